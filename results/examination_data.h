@@ -1,0 +1,62 @@
+#pragma once
+// What is kept of one examination: the stored form behind the results file
+// (format "telvor-quent-results" v1), the journal and the re-rendered report.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "exam/clock.h"
+#include "exam/test_record.h"
+#include "results/regional_formats.h"
+#include "results/report.h"
+
+namespace telvor {
+
+struct ClickEvent {
+    std::int64_t ms = 0;  // since the answer panel appeared
+    int cell = 0;         // panel position 1..36
+    bool marked = false;  // the cell's mark after the click
+    friend bool operator==(const ClickEvent&, const ClickEvent&) = default;
+};
+
+struct Exposure {
+    std::int64_t onsetMs = 0;   // monotonic ms, stimulus frame handed to the window system
+    std::int64_t offsetMs = 0;  // monotonic ms, answer panel frame handed to the window system
+    friend bool operator==(const Exposure&, const Exposure&) = default;
+};
+
+struct SetRecord {
+    int set = 0;                                // 1..5
+    std::array<int, kTargets> keys{};           // the nine targets
+    std::array<int, kPanelCells> panel{};       // numbers of the answer cells, panel order
+    std::vector<int> answers;                   // captured answers, panel order, 0..36
+    std::int64_t clicks = 0;
+    std::int64_t timeMs = 0;                    // answer time
+    std::vector<ClickEvent> events;
+    std::optional<Exposure> exposure;
+    std::optional<std::int64_t> enterEventMs;   // input-event time of the Enter, when known
+    std::optional<std::int64_t> enterHandlerMs; // monotonic ms at the handler
+    friend bool operator==(const SetRecord&, const SetRecord&) = default;
+};
+
+struct ExaminationData {
+    bool complete = false;
+    std::string code;
+    std::string name;
+    LocalDateTime registeredAt;
+    std::optional<std::int64_t> instructionMs;
+    std::optional<std::int64_t> exampleClicks;
+    std::optional<LocalDateTime> finishedAt;
+    std::optional<std::int64_t> durationMs;
+    std::vector<SetRecord> sets;  // finished sets only
+    friend bool operator==(const ExaminationData&, const ExaminationData&) = default;
+};
+
+// The report lines the program writes for what the data holds: 1-4, then 5-6
+// once the test has started, then the rest once set 5 is done.
+ReportLines RenderReport(const ExaminationData& data, const RegionalFormats& formats);
+
+}  // namespace telvor

@@ -1,0 +1,29 @@
+#pragma once
+// JSON form of ExaminationData. Reading checks every field and names the
+// first bad one; nothing read from outside is trusted.
+
+#include <string>
+#include <variant>
+
+#include "results/examination_data.h"
+
+namespace telvor {
+
+inline constexpr const char* kResultsFormat = "telvor-quent-results";
+inline constexpr int kResultsVersion = 1;
+
+// Pretty-printed UTF-8 JSON, the same whatever the locale.
+std::string WriteResultsJson(const ExaminationData& data);
+
+struct ParseError {
+    std::string field;    // e.g. "sets[2].keys"
+    std::string message;  // Russian-free technical text for the command line
+};
+
+std::variant<ExaminationData, ParseError> ReadResultsJson(const std::string& text);
+
+// "2024-12-21T10:15:02.345"
+std::string FormatIsoLocal(const LocalDateTime& t);
+bool ParseIsoLocal(const std::string& text, LocalDateTime& out);
+
+}  // namespace telvor

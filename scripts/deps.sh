@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages the build and the tests need, when missing.
+set -euo pipefail
+
+BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-multimedia-dev nlohmann-json3-dev libsodium-dev libx11-dev libxtst-dev libxfixes-dev
+  fonts-liberation)
+TEST_PACKAGES=(libgtest-dev libgmock-dev googletest xvfb xauth openbox xdotool x11-xkb-utils x11-utils
+  pulseaudio pulseaudio-utils sox g++-mingw-w64-x86-64 wine64 libbenchmark-dev)
+
+want=("${BUILD_PACKAGES[@]}")
+if [[ "${1:-}" == "--tests" ]]; then
+  want+=("${TEST_PACKAGES[@]}")
+fi
+
+missing=()
+for p in "${want[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+if ((${#missing[@]} == 0)); then
+  exit 0
+fi
+
+SUDO=()
+if [[ $(id -u) -ne 0 ]]; then
+  SUDO=(sudo)
+fi
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+for attempt in 1 2 3; do
+  if "${SUDO[@]}" apt-get update -q && "${SUDO[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"; then
+    exit 0
+  fi
+  echo "apt-get failed (attempt $attempt), retrying" >&2
+  sleep 5
+done
+exit 1

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Builds TELVOR-Quent with its tests and runs them all: the core, the window
+# offscreen, and the workstation on a private X server with a window manager
+# and a null sound output, all started and stopped here.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${TELVOR_BUILD_DIR:-$root/build}
+"$root/scripts/deps.sh" --tests
+"$root/scripts/build.sh"
+
+work=$(mktemp -d /tmp/telvor-test.XXXXXX)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A private X server (-noreset keeps keyboard settings between clients).
+display=""
+for n in $(seq 91 140); do
+  if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then display=":$n"; break; fi
+done
+Xvfb "$display" -screen 0 1280x1024x24 -noreset -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 1 100); do
+  if DISPLAY=$display xdpyinfo >/dev/null 2>&1; then break; fi
+  sleep 0.1
+done
+export DISPLAY=$display
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 1 100); do
+  if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then break; fi
+  sleep 0.1
+done
+
+# A null sound output whose monitor the sound tests record.
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+export PULSE_RUNTIME_PATH=$XDG_RUNTIME_DIR/pulse
+pulseaudio -n --load="module-null-sink sink_name=nullsink" --load=module-native-protocol-unix \
+  --exit-idle-time=-1 --daemonize=no --disallow-exit >"$work/pulse.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 1 100); do
+  if pactl info >/dev/null 2>&1; then break; fi
+  sleep 0.1
+done
+pactl set-default-sink nullsink >/dev/null 2>&1 || true
+
+export TELVOR_TEST_DISPLAY=1
+cd "$build"
+ctest --output-on-failure --parallel "$(nproc)" "$@"

@@ -1,0 +1,33 @@
+#pragma once
+// The workstation around the main window: taskbar, cursor, pointer, keyboard
+// layout, sounds, window menu. No operation reports a failure to its caller.
+
+#include <cstdint>
+#include <string>
+
+namespace telvor {
+
+struct MainWindowRef {
+    std::uintptr_t nativeId = 0;  // HWND on Windows, X11 window id on X11
+    void* toolkitWindow = nullptr;  // the QWidget of the main window, for Qt-side backends
+};
+
+class Workstation {
+public:
+    virtual ~Workstation() = default;
+    // Called first in FormCreate, before any other operation.
+    virtual void AttachMainWindow(const MainWindowRef& window) { (void)window; }
+
+    virtual void PlayResourceSound(const std::string& name) = 0;
+    virtual void SelectKeyboardLayout(const std::string& layoutId) = 0;
+    virtual void HideTaskbar() = 0;
+    virtual void ShowTaskbar() = 0;
+    virtual void SetCursorShown(bool show) = 0;
+    virtual void MoveMouseTo(std::uint16_t x, std::uint16_t y) = 0;
+    // PlaceCursorOnInstruction: the window converts (980, 60) of mInstruction
+    // to screen coordinates and hands the point here.
+    virtual void SetCursorPos(int x, int y) = 0;
+    virtual void AddAboutMenuItem() = 0;
+};
+
+}  // namespace telvor
