@@ -1,0 +1,52 @@
+#include <chrono>
+#include <cstdint>
+
+#include <gtest/gtest.h>
+
+#include "exam/clock.h"
+
+namespace telvor {
+namespace {
+
+TEST(SystemClock, ReadingsNeverGoBack) {
+    SystemClock clock;
+    std::int64_t previous = ClockMs(clock);
+    for (int i = 0; i < 200000; ++i) {
+        const std::int64_t now = ClockMs(clock);
+        ASSERT_GE(now - previous, 0) << "reading " << i;
+        previous = now;
+    }
+}
+
+// Milliseconds since the epoch of a local reading, for a zone 3 hours east of UTC.
+std::int64_t UtcMsOfMoscowReading(const LocalDateTime& t) {
+    using namespace std::chrono;
+    const sys_days day{year{t.year} / month{static_cast<unsigned>(t.month)} /
+                       std::chrono::day{static_cast<unsigned>(t.day)}};
+    const auto local =
+        day + hours{t.hour} + minutes{t.minute} + seconds{t.second} + milliseconds{t.millisecond};
+    return duration_cast<milliseconds>((local - hours{3}).time_since_epoch()).count();
+}
+
+std::int64_t SystemNowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// The test runs with TZ=MSK-3, so the local reading must be UTC shifted by exactly 3 hours.
+TEST(SystemClock, LocalNowIsTheZonesTimeToTheMillisecond) {
+    SystemClock clock;
+    for (int i = 0; i < 1000; ++i) {
+        const std::int64_t before = SystemNowMs();
+        const LocalDateTime local = clock.LocalNow();
+        const std::int64_t after = SystemNowMs();
+        ASSERT_GE(local.millisecond, 0);
+        ASSERT_LE(local.millisecond, 999);
+        const std::int64_t read = UtcMsOfMoscowReading(local);
+        ASSERT_GE(read, before);
+        ASSERT_LE(read, after);
+    }
+}
+
+}  // namespace
+}  // namespace telvor
