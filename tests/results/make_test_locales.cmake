@@ -1,0 +1,15 @@
+# cmake -DOUT=<dir> -P make_test_locales.cmake
+find_program(LOCALEDEF localedef REQUIRED)
+foreach(wanted "ru_RU;UTF-8" "ru_RU;CP1251" "en_US;UTF-8")
+  list(GET wanted 0 territory)
+  list(GET wanted 1 charmap)
+  set(target ${OUT}/${territory}.${charmap})
+  if(NOT EXISTS ${target}/LC_CTYPE)
+    file(MAKE_DIRECTORY ${OUT})
+    # -c: a warning in the distribution's sources must not stop the build of the rest.
+    execute_process(COMMAND ${LOCALEDEF} -c -i ${territory} -f ${charmap} ${target} RESULT_VARIABLE rc)
+    if(NOT EXISTS ${target}/LC_CTYPE)
+      message(FATAL_ERROR "localedef could not build ${territory}.${charmap} (${rc})")
+    endif()
+  endif()
+endforeach()

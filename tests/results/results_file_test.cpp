@@ -1,0 +1,310 @@
+#include "results/results_file.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <nlohmann/json.hpp>
+
+#include "results/results_fixture.h"
+
+namespace telvor {
+namespace {
+
+using telvor::testing::ExampleData;
+using telvor::testing::ReadData;
+using Json = nlohmann::json;
+
+ExaminationData Read(const std::string& text) {
+    auto parsed = ReadResultsJson(text);
+    if (const auto* error = std::get_if<ParseError>(&parsed)) {
+        ADD_FAILURE() << error->field << ": " << error->message;
+        return {};
+    }
+    return std::get<ExaminationData>(parsed);
+}
+
+ParseError ReadError(const std::string& text) {
+    auto parsed = ReadResultsJson(text);
+    if (!std::holds_alternative<ParseError>(parsed)) {
+        ADD_FAILURE() << "accepted: " << text.substr(0, 200);
+        return {};
+    }
+    return std::get<ParseError>(parsed);
+}
+
+TEST(ResultsFile, ReadsTheExample) {
+    const ExaminationData data = ExampleData();
+    EXPECT_TRUE(data.complete);
+    EXPECT_EQ(data.code, "417");
+    EXPECT_EQ(data.name, "Тестов Т.Т.");
+    EXPECT_EQ(data.registeredAt, (LocalDateTime{2024, 12, 21, 10, 15, 2, 345}));
+    EXPECT_EQ(data.instructionMs, 95000);
+    EXPECT_EQ(data.exampleClicks, 12);
+    EXPECT_EQ(data.finishedAt, (LocalDateTime{2024, 12, 21, 10, 20, 41, 120}));
+    EXPECT_EQ(data.durationMs, 339000);
+    ASSERT_EQ(data.sets.size(), 5u);
+    const SetRecord& first = data.sets[0];
+    EXPECT_EQ(first.set, 1);
+    EXPECT_EQ(first.keys, (std::array<int, kTargets>{35, 19, 45, 87, 53, 26, 61, 78, 47}));
+    EXPECT_EQ(first.answers, (std::vector<int>{43, 45, 26, 63, 47, 35, 53, 87, 37}));
+    EXPECT_EQ(first.clicks, 13);
+    EXPECT_EQ(first.timeMs, 40200);
+    ASSERT_EQ(first.events.size(), 13u);
+    EXPECT_EQ(first.events[0], (ClickEvent{1800, 2, true}));
+    EXPECT_EQ(first.exposure, (Exposure{1000000, 1015001}));
+    EXPECT_EQ(first.enterEventMs, 1055198);
+    EXPECT_EQ(first.enterHandlerMs, 1055201);
+}
+
+TEST(ResultsFile, RoundTripKeepsEverything) {
+    ExaminationData data = ExampleData();
+    data.sets[1].exposure.reset();
+    data.sets[1].enterEventMs.reset();
+    data.sets[2].events.clear();
+    data.sets[3].timeMs = -250; // across a clock step: kept as it is
+    data.sets[4].answers.clear();
+    data.name = "Тестов \"Т\" Т.\\";
+    const std::string written = WriteResultsJson(data);
+    EXPECT_EQ(Read(written), data);
+    // The writing is stable: the same data gives the same bytes.
+    EXPECT_EQ(WriteResultsJson(Read(written)), written);
+}
+
+TEST(ResultsFile, WrittenFormKeepsTheAgreedNamesAndNulls) {
+    ExaminationData data = ExampleData();
+    data.complete = false;
+    data.finishedAt.reset();
+    data.durationMs.reset();
+    data.sets.resize(2);
+    data.sets[1].exposure.reset();
+    const Json j = Json::parse(WriteResultsJson(data));
+    EXPECT_EQ(j["format"], "telvor-quent-results");
+    EXPECT_EQ(j["version"], 1);
+    EXPECT_EQ(j["complete"], false);
+    EXPECT_EQ(j["subject"]["name"], "Тестов Т.Т.");
+    EXPECT_EQ(j["registered_at"], "2024-12-21T10:15:02.345");
+    EXPECT_EQ(j["instruction_ms"], 95000);
+    EXPECT_TRUE(j.contains("finished_at") && j["finished_at"].is_null());
+    EXPECT_TRUE(j.contains("duration_ms") && j["duration_ms"].is_null());
+    EXPECT_EQ(j["sets"][0]["time_ms"], 40200);
+    EXPECT_EQ(j["sets"][0]["exposure"]["offset_ms"], 1015001);
+    EXPECT_EQ(j["sets"][0]["events"][0]["marked"], true);
+    EXPECT_FALSE(j["sets"][1].contains("exposure"));
+    EXPECT_EQ(j["sets"][1]["panel"].size(), 36u);
+}
+
+TEST(ResultsFile, RegisteredOnlyFileHasNulls) {
+    ExaminationData data;
+    data.code = "12";
+    data.name = "Б.";
+    data.registeredAt = {2024, 12, 21, 9, 0, 0, 0};
+    const Json j = Json::parse(WriteResultsJson(data));
+    EXPECT_TRUE(j["instruction_ms"].is_null());
+    EXPECT_TRUE(j["example_clicks"].is_null());
+    EXPECT_TRUE(j["sets"].empty());
+    EXPECT_EQ(Read(WriteResultsJson(data)), data);
+}
+
+TEST(ResultsFile, OptionalPerSetFieldsMayBeLeftOut) {
+    Json j = Json::parse(ReadData("example.json"));
+    for (auto& set : j["sets"]) {
+        set.erase("events");
+        set.erase("exposure");
+        set.erase("enter_event_ms");
+        set["enter_handler_ms"] = nullptr;
+    }
+    const ExaminationData data = Read(j.dump());
+    EXPECT_TRUE(data.sets[0].events.empty());
+    EXPECT_FALSE(data.sets[0].exposure.has_value());
+    EXPECT_FALSE(data.sets[4].enterHandlerMs.has_value());
+}
+
+struct Broken {
+    const char* name;
+    std::function<void(Json&)> edit;
+    const char* field;
+};
+
+class ResultsFileValidationTest : public ::testing::TestWithParam<Broken> {};
+
+TEST_P(ResultsFileValidationTest, NamesTheBadField) {
+    Json j = Json::parse(ReadData("example.json"));
+    GetParam().edit(j);
+    const ParseError error = ReadError(j.dump());
+    EXPECT_EQ(error.field, GetParam().field) << error.message;
+    EXPECT_FALSE(error.message.empty());
+}
+
+Json& Set(Json& j, int i) {
+    return j["sets"][static_cast<std::size_t>(i)];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, ResultsFileValidationTest,
+    ::testing::Values(
+        Broken{"not_an_object", [](Json& j) { j = Json::array(); }, ""},
+        Broken{"format_missing", [](Json& j) { j.erase("format"); }, "format"},
+        Broken{"format_other", [](Json& j) { j["format"] = "telvor-quent-report"; }, "format"},
+        Broken{"version_2", [](Json& j) { j["version"] = 2; }, "version"},
+        Broken{"version_text", [](Json& j) { j["version"] = "1"; }, "version"},
+        Broken{"complete_text", [](Json& j) { j["complete"] = "yes"; }, "complete"},
+        Broken{"subject_missing", [](Json& j) { j.erase("subject"); }, "subject"},
+        Broken{"code_number", [](Json& j) { j["subject"]["code"] = 417; }, "subject.code"},
+        Broken{"code_tab", [](Json& j) { j["subject"]["code"] = "41\t7"; }, "subject.code"},
+        Broken{"name_newline", [](Json& j) { j["subject"]["name"] = "Тестов\nТ.Т."; }, "subject.name"},
+        Broken{"name_c1_control", [](Json& j) { j["subject"]["name"] = "Тестов\u0085"; }, "subject.name"},
+        Broken{"name_delete", [](Json& j) { j["subject"]["name"] = "Т\x7F"; }, "subject.name"},
+        Broken{"name_missing", [](Json& j) { j["subject"].erase("name"); }, "subject.name"},
+        Broken{"registered_garbled", [](Json& j) { j["registered_at"] = "21.12.2024 10:15"; }, "registered_at"},
+        Broken{"registered_month_13", [](Json& j) { j["registered_at"] = "2024-13-21T10:15:02.345"; },
+               "registered_at"},
+        Broken{"registered_feb_29_2023", [](Json& j) { j["registered_at"] = "2023-02-29T10:15:02"; }, "registered_at"},
+        Broken{"instruction_float", [](Json& j) { j["instruction_ms"] = 95000.5; }, "instruction_ms"},
+        Broken{"instruction_missing", [](Json& j) { j.erase("instruction_ms"); }, "instruction_ms"},
+        Broken{"example_clicks_negative", [](Json& j) { j["example_clicks"] = -1; }, "example_clicks"},
+        Broken{"example_clicks_alone", [](Json& j) { j["example_clicks"] = nullptr; }, "example_clicks"},
+        Broken{"finished_garbled", [](Json& j) { j["finished_at"] = "soon"; }, "finished_at"},
+        Broken{"duration_alone", [](Json& j) { j["duration_ms"] = nullptr; }, "duration_ms"},
+        Broken{"complete_but_unfinished",
+               [](Json& j) {
+                   j["finished_at"] = nullptr;
+                   j["duration_ms"] = nullptr;
+               },
+               "complete"},
+        Broken{"finished_with_four_sets",
+               [](Json& j) {
+                   j["sets"].erase(4);
+               },
+               "finished_at"},
+        Broken{"sets_without_start",
+               [](Json& j) {
+                   j["complete"] = false;
+                   j["finished_at"] = nullptr;
+                   j["duration_ms"] = nullptr;
+                   j["instruction_ms"] = nullptr;
+                   j["example_clicks"] = nullptr;
+               },
+               "instruction_ms"},
+        Broken{"sets_object", [](Json& j) { j["sets"] = Json::object(); }, "sets"},
+        Broken{"six_sets", [](Json& j) { j["sets"].push_back(j["sets"][0]); }, "sets"},
+        Broken{"set_number_order", [](Json& j) { std::swap(Set(j, 1), Set(j, 2)); }, "sets[1].set"},
+        Broken{"set_number_zero", [](Json& j) { Set(j, 0)["set"] = 0; }, "sets[0].set"},
+        Broken{"keys_eight", [](Json& j) { Set(j, 2)["keys"].erase(8); }, "sets[2].keys"},
+        Broken{"keys_ten", [](Json& j) { Set(j, 2)["keys"].push_back(14); }, "sets[2].keys"},
+        Broken{"key_repeated", [](Json& j) { Set(j, 0)["keys"][4] = 35; }, "sets[0].keys[4]"},
+        Broken{"key_multiple_of_ten", [](Json& j) { Set(j, 0)["keys"][1] = 20; }, "sets[0].keys[1]"},
+        Broken{"key_equal_digits", [](Json& j) { Set(j, 0)["keys"][1] = 33; }, "sets[0].keys[1]"},
+        Broken{"key_three_digits", [](Json& j) { Set(j, 0)["keys"][1] = 190; }, "sets[0].keys[1]"},
+        Broken{"key_text", [](Json& j) { Set(j, 0)["keys"][1] = "19"; }, "sets[0].keys[1]"},
+        Broken{"panel_35", [](Json& j) { Set(j, 3)["panel"].erase(35); }, "sets[3].panel"},
+        Broken{"panel_repeated", [](Json& j) { Set(j, 3)["panel"][1] = Set(j, 3)["panel"][0]; }, "sets[3].panel[1]"},
+        Broken{"panel_without_a_key",
+               [](Json& j) {
+                   // 19 is a key of set 1; 14 is neither a key nor on this panel.
+                   for (auto& v : Set(j, 0)["panel"]) {
+                       if (v == 14) {
+                           v = 15;
+                       }
+                   }
+                   for (auto& v : Set(j, 0)["panel"]) {
+                       if (v == 19) {
+                           v = 14;
+                       }
+                   }
+               },
+               "sets[0].panel"},
+        Broken{"answers_37",
+               [](Json& j) {
+                   Set(j, 0)["answers"] = Set(j, 0)["panel"];
+                   Set(j, 0)["answers"].push_back(12);
+               },
+               "sets[0].answers"},
+        Broken{"answer_zero", [](Json& j) { Set(j, 1)["answers"][3] = 0; }, "sets[1].answers[3]"},
+        Broken{"answer_100", [](Json& j) { Set(j, 1)["answers"][3] = 100; }, "sets[1].answers[3]"},
+        Broken{"answer_off_the_panel", [](Json& j) { Set(j, 1)["answers"][0] = 11; }, "sets[1].answers[0]"},
+        Broken{"answers_out_of_panel_order",
+               [](Json& j) { std::swap(Set(j, 1)["answers"][0], Set(j, 1)["answers"][1]); }, "sets[1].answers[1]"},
+        Broken{"clicks_negative", [](Json& j) { Set(j, 4)["clicks"] = -3; }, "sets[4].clicks"},
+        Broken{"clicks_huge", [](Json& j) { Set(j, 4)["clicks"] = 4294967296LL; }, "sets[4].clicks"},
+        Broken{"time_missing", [](Json& j) { Set(j, 4).erase("time_ms"); }, "sets[4].time_ms"},
+        Broken{"time_float", [](Json& j) { Set(j, 4)["time_ms"] = 27.8; }, "sets[4].time_ms"},
+        Broken{"time_beyond_int64", [](Json& j) { Set(j, 4)["time_ms"] = 18446744073709551615ULL; },
+               "sets[4].time_ms"},
+        Broken{"event_cell_37", [](Json& j) { Set(j, 0)["events"][2]["cell"] = 37; }, "sets[0].events[2].cell"},
+        Broken{"event_marked_number", [](Json& j) { Set(j, 0)["events"][2]["marked"] = 1; },
+               "sets[0].events[2].marked"},
+        Broken{"event_ms_missing", [](Json& j) { Set(j, 0)["events"][0].erase("ms"); }, "sets[0].events[0].ms"},
+        Broken{"exposure_text", [](Json& j) { Set(j, 0)["exposure"] = "15 s"; }, "sets[0].exposure"},
+        Broken{"exposure_offset_missing", [](Json& j) { Set(j, 0)["exposure"].erase("offset_ms"); },
+               "sets[0].exposure.offset_ms"},
+        Broken{"enter_event_text", [](Json& j) { Set(j, 0)["enter_event_ms"] = "late"; }, "sets[0].enter_event_ms"}),
+    [](const auto& tested) { return std::string(tested.param.name); });
+
+struct BadText {
+    const char* name;
+    std::string text;
+    const char* field;
+    const char* messageStart;
+};
+
+class ResultsFileSyntaxTest : public ::testing::TestWithParam<BadText> {};
+
+TEST_P(ResultsFileSyntaxTest, NamesThePlaceOfTheFault) {
+    const ParseError error = ReadError(GetParam().text);
+    EXPECT_EQ(error.field, GetParam().field);
+    EXPECT_EQ(error.message.rfind(GetParam().messageStart, 0), 0u) << error.message;
+    // Raw input bytes never reach the message.
+    for (const char c : error.message) {
+        EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F)
+            << error.message;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ResultsFileSyntaxTest,
+    ::testing::Values(
+        BadText{"empty", "", "", "not JSON"}, BadText{"words", "TELVOR report", "", "not JSON"},
+        BadText{"truncated", R"({"format": "telvor-quent-results", "subject": {"code": "4)", "subject.code",
+                "not JSON"},
+        BadText{"array_element", R"({"sets": [{"set": 1}, {"set": 2,]})", "sets[1]", "not JSON"},
+        BadText{"name_in_cp1251", "{\"subject\": {\"code\": \"417\", \"name\": \"\xD2\xE5\xF1\"}}",
+                "subject.name", "invalid UTF-8"},
+        BadText{"binary", std::string("\x00\x01\xFF", 3), "", "invalid UTF-8"}),
+    [](const auto& tested) { return std::string(tested.param.name); });
+
+TEST(ResultsFile, DeepNestingIsRefusedWithoutACrash) {
+    const std::string text = std::string(100000, '[') + std::string(100000, ']');
+    EXPECT_EQ(ReadError(text).field, "");
+}
+
+struct IsoCase {
+    const char* text;
+    bool ok;
+};
+
+class IsoLocalTest : public ::testing::TestWithParam<IsoCase> {};
+
+TEST_P(IsoLocalTest, Parses) {
+    LocalDateTime t;
+    EXPECT_EQ(ParseIsoLocal(GetParam().text, t), GetParam().ok);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, IsoLocalTest,
+    ::testing::Values(IsoCase{"2024-12-21T10:15:02.345", true}, IsoCase{"2024-12-21T10:15:02", true},
+                      IsoCase{"2024-02-29T23:59:59.999", true}, IsoCase{"2000-02-29T00:00:00", true},
+                      IsoCase{"1900-02-29T00:00:00", false}, IsoCase{"2024-12-21 10:15:02", false},
+                      IsoCase{"2024-12-21T24:00:00", false}, IsoCase{"2024-12-21T10:60:00", false},
+                      IsoCase{"2024-12-21T10:15:02.34", false}, IsoCase{"2024-12-21T10:15:02Z", false},
+                      IsoCase{"2024-04-31T10:15:02", false}, IsoCase{"+024-12-21T10:15:02", false}));
+
+TEST(IsoLocal, WritesAndReadsBack) {
+    const LocalDateTime t{2025, 1, 2, 3, 4, 5, 6};
+    EXPECT_EQ(FormatIsoLocal(t), "2025-01-02T03:04:05.006");
+    LocalDateTime back;
+    ASSERT_TRUE(ParseIsoLocal(FormatIsoLocal(t), back));
+    EXPECT_EQ(back, t);
+}
+
+} // namespace
+} // namespace telvor
