@@ -17,12 +17,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A private X server (-noreset keeps keyboard settings between clients).
+# A private X server (-noreset keeps keyboard settings between clients; -fbdir shows
+# the tests what is really on the screen, the cursor included).
 display=""
 for n in $(seq 91 140); do
   if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then display=":$n"; break; fi
 done
-Xvfb "$display" -screen 0 1280x1024x24 -noreset -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb "$display" -screen 0 1280x1024x24 -noreset -nolisten tcp -fbdir "$work" >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 1 100); do
   if DISPLAY=$display xdpyinfo >/dev/null 2>&1; then break; fi
@@ -50,5 +51,6 @@ done
 pactl set-default-sink nullsink >/dev/null 2>&1 || true
 
 export TELVOR_TEST_DISPLAY=1
+export TELVOR_TEST_FBDIR=$work
 cd "$build"
 ctest --output-on-failure --parallel "$(nproc)" "$@"

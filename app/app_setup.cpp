@@ -1,0 +1,66 @@
+#include "app/app_setup.h"
+
+#include <QApplication>
+#include <QIcon>
+
+#include <clocale>
+
+#include "app/command_line.h"
+#include "app/settings.h"
+#include "exam/clock.h"
+#include "exam/operator_gate.h"
+#include "results/exam_recorder.h"
+#include "results/regional_formats.h"
+#include "stimuli/random_source.h"
+#include "ui/About.h"
+#include "ui/TELVORKPUnit.h"
+#include "ui/workstation/embedded_resources.h"
+#include "ui/workstation/workstation_factory.h"
+
+namespace telvor {
+
+namespace {
+
+// What the command line left for the examination window.
+GuiOptions& Gui() {
+    static GuiOptions options;
+    return options;
+}
+
+}  // namespace
+
+std::optional<int> HandleCommandLine(int argc, char** argv) { return HandleCommandLine(argc, argv, Gui()); }
+
+void SetUpApplication(QApplication& app) {
+    EnsureEmbeddedResources();
+    // The application's name, not its display name: Qt would append a display name
+    // to every window caption, and the caption shows the set number alone.
+    app.setApplicationName(QStringLiteral("TELVOR-Quent"));
+    app.setWindowIcon(QIcon(QStringLiteral(":/images/MAINICON.png")));
+}
+
+std::unique_ptr<OperatorGate> CreateOperatorGate() { return CreateSettingsGate(SettingsFile(Gui().configFile)); }
+
+std::unique_ptr<ExamRecorder> CreateExamRecorder() {
+    return CreateFileExamRecorder(SettingsFile(Gui().configFile), SystemRegionalFormats());
+}
+
+int RunExamination(int argc, char** argv) {
+    QApplication app(argc, argv);
+    SetUpApplication(app);
+    // The report's regional forms are those of the user's locale.
+    std::setlocale(LC_ALL, "");
+    SystemClock clock;
+    Mt19937Source random;
+    const std::unique_ptr<OperatorGate> gate = CreateOperatorGate();
+    const std::unique_ptr<ExamRecorder> recorder = CreateExamRecorder();
+    const std::unique_ptr<Workstation> workstation = CreatePlatformWorkstation();
+
+    TForm1 Form1({clock, random, SystemRegionalFormats(), *workstation, *gate, *recorder});
+    TAboutBox AboutBox(Form1);
+    Form1.SetAboutBox(&AboutBox);
+    Form1.ShowMaximised();
+    return app.exec();
+}
+
+}  // namespace telvor

@@ -1,0 +1,186 @@
+#include "app/settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QTemporaryFile>
+
+#include "results/storage/durable_file.h"
+#include "results/storage/results_folder.h"
+
+namespace telvor {
+
+namespace {
+
+constexpr const char* kKnownKeys[] = {kResultsDirKey, kReportEncodingKey, kOperatorUserKey,
+                                      kOperatorPasswordHashKey};
+
+std::string Shown(const QString& path) {
+    return "«" + QDir::toNativeSeparators(path).toStdString() + "»";
+}
+
+// An unquoted value with commas (a hand-edited hash) comes back as a list.
+QString AsText(const QVariant& value) {
+    if (value.typeId() == QMetaType::QStringList) {
+        return value.toStringList().join(QLatin1Char(','));
+    }
+    return value.toString();
+}
+
+} // namespace
+
+SettingsFile::SettingsFile(const QString& path) : path_(path.isEmpty() ? DefaultPath() : path) {
+    const QFileInfo info(path_);
+    if (!info.exists()) {
+        return; // nothing set yet: the method's defaults
+    }
+    QFile probe(path_);
+    if (!info.isFile() || !probe.open(QIODevice::ReadOnly)) {
+        problem_ = "Файл настроек " + Shown(path_) + " не читается.";
+        return;
+    }
+    probe.close();
+    QSettings settings(path_, QSettings::IniFormat);
+    if (settings.status() != QSettings::NoError) {
+        problem_ = "Файл настроек " + Shown(path_) + " повреждён.";
+        return;
+    }
+    for (const char* key : kKnownKeys) {
+        if (settings.contains(QLatin1String(key))) {
+            values_[QLatin1String(key)] = AsText(settings.value(QLatin1String(key)));
+        }
+    }
+}
+
+QString SettingsFile::DefaultPath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/TELVOR-Quent/TELVOR-Quent.ini");
+}
+
+QString SettingsFile::DefaultResultsDir() {
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
+           QStringLiteral("/TELVOR-Quent");
+}
+
+QString SettingsFile::Value(const char* key) const {
+    const auto changed = changes_.find(QLatin1String(key));
+    if (changed != changes_.end()) {
+        return changed->second;
+    }
+    const auto it = values_.find(QLatin1String(key));
+    return it == values_.end() ? QString() : it->second;
+}
+
+QString SettingsFile::ResultsDir() const {
+    const QString dir = Value(kResultsDirKey);
+    return dir.isEmpty() ? DefaultResultsDir() : dir;
+}
+
+std::optional<ReportEncoding> SettingsFile::Encoding() const {
+    const QString name = Value(kReportEncodingKey);
+    if (name.isEmpty()) {
+        return ReportEncoding::Utf8;
+    }
+    return ParseReportEncoding(name.toStdString());
+}
+
+OperatorCredentials SettingsFile::Credentials() const {
+    return {OperatorUser().toStdString(), OperatorPasswordHash().trimmed().toStdString(), problem_};
+}
+
+void SettingsFile::Set(const char* key, const QString& value) {
+    changes_[QLatin1String(key)] = value;
+}
+
+bool SettingsFile::Save(std::string& error) {
+    const QFileInfo info(path_);
+    const QString folder = info.absolutePath();
+    if (!QDir().mkpath(folder)) {
+        error = "Папку настроек " + Shown(folder) + " нельзя создать.";
+        return false;
+    }
+    QByteArray original;
+    if (info.exists()) {
+        QFile file(path_);
+        if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+            error = "Файл настроек " + Shown(path_) + " не читается.";
+            return false;
+        }
+        original = file.readAll();
+    }
+
+    // QSettings edits a private copy (created 0600), which then replaces the file
+    // in one rename: a crash leaves the old settings or the new, never half.
+    QTemporaryFile copy(folder + QStringLiteral("/.TELVOR-Quent-XXXXXX.ini"));
+    if (!copy.open() || copy.write(original) != original.size() || !copy.flush()) {
+        error = "В папку настроек " + Shown(folder) + " нельзя записать.";
+        return false;
+    }
+    copy.close();
+    {
+        QSettings settings(copy.fileName(), QSettings::IniFormat);
+        for (const auto& [key, value] : changes_) {
+            if (value.isEmpty()) {
+                settings.remove(key);
+            } else {
+                settings.setValue(key, value);
+            }
+        }
+        settings.sync();
+        if (settings.status() != QSettings::NoError) {
+            error = "Файл настроек " + Shown(path_) + " не записан.";
+            return false;
+        }
+    }
+    QFile edited(copy.fileName());
+    if (!edited.open(QIODevice::ReadOnly)) {
+        error = "Файл настроек " + Shown(path_) + " не записан.";
+        return false;
+    }
+    const QByteArray bytes = edited.readAll();
+    edited.close();
+
+    std::error_code ec;
+    const std::string target = QFileInfo(path_).absoluteFilePath().toStdString();
+    if (!WriteFileAtomically(PathFromUtf8(target),
+                             std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                             ExistingFile::Replace, ec, 0600)) {
+        error = "Файл настроек " + Shown(path_) + " не записан: " + DescribeFileError(ec) + ".";
+        return false;
+    }
+    for (const auto& [key, value] : changes_) {
+        if (value.isEmpty()) {
+            values_.erase(key);
+        } else {
+            values_[key] = value;
+        }
+    }
+    changes_.clear();
+    problem_.reset();
+    return true;
+}
+
+std::unique_ptr<SettingsGate> CreateSettingsGate(const SettingsFile& settings) {
+    return std::make_unique<SettingsGate>(settings.Credentials());
+}
+
+std::unique_ptr<FileExamRecorder> CreateFileExamRecorder(const SettingsFile& settings,
+                                                         const RegionalFormats& formats) {
+    RecorderOptions options;
+    options.folder = PathFromUtf8(QDir::cleanPath(settings.ResultsDir()).toStdString());
+    options.formats = formats;
+    if (const std::optional<ReportEncoding> encoding = settings.Encoding()) {
+        options.encoding = *encoding;
+    } else {
+        options.settingsNotice = "Кодировка отчётов «" + settings.EncodingText().toStdString() +
+                                 "» в настройках неизвестна: отчёты сохраняются в UTF-8.";
+    }
+    auto recorder = std::make_unique<FileExamRecorder>(options);
+    recorder->RecoverAbandonedJournals();
+    return recorder;
+}
+
+} // namespace telvor

@@ -1,0 +1,65 @@
+#pragma once
+// The operator's settings: one INI file at the platform's config location, or
+// the file named by --config. Keys the program does not know are kept.
+
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "results/regional_formats.h"
+#include "results/storage/file_exam_recorder.h"
+#include "results/storage/report_file.h"
+#include "results/storage/settings_gate.h"
+
+namespace telvor {
+
+inline constexpr const char* kResultsDirKey = "ResultsDir";
+inline constexpr const char* kReportEncodingKey = "ReportEncoding";
+inline constexpr const char* kOperatorUserKey = "OperatorUser";
+inline constexpr const char* kOperatorPasswordHashKey = "OperatorPasswordHash";
+
+class SettingsFile {
+public:
+    // An empty path means the platform's config location.
+    explicit SettingsFile(const QString& path = {});
+
+    static QString DefaultPath();
+    static QString DefaultResultsDir();
+
+    const QString& Path() const { return path_; }
+    // Russian, one line: the file exists but could not be read.
+    const std::optional<std::string>& Problem() const { return problem_; }
+
+    QString ResultsDir() const;
+    // nullopt when the stored name is none the program knows.
+    std::optional<ReportEncoding> Encoding() const;
+    QString EncodingText() const { return Value(kReportEncodingKey); }
+    QString OperatorUser() const { return Value(kOperatorUserKey); }
+    QString OperatorPasswordHash() const { return Value(kOperatorPasswordHashKey); }
+    OperatorCredentials Credentials() const;
+
+    // Changes take effect in Save(); an empty text removes the key.
+    void Set(const char* key, const QString& value);
+
+    // Writes the file atomically, mode 0600 on POSIX; false with a Russian message.
+    bool Save(std::string& error);
+
+private:
+    QString Value(const char* key) const;
+
+    QString path_;
+    std::optional<std::string> problem_;
+    std::map<QString, QString> values_;
+    std::map<QString, QString> changes_;
+};
+
+// The examination's gate and recorder as the settings make them; the recorder
+// has already saved what journals of crashed runs held.
+std::unique_ptr<SettingsGate> CreateSettingsGate(const SettingsFile& settings);
+std::unique_ptr<FileExamRecorder> CreateFileExamRecorder(const SettingsFile& settings,
+                                                         const RegionalFormats& formats);
+
+} // namespace telvor

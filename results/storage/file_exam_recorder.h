@@ -1,0 +1,88 @@
+#pragma once
+// Keeps every examination on disk: a journal while it runs, then the results
+// file and the report. A journal left by a run that died is turned into
+// results at the next start.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "results/exam_recorder.h"
+#include "results/regional_formats.h"
+#include "results/storage/durable_file.h"
+#include "results/storage/journal.h"
+#include "results/storage/report_file.h"
+
+namespace telvor {
+
+struct RecorderOptions {
+    std::filesystem::path folder;
+    ReportEncoding encoding = ReportEncoding::Utf8;
+    RegionalFormats formats;                   // for reports rebuilt from a journal
+    std::optional<std::string> settingsNotice; // Russian, shown first in StartupNotice()
+};
+
+struct SavedFiles {
+    std::filesystem::path json;
+    std::filesystem::path report;
+};
+
+// The results file of `data`. Clicks of a set the subject had not finished are
+// kept under "unfinishedSet" so that none is lost.
+std::string ResultsFileText(const ExaminationData& data, int unfinishedSet,
+                            const std::vector<ClickEvent>& unfinishedClicks);
+
+class FileExamRecorder final : public ExamRecorder {
+public:
+    explicit FileExamRecorder(RecorderOptions options);
+    ~FileExamRecorder() override;
+
+    // At start-up: makes the results folder when missing, then saves what
+    // journals of dead runs hold, as "<stem>_incomplete", or as "<stem>" when the
+    // test had been finished. Journals of live runs are left alone. Returns how
+    // many were saved; StartupNotice() tells the operator, a folder problem too.
+    int RecoverAbandonedJournals();
+
+    std::optional<std::string> ReadyForRegistration() override;
+    std::optional<std::string> StartupNotice() override;
+    std::optional<std::string> LastError() override;
+
+    void Registered(const ExaminationData& data) override;
+    void TestStarted(const ExaminationData& data) override;
+    void Clicked(int set, const ClickEvent& click) override;
+    void SetFinished(const ExaminationData& data) override;
+    void TestFinished(const ExaminationData& data, const ReportLines& report) override;
+    void Closing(const ExaminationData& data, const ReportLines& report) override;
+
+    // The files of the last examination saved by this recorder.
+    std::optional<SavedFiles> LastSaved() const { return lastSaved_; }
+    // The journal of the examination in progress.
+    std::optional<std::filesystem::path> JournalPath() const;
+
+private:
+    int RecoverJournals();
+    void Journal(const std::string& line);
+    void Snapshot(JournalEvent event, const ExaminationData& data);
+    bool Save(const ExaminationData& data, const ReportLines& report);
+    void SaveAbandoned();
+    void Fail(const std::string& message);
+
+    RecorderOptions options_;
+    std::optional<std::string> startupNotice_;
+    std::optional<std::string> folderProblem_;
+    std::optional<std::string> lastError_;
+    bool recoveryDone_ = false;
+
+    // The examination in progress.
+    bool open_ = false;
+    std::string stem_;
+    std::unique_ptr<AppendOnlyFile> journal_;
+    ExaminationData data_;
+    int unfinishedSet_ = 0;
+    std::vector<ClickEvent> unfinishedClicks_;
+    std::optional<SavedFiles> lastSaved_;
+};
+
+} // namespace telvor

@@ -1,0 +1,19 @@
+#pragma once
+// The folder the examinations are saved in.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+
+namespace telvor {
+
+// Creates the folder when missing and proves it writable by writing a file
+// there. nullopt when examinations can be saved; otherwise a Russian line for
+// the operator saying what is wrong.
+std::optional<std::string> PrepareResultsFolder(const std::filesystem::path& folder);
+
+// A short Russian phrase for a failed file operation ("нет прав доступа").
+std::string DescribeFileError(const std::error_code& ec);
+
+} // namespace telvor

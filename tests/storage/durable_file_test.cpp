@@ -1,0 +1,97 @@
+#include "results/storage/durable_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "storage/storage_fixtures.h"
+
+namespace telvor {
+namespace {
+
+using testing::FileNames;
+using testing::Slurp;
+using testing::Spit;
+using testing::TempFolder;
+
+TEST(WriteFileAtomically, ReplacesAndLeavesNoTemporaryFile) {
+    TempFolder dir;
+    std::error_code ec;
+    ASSERT_TRUE(WriteFileAtomically(dir / "a.txt", "first", ExistingFile::Replace, ec)) << ec.message();
+    ASSERT_TRUE(WriteFileAtomically(dir / "a.txt", "second", ExistingFile::Replace, ec)) << ec.message();
+    EXPECT_EQ(Slurp(dir / "a.txt"), "second");
+    EXPECT_EQ(FileNames(dir.Path()), std::vector<std::string>{"a.txt"});
+}
+
+TEST(WriteFileAtomically, KeepRefusesAnExistingFileAndLeavesIt) {
+    TempFolder dir;
+    Spit(dir / "a.txt", "original");
+    std::error_code ec;
+    EXPECT_FALSE(WriteFileAtomically(dir / "a.txt", "other", ExistingFile::Keep, ec));
+    EXPECT_EQ(ec, std::errc::file_exists);
+    EXPECT_EQ(Slurp(dir / "a.txt"), "original");
+    EXPECT_EQ(FileNames(dir.Path()), std::vector<std::string>{"a.txt"});
+
+    ASSERT_TRUE(WriteFileAtomically(dir / "b.txt", std::string("x\0y", 3), ExistingFile::Keep, ec));
+    EXPECT_EQ(Slurp(dir / "b.txt"), std::string("x\0y", 3));
+}
+
+TEST(WriteFileAtomically, NewFileGetsTheRequestedMode) {
+    TempFolder dir;
+    std::error_code ec;
+    ASSERT_TRUE(WriteFileAtomically(dir / "secret.ini", "k=v", ExistingFile::Replace, ec, 0600));
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "secret.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(WriteFileAtomically, FailsIntoAFolderThatIsAFile) {
+    TempFolder dir;
+    Spit(dir / "plain", "x");
+    std::error_code ec;
+    EXPECT_FALSE(WriteFileAtomically(dir / "plain" / "a.txt", "x", ExistingFile::Replace, ec));
+    EXPECT_EQ(ec, std::errc::not_a_directory);
+}
+
+TEST(AppendOnlyFile, AppendsInOrderAndRefusesATakenName) {
+    TempFolder dir;
+    std::error_code ec;
+    auto file = AppendOnlyFile::CreateNew(dir / "j.journal", ec);
+    ASSERT_NE(file, nullptr) << ec.message();
+    ASSERT_TRUE(file->Append("one\n", ec));
+    ASSERT_TRUE(file->Append("two\n", ec));
+    // Read while still open: the bytes are in the file, not in a buffer of ours.
+    EXPECT_EQ(Slurp(dir / "j.journal"), "one\ntwo\n");
+
+    EXPECT_EQ(AppendOnlyFile::CreateNew(dir / "j.journal", ec), nullptr);
+    EXPECT_EQ(ec, std::errc::file_exists);
+}
+
+TEST(RecoveryLock, RefusedWhileTheWriterLivesGrantedAfter) {
+    TempFolder dir;
+    std::error_code ec;
+    auto writer = AppendOnlyFile::CreateNew(dir / "j.journal", ec);
+    ASSERT_NE(writer, nullptr);
+    EXPECT_EQ(RecoveryLock::TryAcquire(dir / "j.journal"), nullptr);
+    writer.reset();
+    auto lock = RecoveryLock::TryAcquire(dir / "j.journal");
+    ASSERT_NE(lock, nullptr);
+    // A second recoverer is kept out while the first works.
+    EXPECT_EQ(RecoveryLock::TryAcquire(dir / "j.journal"), nullptr);
+}
+
+TEST(RecoveryLock, NothingToRecoverWhenTheFileIsGone) {
+    TempFolder dir;
+    EXPECT_EQ(RecoveryLock::TryAcquire(dir / "missing.journal"), nullptr);
+}
+
+TEST(Utf8Paths, RoundTripCyrillic) {
+    const std::string name = "Результаты/обследование.json";
+    EXPECT_EQ(PathToUtf8(PathFromUtf8(name)), name);
+    TempFolder dir;
+    std::error_code ec;
+    ASSERT_TRUE(WriteFileAtomically(dir.Path() / PathFromUtf8("отчёт.txt"), "x", ExistingFile::Keep, ec));
+    EXPECT_EQ(FileNames(dir.Path()), std::vector<std::string>{"отчёт.txt"});
+}
+
+} // namespace
+} // namespace telvor

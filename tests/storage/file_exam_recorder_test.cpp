@@ -1,0 +1,390 @@
+#include "results/storage/file_exam_recorder.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "results/results_file.h"
+#include "results/text_encoding.h"
+#include "storage/storage_fixtures.h"
+
+namespace telvor {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FileNames;
+using testing::SampleComplete;
+using testing::Slurp;
+using testing::Spit;
+using testing::TempFolder;
+
+const std::string kStem = "2024-12-21_10-15-02_417";
+
+std::string Crlf(const ReportLines& lines) {
+    std::string text;
+    for (const std::string& l : lines) {
+        text += l + "\r\n";
+    }
+    return text;
+}
+
+std::string Utf8File(const ReportLines& lines) {
+    return "\xEF\xBB\xBF" + Crlf(lines);
+}
+
+ExaminationData Registration(const ExaminationData& full) {
+    ExaminationData data = full;
+    data.complete = false;
+    data.instructionMs.reset();
+    data.exampleClicks.reset();
+    data.sets.clear();
+    data.finishedAt.reset();
+    data.durationMs.reset();
+    return data;
+}
+
+// Takes the recorder through registration, the test start and `sets` finished
+// sets, as the window calls it; returns what the window holds then.
+ExaminationData Drive(ExamRecorder& recorder, const ExaminationData& full, std::size_t sets) {
+    ExaminationData data = Registration(full);
+    recorder.Registered(data);
+    data.instructionMs = full.instructionMs;
+    data.exampleClicks = full.exampleClicks;
+    recorder.TestStarted(data);
+    for (std::size_t i = 0; i < sets; ++i) {
+        for (const ClickEvent& c : full.sets[i].events) {
+            recorder.Clicked(full.sets[i].set, c);
+        }
+        data.sets.push_back(full.sets[i]);
+        recorder.SetFinished(data);
+    }
+    return data;
+}
+
+void Finish(ExamRecorder& recorder, const ExaminationData& full) {
+    Drive(recorder, full, kSets);
+    recorder.TestFinished(full, RenderReport(full, RegionalFormats::Russian()));
+}
+
+RecorderOptions In(const fs::path& folder, ReportEncoding encoding = ReportEncoding::Utf8) {
+    RecorderOptions options;
+    options.folder = folder;
+    options.encoding = encoding;
+    options.formats = RegionalFormats::Russian();
+    return options;
+}
+
+class RecorderTest : public ::testing::Test {
+protected:
+    RecorderOptions Options(ReportEncoding encoding = ReportEncoding::Utf8) const {
+        return In(dir.Path(), encoding);
+    }
+    TempFolder dir;
+};
+
+TEST_F(RecorderTest, AFinishedExaminationLeavesItsResultsFileAndReportAndNoJournal) {
+    const ExaminationData full = SampleComplete();
+    const ReportLines report = RenderReport(full, RegionalFormats::Russian());
+    FileExamRecorder recorder(Options());
+    ASSERT_EQ(recorder.ReadyForRegistration(), std::nullopt);
+    Finish(recorder, full);
+
+    EXPECT_EQ(FileNames(dir.Path()), (std::vector<std::string>{kStem + ".json", kStem + ".txt"}));
+    EXPECT_EQ(Slurp(dir / (kStem + ".json")), WriteResultsJson(full));
+    EXPECT_EQ(Slurp(dir / (kStem + ".txt")), Utf8File(report));
+    ASSERT_TRUE(recorder.LastSaved().has_value());
+    EXPECT_EQ(recorder.LastSaved()->report, dir / (kStem + ".txt"));
+    EXPECT_EQ(recorder.JournalPath(), std::nullopt);
+    EXPECT_EQ(recorder.LastError(), std::nullopt);
+
+    // The window closing afterwards writes nothing more.
+    recorder.Closing(full, report);
+    EXPECT_EQ(FileNames(dir.Path()).size(), 2u);
+}
+
+TEST_F(RecorderTest, EveryEventIsInTheJournalWhenTheCallReturns) {
+    const ExaminationData full = SampleComplete();
+    FileExamRecorder recorder(Options());
+    const ExaminationData data = Drive(recorder, full, 2);
+    recorder.Clicked(3, {640, 9, true});
+    ASSERT_TRUE(recorder.JournalPath().has_value());
+    EXPECT_EQ(*recorder.JournalPath(), dir / (kStem + ".journal"));
+
+    auto replay = ReplayJournal(Slurp(*recorder.JournalPath()));
+    ASSERT_TRUE(std::holds_alternative<JournalContents>(replay));
+    const JournalContents& c = std::get<JournalContents>(replay);
+    EXPECT_EQ(c.data, data);
+    EXPECT_EQ(c.unfinishedSet, 3);
+    EXPECT_EQ(c.unfinishedClicks, (std::vector<ClickEvent>{{640, 9, true}}));
+}
+
+TEST_F(RecorderTest, ClosingBeforeTheEndSavesAnIncompleteResultWithEveryClick) {
+    const ExaminationData full = SampleComplete();
+    FileExamRecorder recorder(Options());
+    ExaminationData data = Drive(recorder, full, 1);
+    const std::vector<ClickEvent> unfinished = {{500, 2, true}, {900, 2, false}};
+    for (const ClickEvent& c : unfinished) {
+        recorder.Clicked(2, c);
+    }
+    const ReportLines soFar = {
+        "line 1", "line 2", "Код: 417", "line 4", "T инструкции - 95 сек", "Число нажатий - 12"};
+    recorder.Closing(data, soFar);
+
+    const std::string stem = kStem + "_incomplete";
+    EXPECT_EQ(FileNames(dir.Path()), (std::vector<std::string>{stem + ".json", stem + ".txt"}));
+    EXPECT_EQ(Slurp(dir / (stem + ".txt")), Utf8File(soFar));
+    const std::string json = Slurp(dir / (stem + ".json"));
+    auto read = ReadResultsJson(json);
+    ASSERT_TRUE(std::holds_alternative<ExaminationData>(read));
+    EXPECT_EQ(std::get<ExaminationData>(read), data);
+    EXPECT_FALSE(std::get<ExaminationData>(read).complete);
+
+    const auto root = nlohmann::json::parse(json);
+    ASSERT_TRUE(root.contains("unfinishedSet"));
+    EXPECT_EQ(root["unfinishedSet"]["set"], 2);
+    ASSERT_EQ(root["unfinishedSet"]["events"].size(), 2u);
+    EXPECT_EQ(root["unfinishedSet"]["events"][1],
+              (nlohmann::json{{"ms", 900}, {"cell", 2}, {"marked", false}}));
+}
+
+TEST_F(RecorderTest, ClosingAtTheInstructionKeepsTheHeader) {
+    FileExamRecorder recorder(Options());
+    const ExaminationData data = Registration(SampleComplete());
+    recorder.Registered(data);
+    recorder.Closing(data, RenderReport(data, RegionalFormats::Russian()));
+    const std::string stem = kStem + "_incomplete";
+    EXPECT_EQ(Slurp(dir / (stem + ".txt")), Utf8File(RenderReport(data, RegionalFormats::Russian())));
+    EXPECT_EQ(Slurp(dir / (stem + ".json")), WriteResultsJson(data));
+}
+
+TEST_F(RecorderTest, ExaminationsWithTheSameCodeAndSecondNeverOverwriteEachOther) {
+    const ExaminationData full = SampleComplete();
+    Spit(dir / (kStem + "_incomplete.json"), "earlier");
+    {
+        FileExamRecorder first(Options());
+        Finish(first, full);
+    }
+    {
+        FileExamRecorder second(Options());
+        Finish(second, full);
+        // A third in the same run, left unfinished.
+        const ExaminationData data = Drive(second, full, 0);
+        second.Closing(data, {"x"});
+    }
+    EXPECT_EQ(FileNames(dir.Path()),
+              (std::vector<std::string>{kStem + "-2.json", kStem + "-2.txt", kStem + "-3.json",
+                                        kStem + "-3.txt", kStem + "-4_incomplete.json",
+                                        kStem + "-4_incomplete.txt", kStem + "_incomplete.json"}));
+    EXPECT_EQ(Slurp(dir / (kStem + "_incomplete.json")), "earlier");
+}
+
+struct HostileCode {
+    const char* label;
+    std::string code;
+    std::string stemCode;
+};
+
+class HostileCodeTest : public RecorderTest, public ::testing::WithParamInterface<HostileCode> {};
+
+TEST_P(HostileCodeTest, FilesLandInTheResultsFolderUnderASafeName) {
+    const ExaminationData full = SampleComplete(GetParam().code);
+    FileExamRecorder recorder(Options());
+    Finish(recorder, full);
+    Finish(recorder, full);
+
+    const std::string stem = "2024-12-21_10-15-02_" + GetParam().stemCode;
+    EXPECT_EQ(FileNames(dir.Path()),
+              (std::vector<std::string>{stem + "-2.json", stem + "-2.txt", stem + ".json", stem + ".txt"}));
+    // Nothing anywhere else: the folder's parent holds only what it held.
+    for (const auto& entry : fs::recursive_directory_iterator(dir.Path())) {
+        EXPECT_EQ(entry.path().parent_path(), dir.Path());
+    }
+    auto read = ReadResultsJson(Slurp(dir / (stem + ".json")));
+    ASSERT_TRUE(std::holds_alternative<ExaminationData>(read));
+    EXPECT_EQ(std::get<ExaminationData>(read).code, GetParam().code);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, HostileCodeTest,
+                         ::testing::Values(HostileCode{"parent", "../../etc/x", "______etc_x"},
+                                           HostileCode{"slash", "a/b", "a_b"},
+                                           HostileCode{"device", "CON", "CON_"},
+                                           HostileCode{"empty", "", "_"}, HostileCode{"spaces", "   ", "___"},
+                                           HostileCode{"long", std::string(300, 'q'), std::string(64, 'q')},
+                                           HostileCode{"cyrillic", "Петров-7", "Петров-7"}),
+                         [](const auto& p) { return std::string(p.param.label); });
+
+TEST_F(RecorderTest, AFolderBehindARegularFileIsReportedUntilItCanBeMade) {
+    Spit(dir / "blocker", "x");
+    FileExamRecorder recorder(In(dir / "blocker" / "results"));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const std::optional<std::string> problem = recorder.ReadyForRegistration();
+        ASSERT_TRUE(problem.has_value());
+        EXPECT_NE(problem->find("нельзя создать"), std::string::npos) << *problem;
+        EXPECT_NE(problem->find((dir / "blocker" / "results").string()), std::string::npos) << *problem;
+        EXPECT_EQ(problem->find('\n'), std::string::npos);
+    }
+    fs::remove(dir / "blocker");
+    EXPECT_EQ(recorder.ReadyForRegistration(), std::nullopt);
+    EXPECT_TRUE(fs::is_directory(dir / "blocker" / "results"));
+    EXPECT_TRUE(FileNames(dir / "blocker" / "results").empty());
+}
+
+TEST_F(RecorderTest, AFolderThatIsAFileIsReported) {
+    Spit(dir / "results", "x");
+    FileExamRecorder recorder(In(dir / "results"));
+    const std::optional<std::string> problem = recorder.ReadyForRegistration();
+    ASSERT_TRUE(problem.has_value());
+    EXPECT_NE(problem->find("обычный файл"), std::string::npos) << *problem;
+}
+
+TEST_F(RecorderTest, AFailedSaveKeepsTheJournalAndIsRetriedAtClosing) {
+    const ExaminationData full = SampleComplete();
+    const ReportLines report = RenderReport(full, RegionalFormats::Russian());
+    const fs::path folder = dir / "results";
+    const fs::path away = dir / "away";
+    fs::create_directory(folder);
+    FileExamRecorder recorder(In(folder));
+    Drive(recorder, full, kSets);
+
+    // The folder goes away (a network share dropping) just before the end.
+    fs::rename(folder, away);
+    Spit(folder, "x");
+    recorder.TestFinished(full, report);
+    ASSERT_TRUE(recorder.LastError().has_value());
+    EXPECT_NE(recorder.LastError()->find("не сохранены"), std::string::npos) << *recorder.LastError();
+    EXPECT_EQ(FileNames(away), std::vector<std::string>{kStem + ".journal"});
+
+    fs::remove(folder);
+    fs::rename(away, folder);
+    recorder.Closing(full, report);
+    EXPECT_EQ(FileNames(folder), (std::vector<std::string>{kStem + ".json", kStem + ".txt"}));
+    EXPECT_EQ(Slurp(folder / (kStem + ".txt")), Utf8File(report));
+}
+
+TEST_F(RecorderTest, Cp1251ReportsAreConvertedAndUnmappableOnesFallBackToUtf8) {
+    const ExaminationData full = SampleComplete();
+    const ReportLines report = RenderReport(full, RegionalFormats::Russian());
+    {
+        FileExamRecorder recorder(Options(ReportEncoding::Cp1251));
+        Finish(recorder, full);
+        EXPECT_EQ(Slurp(dir / (kStem + ".txt")), Utf8ToCp1251(Crlf(report)).value());
+        EXPECT_EQ(recorder.LastError(), std::nullopt);
+    }
+    ExaminationData greek = SampleComplete("Ω1");
+    FileExamRecorder recorder(Options(ReportEncoding::Cp1251));
+    Finish(recorder, greek);
+    const ReportLines greekReport = RenderReport(greek, RegionalFormats::Russian());
+    ASSERT_TRUE(recorder.LastSaved().has_value());
+    EXPECT_EQ(Slurp(recorder.LastSaved()->report), Utf8File(greekReport));
+    ASSERT_TRUE(recorder.LastError().has_value());
+    EXPECT_NE(recorder.LastError()->find("cp1251"), std::string::npos);
+}
+
+TEST_F(RecorderTest, ASecondRegistrationSavesTheFirstAsIncomplete) {
+    const ExaminationData first = SampleComplete("A1");
+    FileExamRecorder recorder(Options());
+    const ExaminationData started = Drive(recorder, first, 1);
+    Finish(recorder, SampleComplete("B2"));
+    const std::string stem = "2024-12-21_10-15-02_A1_incomplete";
+    EXPECT_EQ(Slurp(dir / (stem + ".txt")), Utf8File(RenderReport(started, RegionalFormats::Russian())));
+    EXPECT_EQ(Slurp(dir / (stem + ".json")), WriteResultsJson(started));
+    EXPECT_TRUE(fs::exists(dir / "2024-12-21_10-15-02_B2.json"));
+}
+
+class RecoveryTest : public RecorderTest {
+protected:
+    // A run that dies: its recorder goes without Closing, as the process would.
+    ExaminationData DeadRun(std::size_t sets, const std::vector<ClickEvent>& unfinished) {
+        FileExamRecorder recorder(Options());
+        const ExaminationData data = Drive(recorder, SampleComplete(), sets);
+        for (const ClickEvent& c : unfinished) {
+            recorder.Clicked(static_cast<int>(sets) + 1, c);
+        }
+        return data;
+    }
+};
+
+TEST_F(RecoveryTest, AJournalOfADeadRunBecomesAnIncompleteResultWithEveryClick) {
+    const std::vector<ClickEvent> unfinished = {{700, 12, true}, {1300, 30, true}};
+    const ExaminationData data = DeadRun(1, unfinished);
+    ASSERT_EQ(FileNames(dir.Path()), std::vector<std::string>{kStem + ".journal"});
+
+    FileExamRecorder next(Options());
+    EXPECT_EQ(next.RecoverAbandonedJournals(), 1);
+    const std::string stem = kStem + "_incomplete";
+    EXPECT_EQ(FileNames(dir.Path()), (std::vector<std::string>{stem + ".json", stem + ".txt"}));
+    EXPECT_EQ(Slurp(dir / (stem + ".txt")), Utf8File(RenderReport(data, RegionalFormats::Russian())));
+    EXPECT_EQ(Slurp(dir / (stem + ".json")), ResultsFileText(data, 2, unfinished));
+
+    const std::optional<std::string> notice = next.StartupNotice();
+    ASSERT_TRUE(notice.has_value());
+    EXPECT_NE(notice->find("417"), std::string::npos) << *notice;
+    EXPECT_NE(notice->find(stem + ".txt"), std::string::npos) << *notice;
+    EXPECT_EQ(notice->find('\n'), std::string::npos);
+}
+
+TEST_F(RecoveryTest, TheJournalOfALiveRunIsLeftAlone) {
+    FileExamRecorder live(Options());
+    Drive(live, SampleComplete(), 1);
+    FileExamRecorder other(Options());
+    EXPECT_EQ(other.RecoverAbandonedJournals(), 0);
+    EXPECT_EQ(other.StartupNotice(), std::nullopt);
+    EXPECT_EQ(FileNames(dir.Path()), std::vector<std::string>{kStem + ".journal"});
+}
+
+TEST_F(RecoveryTest, ARunThatDiedAfterTheLastSetIsSavedComplete) {
+    const ExaminationData full = SampleComplete();
+    {
+        FileExamRecorder recorder(Options());
+        Drive(recorder, full, kSets);
+    }
+    // The finish line made it to the journal; the files did not.
+    {
+        const fs::path journal = dir / (kStem + ".journal");
+        std::string text = Slurp(journal);
+        text += JournalSnapshotLine(JournalEvent::TestFinished, full);
+        Spit(journal, text);
+    }
+    FileExamRecorder next(Options());
+    EXPECT_EQ(next.RecoverAbandonedJournals(), 1);
+    EXPECT_EQ(FileNames(dir.Path()), (std::vector<std::string>{kStem + ".json", kStem + ".txt"}));
+    EXPECT_EQ(Slurp(dir / (kStem + ".json")), WriteResultsJson(full));
+    EXPECT_EQ(Slurp(dir / (kStem + ".txt")), Utf8File(RenderReport(full, RegionalFormats::Russian())));
+}
+
+TEST_F(RecoveryTest, FilesWrittenBeforeTheCrashAreNotDuplicated) {
+    const ExaminationData data = DeadRun(2, {});
+    Spit(dir / (kStem + "_incomplete.json"), ResultsFileText(data, 0, {}));
+    FileExamRecorder next(Options());
+    EXPECT_EQ(next.RecoverAbandonedJournals(), 1);
+    EXPECT_EQ(FileNames(dir.Path()),
+              (std::vector<std::string>{kStem + "_incomplete.json", kStem + "_incomplete.txt"}));
+}
+
+TEST_F(RecoveryTest, EmptyJournalsGoDamagedOnesAreKeptAside) {
+    Spit(dir / "2024-01-01_00-00-00_a.journal", "");
+    Spit(dir / "2024-01-01_00-00-00_b.journal", "not json\n");
+    FileExamRecorder next(Options());
+    EXPECT_EQ(next.RecoverAbandonedJournals(), 0);
+    EXPECT_EQ(FileNames(dir.Path()), std::vector<std::string>{"2024-01-01_00-00-00_b.journal.damaged"});
+    ASSERT_TRUE(next.StartupNotice().has_value());
+    EXPECT_NE(next.StartupNotice()->find("повреждён"), std::string::npos);
+}
+
+TEST_F(RecoveryTest, RecoveryWaitsForTheFolderAndRunsOnceItCanBeWritten) {
+    DeadRun(0, {});
+    const fs::path away = dir.Path().string() + "-away";
+    fs::rename(dir.Path(), away);
+    Spit(dir.Path(), "x");
+    FileExamRecorder next(Options());
+    EXPECT_EQ(next.RecoverAbandonedJournals(), 0);
+    EXPECT_TRUE(next.ReadyForRegistration().has_value());
+    fs::remove(dir.Path());
+    fs::rename(away, dir.Path());
+    EXPECT_EQ(next.ReadyForRegistration(), std::nullopt);
+    EXPECT_TRUE(next.StartupNotice().has_value());
+    EXPECT_EQ(FileNames(dir.Path()),
+              (std::vector<std::string>{kStem + "_incomplete.json", kStem + "_incomplete.txt"}));
+}
+
+} // namespace
+} // namespace telvor

@@ -1,0 +1,102 @@
+// The exposure timer's plan against a scripted clock: whatever the timer's
+// lateness, the tick never comes before the deadline.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "ui/exposure_schedule.h"
+
+namespace telvor {
+namespace {
+
+using namespace std::chrono_literals;
+using Kind = ExposureStep::Kind;
+
+struct StepCase {
+    const char* name;
+    std::chrono::nanoseconds remaining;
+    ExposureStep expected;
+};
+
+class NextStep : public ::testing::TestWithParam<StepCase> {};
+
+TEST_P(NextStep, FromWhatRemains) {
+    const StepCase& c = GetParam();
+    const std::chrono::nanoseconds now = 7'000'000'123ns;
+    EXPECT_EQ(NextExposureStep(now, now + c.remaining), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Remaining, NextStep,
+    ::testing::Values(StepCase{"WholeExposure", 15000ms, {Kind::Wait, 14980ms}},
+                      StepCase{"JustAboveTheMargin", 20ms + 500us, {Kind::Wait, 1ms}},
+                      StepCase{"AtTheMargin", 20ms, {Kind::Wait, 18ms}},
+                      StepCase{"AfterALateWake", 5ms + 300us, {Kind::Wait, 3ms}},
+                      StepCase{"JustAboveTheSpin", 2ms + 1us, {Kind::Wait, 1ms}},
+                      StepCase{"SpinWindow", 2ms, {Kind::Spin, 0ms}},
+                      StepCase{"AlmostThere", 1ns, {Kind::Spin, 0ms}},
+                      StepCase{"Deadline", 0ns, {Kind::Tick, 0ms}},
+                      StepCase{"Past", -3ms, {Kind::Tick, 0ms}}),
+    [](const ::testing::TestParamInfo<StepCase>& param) { return std::string(param.param.name); });
+
+// How late (or early) the precise timer wakes, wake after wake; the last entry repeats.
+struct Lateness {
+    const char* name;
+    std::vector<std::chrono::nanoseconds> perWake;
+    bool withinAMillisecond;  // expected: the tick within 1 ms after the deadline
+};
+
+class ScriptedExposure : public ::testing::TestWithParam<Lateness> {};
+
+TEST_P(ScriptedExposure, TicksOnceNeverEarly) {
+    const Lateness& c = GetParam();
+    const std::chrono::nanoseconds start = 123'456'789ns;
+    const std::chrono::nanoseconds deadline = start + 15000ms;
+    std::chrono::nanoseconds now = start;
+    std::size_t wakes = 0;
+    int ticks = 0;
+    for (int step = 0; step < 20 && ticks == 0; ++step) {
+        const ExposureStep next = NextExposureStep(now, deadline);
+        switch (next.kind) {
+        case Kind::Wait: {
+            EXPECT_GE(next.wait, 1ms);
+            // A timer on time never wakes past the deadline.
+            EXPECT_LE(now + next.wait, deadline);
+            const auto late = c.perWake[std::min(wakes, c.perWake.size() - 1)];
+            ++wakes;
+            now += next.wait + late;
+            break;
+        }
+        case Kind::Spin:
+            EXPECT_LE(deadline - now, 2ms);
+            // Polling stops at the first reading at or past the deadline.
+            now = deadline + 200ns;
+            ++ticks;
+            break;
+        case Kind::Tick:
+            ++ticks;
+            break;
+        }
+    }
+    ASSERT_EQ(ticks, 1);
+    EXPECT_GE(now, deadline);
+    if (c.withinAMillisecond) {
+        EXPECT_LT(now - deadline, 1ms);
+    }
+    EXPECT_LE(wakes, 6u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Timers, ScriptedExposure,
+    ::testing::Values(Lateness{"OnTime", {0ns}, true},
+                      Lateness{"HalfAMillisecondLate", {500us}, true},
+                      Lateness{"SlackOnTheLongWait", {15ms, 60us}, true},
+                      Lateness{"LongWaitLateByNineteen", {19ms + 900us, 50us}, true},
+                      Lateness{"LongWaitPastTheDeadline", {25ms}, false},
+                      Lateness{"WakesEarly", {-300us}, true},
+                      Lateness{"EveryWakeSlightlyLate", {900us}, true}),
+    [](const ::testing::TestParamInfo<Lateness>& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace telvor

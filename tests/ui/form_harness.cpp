@@ -1,0 +1,103 @@
+#include "form_harness.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QWindow>
+
+#include "results/regional_formats.h"
+
+namespace telvor::testing {
+
+FormHarness::FormHarness(std::unique_ptr<OperatorGate> operatorGate, bool show,
+                         std::optional<std::string> startupNotice)
+    : gate(std::move(operatorGate)) {
+    recorder.startupNotice = std::move(startupNotice);
+    form = std::make_unique<TForm1>(
+        TForm1Deps{clock, random, RegionalFormats::Russian(), workstation, *gate, recorder});
+    about = std::make_unique<TAboutBox>(*form);
+    form->SetAboutBox(about.get());
+    if (show) {
+        form->show();
+        WaitUntil([this] { return form->isActiveWindow(); });
+    }
+}
+
+FormHarness::~FormHarness() {
+    about.reset();
+    form.reset();
+}
+
+QWindow* FormHarness::Window() { return form->windowHandle(); }
+
+void FormHarness::Key(Qt::Key key) { QTest::keyClick(Window(), key); }
+
+void FormHarness::HoldKey(Qt::Key key, int repeats) {
+    QTest::keyPress(Window(), key);
+    for (int i = 0; i < repeats; ++i) {
+        qt_handleKeyEvent(Window(), QEvent::KeyPress, key, Qt::NoModifier, QString(), true);
+    }
+    QTest::keyRelease(Window(), key);
+}
+
+void FormHarness::Type(const QString& text) {
+    for (const QChar c : text) {
+        QTest::sendKeyEvent(QTest::Click, Window(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+void FormHarness::ClickCell(int p) {
+    StaticText* cell = form->AnswerCells[p];
+    QTest::mouseClick(Window(), Qt::LeftButton, Qt::NoModifier, cell->mapTo(form.get(), cell->rect().center()));
+}
+
+void FormHarness::DoubleClickCell(int p) {
+    StaticText* cell = form->AnswerCells[p];
+    QTest::mouseDClick(Window(), Qt::LeftButton, Qt::NoModifier, cell->mapTo(form.get(), cell->rect().center()));
+}
+
+void FormHarness::ClickButton(QWidget* button) {
+    QTest::mouseClick(Window(), Qt::LeftButton, Qt::NoModifier,
+                      button->mapTo(form.get(), button->rect().center()));
+}
+
+int FormHarness::CellShowing(int number) const {
+    for (int p = 1; p <= kPanelCells; ++p) {
+        if (form->AnswerCells[p]->Caption() == QString::number(number)) {
+            return p;
+        }
+    }
+    return 0;
+}
+
+void FormHarness::OpenAboutAndConfirm() {
+    form->FormSysCommand(kAboutCommand);
+    WaitUntil([this] { return about->isVisible(); });
+    QTest::mouseClick(about->OKButton, Qt::LeftButton);
+    WaitUntil([this] { return form->isActiveWindow(); });
+}
+
+void FormHarness::Register(const QString& code, const QString& name) {
+    OpenAboutAndConfirm();
+    Type(code);
+    form->EditPassword->setFocus();
+    Type(name);
+    Key(Qt::Key_Return);
+}
+
+void FormHarness::EndExposure() {
+    clock.Advance(kExposureMs);
+    form->TimerTimer();
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
+QString FocusName(const TForm1& form) {
+    const QWidget* focus = form.focusWidget();
+    return focus != nullptr ? focus->objectName() : QString();
+}
+
+}  // namespace telvor::testing

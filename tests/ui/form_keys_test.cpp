@@ -1,0 +1,512 @@
+// Keys and the entry screen: the routing by stage, the operator gate, the
+// registration, the notices, and that no covered control answers a key.
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "form_harness.h"
+#include "ui/exposure_timer.h"
+
+namespace telvor::testing {
+namespace {
+
+const QString kCode = QStringLiteral("417");
+const QString kName = QString::fromUtf8("Тестов Т.Т.");
+
+// --- the routing table ------------------------------------------------------------
+
+enum class Where { BlankStart, Gate, Registration, Instruction, Exposure, AnswerPhase, Finished };
+
+class RefusingGate final : public OperatorGate {
+public:
+    bool Check(const std::string& user, const std::string& password) override {
+        return user == "оператор" && password == "секрет";
+    }
+};
+
+std::unique_ptr<FormHarness> Reach(Where where) {
+    auto h = std::make_unique<FormHarness>(where == Where::Gate ? std::unique_ptr<OperatorGate>(new RefusingGate)
+                                                                : std::make_unique<FixedOperatorGate>());
+    switch (where) {
+    case Where::BlankStart:
+        break;
+    case Where::Gate:
+    case Where::Registration:
+        h->OpenAboutAndConfirm();
+        break;
+    case Where::Instruction:
+    case Where::Exposure:
+    case Where::AnswerPhase:
+    case Where::Finished:
+        h->Register(kCode, kName);
+        if (where == Where::Instruction) {
+            break;
+        }
+        h->Key(Qt::Key_F1);
+        if (where == Where::Exposure) {
+            break;
+        }
+        h->EndExposure();
+        if (where == Where::AnswerPhase) {
+            break;
+        }
+        for (int n = 1; n <= kSets; ++n) {
+            h->Key(Qt::Key_Return);
+            if (n < kSets) {
+                h->EndExposure();
+            }
+        }
+        break;
+    }
+    return h;
+}
+
+struct Routing {
+    const char* name;
+    Where where;
+    Qt::Key key;
+    int stage;             // ExamStage afterwards
+    bool closed;           // the window closed, the program ends
+    std::size_t sets;      // sets finished afterwards
+    std::size_t reportLines;
+};
+
+class KeyRouting : public ::testing::TestWithParam<Routing> {};
+
+TEST_P(KeyRouting, KeyActsAsTheTableSays) {
+    const Routing& r = GetParam();
+    std::unique_ptr<FormHarness> h = Reach(r.where);
+    h->Key(r.key);
+    TForm1& form = h->Form();
+    EXPECT_EQ(form.ExamStage(), r.stage);
+    EXPECT_EQ(!form.isVisible(), r.closed);
+    EXPECT_EQ(!h->recorder.calls.empty() && h->recorder.calls.back().name == "Closing", r.closed);
+    EXPECT_EQ(form.Exam.sets.size(), r.sets);
+    EXPECT_EQ(r.closed ? h->recorder.calls.back().report.size() : form.ReportMemo.size(), r.reportLines);
+    if (r.where == Where::BlankStart) {
+        EXPECT_TRUE(form.GroupBoxUser->isHidden());
+        EXPECT_EQ(form.AnswerCells[1], nullptr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryStage, KeyRouting,
+    ::testing::Values(Routing{"BlankStartEnter", Where::BlankStart, Qt::Key_Return, 0, false, 0, 0},
+                      Routing{"BlankStartEsc", Where::BlankStart, Qt::Key_Escape, 0, true, 0, 0},
+                      Routing{"BlankStartF1", Where::BlankStart, Qt::Key_F1, 0, false, 0, 0},
+                      Routing{"GateEnter", Where::Gate, Qt::Key_Return, 0, false, 0, 0},
+                      Routing{"GateEsc", Where::Gate, Qt::Key_Escape, 0, true, 0, 0},
+                      Routing{"GateF1", Where::Gate, Qt::Key_F1, 0, false, 0, 0},
+                      Routing{"RegistrationEnter", Where::Registration, Qt::Key_Return, 1, false, 0, 0},
+                      Routing{"RegistrationEsc", Where::Registration, Qt::Key_Escape, 1, true, 0, 0},
+                      Routing{"RegistrationF1", Where::Registration, Qt::Key_F1, 1, false, 0, 0},
+                      Routing{"InstructionEnter", Where::Instruction, Qt::Key_Return, 2, false, 0, 4},
+                      Routing{"InstructionEsc", Where::Instruction, Qt::Key_Escape, 2, false, 0, 4},
+                      Routing{"InstructionF1", Where::Instruction, Qt::Key_F1, 3, false, 0, 6},
+                      Routing{"ExposureEnter", Where::Exposure, Qt::Key_Return, 3, false, 0, 6},
+                      Routing{"ExposureEsc", Where::Exposure, Qt::Key_Escape, 3, false, 0, 6},
+                      Routing{"ExposureF1", Where::Exposure, Qt::Key_F1, 3, false, 0, 6},
+                      Routing{"AnswerEnter", Where::AnswerPhase, Qt::Key_Return, 3, false, 1, 6},
+                      Routing{"AnswerEsc", Where::AnswerPhase, Qt::Key_Escape, 3, false, 0, 6},
+                      Routing{"AnswerF1", Where::AnswerPhase, Qt::Key_F1, 3, false, 0, 6},
+                      Routing{"FinishedEnter", Where::Finished, Qt::Key_Return, 4, false, 5, 80},
+                      Routing{"FinishedEsc", Where::Finished, Qt::Key_Escape, 4, false, 5, 80},
+                      Routing{"FinishedF1", Where::Finished, Qt::Key_F1, 4, false, 5, 80}),
+    [](const ::testing::TestParamInfo<Routing>& param) { return std::string(param.param.name); });
+
+TEST(KeyRoutingDuringExposure, NoKeyActsUntilTheTick) {
+    FormHarness h;
+    h.Register(kCode, kName);
+    h.Key(Qt::Key_F1);
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape, Qt::Key_F1, Qt::Key_Space}) {
+        h.Key(key);
+    }
+    EXPECT_TRUE(h.Form().Timer->IsActive());
+    EXPECT_TRUE(h.Form().Exam.sets.empty());
+    h.EndExposure();
+    // The keypad's Enter is Enter too.
+    h.Key(Qt::Key_Enter);
+    EXPECT_EQ(h.Form().Exam.sets.size(), 1u);
+}
+
+// --- the operator gate ----------------------------------------------------------------
+
+struct GateCase {
+    const char* name;
+    bool customGate;  // settings "оператор" / "секрет", else both empty
+    const char* user;
+    const char* password;
+    bool passes;
+};
+
+class OperatorGateTable : public ::testing::TestWithParam<GateCase> {};
+
+TEST_P(OperatorGateTable, ComparesBothFieldsExactly) {
+    const GateCase& c = GetParam();
+    FormHarness h(c.customGate ? std::unique_ptr<OperatorGate>(new RefusingGate)
+                               : std::make_unique<FixedOperatorGate>());
+    TForm1& form = h.Form();
+    // What was typed in the fields before the OK revealed them.
+    form.EditUser->setText(QString::fromUtf8(c.user));
+    form.EditPassword->setText(QString::fromUtf8(c.password));
+    h.workstation.Take();
+    h.OpenAboutAndConfirm();
+    if (c.passes) {
+        EXPECT_EQ(form.ExamStage(), kStageRegistration);
+        EXPECT_TRUE(form.Record.RegistrationMode);
+        EXPECT_TRUE(form.EditUser->text().isEmpty());
+        EXPECT_TRUE(form.EditPassword->text().isEmpty());
+        EXPECT_EQ(form.EditPassword->echoMode(), QLineEdit::Normal);
+        EXPECT_EQ(FocusName(form), QStringLiteral("EditUser"));
+        EXPECT_EQ(form.GroupBoxUser->title(), QString::fromUtf8("Введите код обследуемого"));
+        EXPECT_EQ(form.GroupBoxPasswrd->title(), QString::fromUtf8("Введите Фамилию И.О. обследуемого"));
+        EXPECT_EQ(h.workstation.Take(), std::vector<std::string>({"SelectKeyboardLayout(00000419)"}));
+    } else {
+        EXPECT_EQ(form.ExamStage(), kStageStart);
+        EXPECT_FALSE(form.Record.RegistrationMode);
+        EXPECT_EQ(form.EditUser->text(), QString::fromUtf8(c.user));
+        EXPECT_TRUE(form.EditPassword->text().isEmpty());
+        EXPECT_EQ(form.EditPassword->echoMode(), QLineEdit::Password);
+        // The OK puts the focus into the user field after the refusal.
+        EXPECT_EQ(FocusName(form), QStringLiteral("EditUser"));
+        EXPECT_EQ(form.GroupBoxUser->title(), QString::fromUtf8("Введите имя пользователя"));
+        EXPECT_EQ(form.GroupBoxPasswrd->title(), QString::fromUtf8("Введите пароль"));
+        EXPECT_TRUE(h.workstation.Take().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, OperatorGateTable,
+    ::testing::Values(GateCase{"DefaultEmpty", false, "", "", true},
+                      GateCase{"DefaultUserTyped", false, "a", "", false},
+                      GateCase{"DefaultCyrillicPassword", false, "", "б", false},
+                      GateCase{"DefaultSpaceCountsAsFilled", false, " ", "", false},
+                      GateCase{"CustomExact", true, "оператор", "секрет", true},
+                      GateCase{"CustomPasswordShort", true, "оператор", "секре", false},
+                      GateCase{"CustomCaseDiffers", true, "Оператор", "секрет", false},
+                      GateCase{"CustomEmpty", true, "", "", false}),
+    [](const ::testing::TestParamInfo<GateCase>& param) { return std::string(param.param.name); });
+
+TEST(OperatorGateTyping, WrongThenRightSettingsByKeyboard) {
+    FormHarness h(std::unique_ptr<OperatorGate>(new RefusingGate));
+    TForm1& form = h.Form();
+    h.OpenAboutAndConfirm();
+    h.Type(QString::fromUtf8("оператор"));
+    h.Key(Qt::Key_Tab);
+    h.Type(QString::fromUtf8("секрт"));
+    EXPECT_EQ(form.EditPassword->displayText(), QStringLiteral("*****"));
+    h.Key(Qt::Key_Return);
+    EXPECT_EQ(form.ExamStage(), kStageStart);
+    EXPECT_EQ(form.EditUser->text(), QString::fromUtf8("оператор"));
+    EXPECT_TRUE(form.EditPassword->text().isEmpty());
+    EXPECT_EQ(FocusName(form), QStringLiteral("EditPassword"));
+    h.Type(QString::fromUtf8("секрет"));
+    h.Key(Qt::Key_Return);
+    EXPECT_EQ(form.ExamStage(), kStageRegistration);
+    EXPECT_EQ(FocusName(form), QStringLiteral("EditUser"));
+}
+
+// --- registration -------------------------------------------------------------------
+
+struct RegistrationCase {
+    const char* name;
+    const char* code;
+    const char* subject;
+    bool accepted;
+};
+
+class RegistrationTable : public ::testing::TestWithParam<RegistrationCase> {};
+
+TEST_P(RegistrationTable, BothFieldsMustHoldCharacters) {
+    const RegistrationCase& c = GetParam();
+    FormHarness h;
+    TForm1& form = h.Form();
+    h.OpenAboutAndConfirm();
+    h.Type(QString::fromUtf8(c.code));
+    h.Key(Qt::Key_Tab);
+    h.Type(QString::fromUtf8(c.subject));
+    h.Key(Qt::Key_Return);
+    EXPECT_EQ(form.EditUser->text(), QString::fromUtf8(c.code));
+    EXPECT_EQ(form.EditPassword->text(), QString::fromUtf8(c.subject));
+    if (c.accepted) {
+        EXPECT_EQ(form.ExamStage(), kStageInstruction);
+        EXPECT_EQ(form.ReportMemo.size(), 4u);
+        EXPECT_EQ(form.ReportMemo[2], c.code);
+        EXPECT_EQ(h.recorder.Names(), std::vector<std::string>({"Registered"}));
+    } else {
+        EXPECT_EQ(form.ExamStage(), kStageRegistration);
+        EXPECT_EQ(FocusName(form), QStringLiteral("EditPassword"));
+        EXPECT_TRUE(form.ReportMemo.empty());
+        EXPECT_TRUE(h.recorder.calls.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, RegistrationTable,
+                         ::testing::Values(RegistrationCase{"CodeOnly", "417", "", false},
+                                           RegistrationCase{"NameOnly", "", "Петров П.П.", false},
+                                           RegistrationCase{"Neither", "", "", false},
+                                           RegistrationCase{"SpacesCountAsFilled", " ", " ", true},
+                                           RegistrationCase{"Both", "417", "Петров П.П.", true}),
+                         [](const ::testing::TestParamInfo<RegistrationCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+TEST(Registration, AcceptedRegistrationSetsUpTheInstructionScreen) {
+    FormHarness h;
+    TForm1& form = h.Form();
+    h.clock.Advance(12'345);
+    h.Register(kCode, kName);
+    EXPECT_EQ(form.Record.PhaseStartMs, h.clock.monotonicMs);
+    EXPECT_EQ(form.Record.ExamStartMs, h.clock.monotonicMs);
+    EXPECT_EQ(form.Record.CurrentSet, 1);
+    EXPECT_EQ(form.Record.ClickCount, 0);
+    EXPECT_EQ(form.Exam.registeredAt, h.clock.local);
+    for (int k = 1; k <= kTargets; ++k) {
+        EXPECT_EQ(form.StimulusCells[k]->Caption().toInt(), form.Record.Target(1, k));
+    }
+    for (int p = 1; p <= kPanelCells; ++p) {
+        EXPECT_EQ(form.AnswerCells[p]->Caption().toInt(), form.Record.PanelNumber(1, p));
+    }
+    // The focus stays where it was and the fields keep their texts.
+    EXPECT_EQ(FocusName(form), QStringLiteral("EditPassword"));
+    EXPECT_EQ(form.EditUser->text(), kCode);
+}
+
+TEST(Registration, WaitsWhileNoExaminationCanBeKept) {
+    FormHarness h;
+    TForm1& form = h.Form();
+    const std::string problem = "Папка результатов недоступна: проверьте диск";
+    h.recorder.notReady = problem;
+    h.OpenAboutAndConfirm();
+    h.Type(kCode);
+    h.Key(Qt::Key_Tab);
+    h.Type(kName);
+    h.Key(Qt::Key_Return);
+    EXPECT_EQ(form.ExamStage(), kStageRegistration);
+    EXPECT_TRUE(form.ReportMemo.empty());
+    EXPECT_TRUE(h.recorder.calls.empty());
+    EXPECT_TRUE(form.lbNotice->isVisible());
+    EXPECT_EQ(form.lbNotice->text().toStdString(), problem);
+    h.recorder.notReady.reset();
+    h.Key(Qt::Key_Return);
+    EXPECT_EQ(form.ExamStage(), kStageInstruction);
+}
+
+// --- notices ------------------------------------------------------------------------
+
+class TroubledGate final : public OperatorGate {
+public:
+    bool Check(const std::string&, const std::string&) override { return false; }
+    std::optional<std::string> Problem() override { return "Настройки оператора не прочитаны"; }
+};
+
+struct NoticeCase {
+    const char* name;
+    bool troubledGate;
+    const char* startupNotice;  // nullptr: none
+    const char* shown;          // nullptr: the label stays hidden
+};
+
+class NoticeTable : public ::testing::TestWithParam<NoticeCase> {};
+
+TEST_P(NoticeTable, ShowsWhatTheOperatorMustKnowAtStart) {
+    const NoticeCase& c = GetParam();
+    FormHarness h(c.troubledGate ? std::unique_ptr<OperatorGate>(new TroubledGate)
+                                 : std::make_unique<FixedOperatorGate>(),
+                  true, c.startupNotice != nullptr ? std::optional<std::string>(c.startupNotice) : std::nullopt);
+    const QLabel* notice = h.Form().lbNotice;
+    EXPECT_EQ(notice->parentWidget(), static_cast<QWidget*>(h.Form().PaPassword));
+    EXPECT_LT(notice->geometry().bottom(), h.Form().GroupBoxUser->geometry().top());
+    if (c.shown == nullptr) {
+        EXPECT_TRUE(notice->isHidden());
+    } else {
+        EXPECT_TRUE(notice->isVisible());
+        EXPECT_EQ(notice->text(), QString::fromUtf8(c.shown));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Start, NoticeTable,
+    ::testing::Values(NoticeCase{"Nothing", false, nullptr, nullptr},
+                      NoticeCase{"Recovered", false, "Восстановлено обследование: 417", "Восстановлено обследование: 417"},
+                      NoticeCase{"GateProblem", true, nullptr, "Настройки оператора не прочитаны"},
+                      NoticeCase{"Both", true, "Восстановлено обследование: 417",
+                                 "Восстановлено обследование: 417\nНастройки оператора не прочитаны"}),
+    [](const ::testing::TestParamInfo<NoticeCase>& param) { return std::string(param.param.name); });
+
+TEST(Notice, TroubledGateRefusesAndSaysWhy) {
+    FormHarness h(std::unique_ptr<OperatorGate>(new TroubledGate));
+    h.Form().lbNotice->clear();
+    h.OpenAboutAndConfirm();
+    EXPECT_EQ(h.Form().ExamStage(), kStageStart);
+    EXPECT_EQ(h.Form().lbNotice->text(), QString::fromUtf8("Настройки оператора не прочитаны"));
+}
+
+// --- the choices for the blank start screen and the covered buttons -------------------
+
+TEST(BlankStartScreen, ShowsNothingAndNoKeyOrCoveredControlActs) {
+    FormHarness h;
+    TForm1& form = h.Form();
+    for (QWidget* control : {static_cast<QWidget*>(form.GroupBoxUser), static_cast<QWidget*>(form.GroupBoxPasswrd),
+                             static_cast<QWidget*>(form.BtnEnter), static_cast<QWidget*>(form.BtnExit)}) {
+        EXPECT_TRUE(control->isHidden()) << control->objectName().toStdString();
+    }
+    const QWidget* focus = QApplication::focusWidget();
+    EXPECT_EQ(qobject_cast<const QPushButton*>(focus), nullptr);
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_F1, Qt::Key_Tab, Qt::Key_Return}) {
+        h.Key(key);
+    }
+    EXPECT_EQ(form.ExamStage(), kStageStart);
+    EXPECT_FALSE(form.Record.RegistrationMode);
+    EXPECT_TRUE(form.GroupBoxUser->isHidden());
+    EXPECT_EQ(form.AnswerCells[1], nullptr);
+    EXPECT_TRUE(form.ReportMemo.empty());
+    EXPECT_TRUE(form.isVisible());
+}
+
+TEST(BlankStartScreen, ClosingTheAboutBoxInsteadOfOkLeavesItBlank) {
+    FormHarness h;
+    h.Form().FormSysCommand(kAboutCommand);
+    ASSERT_TRUE(WaitUntil([&h] { return h.About().isVisible(); }));
+    h.About().close();
+    EXPECT_FALSE(h.About().isVisible());
+    EXPECT_TRUE(h.Form().GroupBoxUser->isHidden());
+    EXPECT_EQ(h.Form().ExamStage(), kStageStart);
+}
+
+TEST(CoveredButtons, NoButtonTakesTheKeyboardFocus) {
+    FormHarness h;
+    for (const char* name : {"BtnEnter", "BtnExit", "bbTest", "bbEnter"}) {
+        const auto* button = h.Form().findChild<QPushButton*>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_EQ(button->focusPolicy(), Qt::NoFocus) << name;
+    }
+}
+
+TEST(CoveredButtons, EnterAtTheInstructionDoesNothingAfterRegisteringByClick) {
+    FormHarness h;
+    TForm1& form = h.Form();
+    h.OpenAboutAndConfirm();
+    h.Type(kCode);
+    h.Key(Qt::Key_Tab);
+    h.Type(kName);
+    h.ClickButton(form.BtnEnter);
+    ASSERT_EQ(form.ExamStage(), kStageInstruction);
+    EXPECT_EQ(qobject_cast<QPushButton*>(form.focusWidget()), nullptr);
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Enter}) {
+        h.Key(key);
+    }
+    EXPECT_EQ(form.ExamStage(), kStageInstruction);
+    EXPECT_EQ(form.ReportMemo.size(), 4u);
+    EXPECT_EQ(h.recorder.Names(), std::vector<std::string>({"Registered"}));
+    // The screen's own button still works by mouse.
+    h.ClickButton(form.bbTest);
+    EXPECT_EQ(form.ExamStage(), kStageTest);
+}
+
+TEST(AboutBoxOk, AtTheInstructionOnlyHidesTheBox) {
+    FormHarness h;
+    TForm1& form = h.Form();
+    h.Register(kCode, kName);
+    StaticText* firstCell = form.AnswerCells[1];
+    const std::array<std::uint8_t, kPoolSize + 1> pool = form.Record.NumberPool;
+    h.OpenAboutAndConfirm();
+    EXPECT_FALSE(h.About().isVisible());
+    EXPECT_EQ(form.ExamStage(), kStageInstruction);
+    EXPECT_EQ(form.ReportMemo.size(), 4u);
+    EXPECT_EQ(form.AnswerCells[1], firstCell);
+    EXPECT_EQ(form.Record.NumberPool, pool);
+    EXPECT_EQ(h.recorder.Names(), std::vector<std::string>({"Registered"}));
+}
+
+TEST(AboutBoxOk, DuringTheTestOnlyHidesTheBox) {
+    FormHarness h;
+    TForm1& form = h.Form();
+    h.Register(kCode, kName);
+    h.Key(Qt::Key_F1);
+    h.OpenAboutAndConfirm();
+    EXPECT_EQ(form.ExamStage(), kStageTest);
+    EXPECT_TRUE(form.Timer->IsActive());
+    EXPECT_EQ(form.ReportMemo.size(), 6u);
+}
+
+TEST(AboutBoxOk, AtRegistrationActsLikeEnterAndFocusesTheCode) {
+    FormHarness h;
+    TForm1& form = h.Form();
+    h.OpenAboutAndConfirm();
+    h.Type(kCode);
+    h.Key(Qt::Key_Tab);
+    h.Type(kName);
+    h.OpenAboutAndConfirm();
+    EXPECT_EQ(form.ExamStage(), kStageInstruction);
+    EXPECT_EQ(FocusName(form), QStringLiteral("EditUser"));
+}
+
+// --- closing ------------------------------------------------------------------------
+
+TEST(Closing, EscAtTheEntryClosesAndGivesTheTaskbarBack) {
+    FormHarness h;
+    h.OpenAboutAndConfirm();
+    h.Key(Qt::Key_Escape);
+    EXPECT_FALSE(h.Form().isVisible());
+    EXPECT_EQ(h.workstation.calls.back(), "ShowTaskbar");
+    EXPECT_EQ(h.recorder.Names(), std::vector<std::string>({"Closing"}));
+}
+
+TEST(Closing, ExitButtonClosesTheProgram) {
+    FormHarness h;
+    h.OpenAboutAndConfirm();
+    h.ClickButton(h.Form().BtnExit);
+    EXPECT_FALSE(h.Form().isVisible());
+    EXPECT_EQ(h.workstation.calls.back(), "ShowTaskbar");
+}
+
+TEST(Closing, WindowsOwnCloseDuringAnExposureKeepsWhatWasDone) {
+    FormHarness h;
+    h.Register(kCode, kName);
+    h.Key(Qt::Key_F1);
+    h.EndExposure();
+    h.Key(Qt::Key_Return);
+    h.Form().FormSysCommand(kCloseCommand);
+    EXPECT_FALSE(h.Form().isVisible());
+    EXPECT_FALSE(h.Form().Timer->IsActive());
+    const RecorderCall& closing = h.recorder.calls.back();
+    EXPECT_EQ(closing.name, "Closing");
+    EXPECT_FALSE(closing.data.complete);
+    EXPECT_EQ(closing.data.sets.size(), 1u);
+    EXPECT_EQ(closing.report.size(), 6u);
+    EXPECT_EQ(h.workstation.calls.back(), "ShowTaskbar");
+}
+
+// --- the window menu ------------------------------------------------------------------
+
+TEST(WindowMenu, HoldsMinimiseCloseSeparatorAndAbout) {
+    FormHarness h;
+    QMenu* menu = h.Form().WindowMenu();
+    ASSERT_NE(menu, nullptr);
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_EQ(actions.size(), 4);
+    EXPECT_EQ(actions[0]->text(), QString::fromUtf8("Свернуть"));
+    EXPECT_EQ(actions[1]->text(), QString::fromUtf8("Закрыть"));
+    EXPECT_TRUE(actions[2]->isSeparator());
+    EXPECT_EQ(actions[3]->text(), QString::fromUtf8("О программе"));
+    actions[3]->trigger();
+    EXPECT_TRUE(WaitUntil([&h] { return h.About().isVisible(); }));
+    EXPECT_EQ(h.Form().ExamStage(), kStageStart);
+}
+
+TEST(WindowMenu, RightClickAnywhereOpensIt) {
+    FormHarness h;
+    QTest::mouseClick(h.Window(), Qt::RightButton, Qt::NoModifier, QPoint(500, 100));
+    EXPECT_TRUE(WaitUntil([&h] { return QApplication::activePopupWidget() == h.Form().WindowMenu(); }));
+    h.Form().WindowMenu()->close();
+}
+
+}  // namespace
+}  // namespace telvor::testing

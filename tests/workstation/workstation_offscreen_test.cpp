@@ -1,0 +1,356 @@
+// The workstation parts that need no desktop: the choice of backend where there is no X11
+// desktop, the embedded resources, and the exit guard's restoring on every catchable exit.
+
+#include "recording_workstation.h"
+#include "ui/workstation/exit_guard.h"
+#include "ui/workstation/fallback_workstation.h"
+#include "ui/workstation/resource_sounds.h"
+#include "ui/workstation/workstation_factory.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace telvor {
+namespace {
+
+using ::testing::HasSubstr;
+using wstest::RecordingWorkstation;
+
+// ---- the backend where there is no X11 desktop -------------------------------------
+
+TEST(PlatformWorkstationTest, OffscreenGivesAFallbackThatSaysOnceWhatIsUnavailable) {
+    QWidget window;
+    ::testing::internal::CaptureStderr();
+    std::unique_ptr<Workstation> workstation = CreatePlatformWorkstation();
+    workstation->AttachMainWindow({static_cast<std::uintptr_t>(window.winId()), &window});
+    workstation->PlayResourceSound("ID_START");
+    workstation->SelectKeyboardLayout("00000409");
+    workstation->AddAboutMenuItem();
+    workstation->HideTaskbar();
+    workstation->SetCursorShown(false);
+    workstation->SetCursorShown(true);
+    workstation->MoveMouseTo(505, 672);
+    workstation->SetCursorPos(10, 10);
+    workstation->SelectKeyboardLayout("00000419");
+    workstation->PlayResourceSound("ID_Finish");
+    workstation->ShowTaskbar();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_NE(dynamic_cast<FallbackWorkstation*>(workstation.get()), nullptr);
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
+    EXPECT_THAT(said, HasSubstr("«offscreen»"));
+    for (const char* operation : {"HideTaskbar", "SetCursorShown", "MoveMouseTo", "PlaceCursorOnInstruction",
+                                  "SelectKeyboardLayout", "PlayResourceSound"}) {
+        EXPECT_THAT(said, HasSubstr(operation));
+    }
+}
+
+// ---- embedded resources ----------------------------------------------------------------
+
+struct SoundNameCase {
+    const char* name;
+    const char* resource;
+};
+
+class SoundResourceTest : public ::testing::TestWithParam<SoundNameCase> {};
+
+TEST_P(SoundResourceTest, MatchesNamesWithoutRegardToCase) {
+    EXPECT_EQ(FindSoundResource(GetParam().name), GetParam().resource);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SoundResourceTest,
+                         ::testing::Values(SoundNameCase{"ID_START", ":/sounds/ID_START.wav"},
+                                           SoundNameCase{"id_start", ":/sounds/ID_START.wav"},
+                                           SoundNameCase{"ID_Finish", ":/sounds/ID_FINISH.wav"},
+                                           SoundNameCase{"ID_FINISH", ":/sounds/ID_FINISH.wav"},
+                                           SoundNameCase{"ID_FINIS", ""}, SoundNameCase{"ID_START.wav", ""},
+                                           SoundNameCase{"", ""}));
+
+struct Wave {
+    int format = 0;
+    int channels = 0;
+    int sampleRate = 0;
+    int bits = 0;
+    std::vector<std::int16_t> samples;
+};
+
+std::uint32_t LittleEndian(const QByteArray& bytes, qsizetype at, int size) {
+    std::uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i) {
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    }
+    return value;
+}
+
+std::optional<Wave> ReadWave(const QString& resource) {
+    QFile file(resource);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() < 12 || bytes.left(4) != "RIFF" || bytes.mid(8, 4) != "WAVE") {
+        return std::nullopt;
+    }
+    Wave wave;
+    for (qsizetype at = 12; at + 8 <= bytes.size();) {
+        const QByteArray id = bytes.mid(at, 4);
+        const auto size = static_cast<qsizetype>(LittleEndian(bytes, at + 4, 4));
+        const qsizetype body = at + 8;
+        if (body + size > bytes.size()) {
+            return std::nullopt;
+        }
+        if (id == "fmt ") {
+            wave.format = static_cast<int>(LittleEndian(bytes, body, 2));
+            wave.channels = static_cast<int>(LittleEndian(bytes, body + 2, 2));
+            wave.sampleRate = static_cast<int>(LittleEndian(bytes, body + 4, 4));
+            wave.bits = static_cast<int>(LittleEndian(bytes, body + 14, 2));
+        } else if (id == "data" && wave.bits == 16) {
+            for (qsizetype i = 0; i + 1 < size; i += 2) {
+                wave.samples.push_back(static_cast<std::int16_t>(LittleEndian(bytes, body + i, 2)));
+            }
+        }
+        at = body + size + (size % 2);
+    }
+    return wave;
+}
+
+// Sign changes per sample over a stretch of the sound: twice its pitch over the rate.
+double CrossingRate(const std::vector<std::int16_t>& samples, std::size_t from, std::size_t to) {
+    int crossings = 0;
+    for (std::size_t i = from + 1; i < to; ++i) {
+        if ((samples[i - 1] < 0) != (samples[i] < 0)) {
+            ++crossings;
+        }
+    }
+    return static_cast<double>(crossings) / static_cast<double>(to - from);
+}
+
+struct SoundCase {
+    const char* resource;
+    bool rising;
+};
+
+class EmbeddedSoundTest : public ::testing::TestWithParam<SoundCase> {};
+
+TEST_P(EmbeddedSoundTest, IsAboutTwoSecondsOfAudiblePcm) {
+    const std::optional<Wave> wave = ReadWave(GetParam().resource);
+    ASSERT_TRUE(wave.has_value()) << GetParam().resource;
+    EXPECT_EQ(wave->format, 1);
+    EXPECT_EQ(wave->channels, 1);
+    ASSERT_EQ(wave->bits, 16);
+    ASSERT_GT(wave->sampleRate, 0);
+    const double seconds = static_cast<double>(wave->samples.size()) / wave->sampleRate;
+    EXPECT_NEAR(seconds, 2.0, 0.25);
+    int peak = 0;
+    for (const std::int16_t s : wave->samples) {
+        peak = std::max(peak, std::abs(static_cast<int>(s)));
+    }
+    EXPECT_GT(peak, 8000);
+    // The start signal rises, the finish signal falls: they are told apart by ear.
+    const std::size_t quarter = wave->samples.size() / 4;
+    const double early = CrossingRate(wave->samples, 0, quarter);
+    const double late = CrossingRate(wave->samples, 3 * quarter, wave->samples.size());
+    if (GetParam().rising) {
+        EXPECT_GT(late, early * 1.3);
+    } else {
+        EXPECT_GT(early, late * 1.3);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EmbeddedSoundTest,
+                         ::testing::Values(SoundCase{":/sounds/ID_START.wav", true},
+                                           SoundCase{":/sounds/ID_FINISH.wav", false}));
+
+QImage Opaque(const QImage& image) { return image.convertToFormat(QImage::Format_ARGB32); }
+
+// Which pixels a picture covers, as a string of 0/1 rows.
+std::string Shape(const QImage& image) {
+    std::string shape;
+    const QImage argb = Opaque(image);
+    for (int y = 0; y < argb.height(); ++y) {
+        for (int x = 0; x < argb.width(); ++x) {
+            shape += qAlpha(argb.pixel(x, y)) >= 128 ? '1' : '0';
+        }
+        shape += '\n';
+    }
+    return shape;
+}
+
+// Sums of red, green and blue over the covered pixels.
+struct Tint {
+    long red = 0, green = 0, blue = 0, pixels = 0, grey = 0;
+};
+
+Tint TintOf(const QImage& image) {
+    Tint tint;
+    const QImage argb = Opaque(image);
+    for (int y = 0; y < argb.height(); ++y) {
+        for (int x = 0; x < argb.width(); ++x) {
+            const QRgb p = argb.pixel(x, y);
+            if (qAlpha(p) >= 128) {
+                tint.red += qRed(p);
+                tint.green += qGreen(p);
+                tint.blue += qBlue(p);
+                ++tint.pixels;
+                tint.grey += (qRed(p) == qGreen(p) && qGreen(p) == qBlue(p)) ? 1 : 0;
+            }
+        }
+    }
+    return tint;
+}
+
+TEST(EmbeddedPicturesTest, TheProgramIconIs32By32InTrueColour) {
+    const QImage icon(":/images/MAINICON.png");
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.size(), QSize(32, 32));
+    EXPECT_FALSE(icon.hasAlphaChannel());
+    EXPECT_TRUE(icon.allGray() == false);
+    EXPECT_EQ(icon.depth(), 32);  // 24-bit colour, held by Qt as RGB32
+    EXPECT_EQ(icon.format(), QImage::Format_RGB32);
+}
+
+TEST(EmbeddedPicturesTest, TheButtonPicturesShareOneCheckMarkInTheirColours) {
+    const QImage enter(":/images/btn_enter.png");
+    const QImage enterDisabled(":/images/btn_enter_disabled.png");
+    const QImage exit(":/images/btn_exit.png");
+    const QImage exitDisabled(":/images/btn_exit_disabled.png");
+    for (const QImage* image : {&enter, &enterDisabled, &exit, &exitDisabled}) {
+        ASSERT_FALSE(image->isNull());
+        EXPECT_EQ(image->size(), QSize(18, 18));
+        EXPECT_TRUE(image->hasAlphaChannel());
+    }
+    const std::string mark = Shape(enter);
+    EXPECT_GT(std::count(mark.begin(), mark.end(), '1'), 20);
+    EXPECT_EQ(Shape(exit), mark);
+    EXPECT_EQ(Shape(enterDisabled), mark);
+    EXPECT_EQ(Shape(exitDisabled), mark);
+
+    const Tint green = TintOf(enter);
+    EXPECT_GT(green.green, 2 * green.red);
+    EXPECT_GT(green.green, 2 * green.blue);
+    const Tint red = TintOf(exit);
+    EXPECT_GT(red.red, 2 * red.green);
+    EXPECT_GT(red.red, 2 * red.blue);
+    for (const QImage* image : {&enterDisabled, &exitDisabled}) {
+        const Tint grey = TintOf(*image);
+        EXPECT_EQ(grey.grey, grey.pixels);
+    }
+}
+
+// ---- the exit guard ------------------------------------------------------------------
+// Each exit runs in a child process, which reports the calls it made on standard error.
+
+class ClosingWindow final : public QWidget {
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        RecordingWorkstation::Say("FormClose");
+        event->accept();
+    }
+};
+
+// The state of an exposure: taskbar hidden, cursor hidden.
+void EnterExposure(Workstation& workstation) {
+    workstation.HideTaskbar();
+    workstation.SetCursorShown(false);
+    RecordingWorkstation::Say("exposure");
+}
+
+// The window closes as FormClose would, and the guard brings the workstation back once the
+// loop has ended, before the process ends normally.
+constexpr const char* kClosedAndRestored = "exposure.*FormClose.*SetCursorShown\\(true\\).*ShowTaskbar";
+
+class ExitGuardSignalTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(ExitGuardSignalTest, ClosesTheMainWindowNormallyAndRestores) {
+    const int signalNumber = GetParam();
+    EXPECT_EXIT(
+        {
+            RecordingWorkstation workstation;
+            ClosingWindow window;
+            const auto guard = InstallExitGuard(&window, workstation);
+            window.show();
+            EnterExposure(workstation);
+            QTimer::singleShot(0, [signalNumber] { std::raise(signalNumber); });
+            const int code = QApplication::exec();
+            RecordingWorkstation::Say("loop ended " + std::to_string(code));
+            std::exit(window.isVisible() ? 2 : 0);
+        },
+        ::testing::ExitedWithCode(0), std::string(kClosedAndRestored) + ".*loop ended 0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ExitGuardSignalTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& paramInfo) {
+                             return std::string(sigabbrev_np(paramInfo.param));
+                         });
+
+TEST(ExitGuardTest, ANormalCloseRestores) {
+    EXPECT_EXIT(
+        {
+            RecordingWorkstation workstation;
+            ClosingWindow window;
+            const auto guard = InstallExitGuard(&window, workstation);
+            window.show();
+            EnterExposure(workstation);
+            QTimer::singleShot(0, &window, &QWidget::close);
+            QApplication::exec();
+            RecordingWorkstation::Say("loop ended");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), std::string(kClosedAndRestored) + ".*loop ended");
+}
+
+TEST(ExitGuardTest, TerminateRestoresThenAborts) {
+    EXPECT_EXIT(
+        {
+            RecordingWorkstation workstation;
+            ClosingWindow window;
+            const auto guard = InstallExitGuard(&window, workstation);
+            EnterExposure(workstation);
+            std::terminate();
+        },
+        ::testing::KilledBySignal(SIGABRT), "exposure.*SetCursorShown\\(true\\).*ShowTaskbar");
+}
+
+TEST(ExitGuardTest, RemovingTheGuardGivesTheSignalsBack) {
+    EXPECT_EXIT(
+        {
+            RecordingWorkstation workstation;
+            ClosingWindow window;
+            {
+                const auto guard = InstallExitGuard(&window, workstation);
+            }
+            RecordingWorkstation::Say("guard removed");
+            std::raise(SIGTERM);
+            std::exit(0);
+        },
+        ::testing::KilledBySignal(SIGTERM), "guard removed");
+}
+
+}  // namespace
+}  // namespace telvor
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    // Children of the exit tests start afresh instead of forking a running application.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,805 @@
+#include "ui/TELVORKPUnit.h"
+
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QStringList>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QWindow>
+
+#include "results/report.h"
+#include "results/scoring.h"
+#include "results/selection.h"
+#include "stimuli/number_pool.h"
+#include "ui/About.h"
+#include "ui/exposure_timer.h"
+#include "ui/glyph_button.h"
+#include "ui/look.h"
+#include "ui/screen_panel.h"
+#include "ui/static_text.h"
+#include "ui/status_panels.h"
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+namespace telvor {
+
+namespace {
+
+const char* const kInstructionLines[] = {
+    "Вы должны выполнить 5 заданий.",
+    "",
+    "В каждом задании в течение 15 сек Вам будут предъявляться 9 чисел для запоминания (см.",
+    "панель [Числа для запоминания. Пример]). Через 15 сек вместо них появиться набор из 36",
+    "чисел (см. [Панель ответов. Пример]), включая и 9 чисел, которые предъявлялись ранее",
+    "для запоминания.",
+    "",
+    "Ваша задача - отметить в наборе из 36 чисел ранее предъявленные 9 чисел. Для этого нуж-",
+    "ное число \"кликните\" \"мышью\". Повторный \"клик\" отменяет выбор. Выбранные числа при этом",
+    "будут отображаться в верхней части экрана. Для окончания выбора нажмите на клавиатуре",
+    "клавишу [Enter] или \"мышью\" кнопку [Enter-Переход].",
+    "",
+    "Используя ниже пример потренируйтесь в выборе нужных чисел.",
+    "",
+    "В каждом из 5 заданий Вам будут предъявляться новые наборы из 9 и 36 чисел. Важно пра-",
+    "вильно отметить нужные 9 чисел, порядок выбора не имеет значения.",
+    "",
+    "Во время работы вести записи запрещено!",
+    "",
+    "Если у Вас нет вопросов, нажмите на клавишу [F1] или кнопку [F1-Тест] для начала 1-го",
+    "тестового задания.",
+};
+
+const char* const kClosingLines[] = {
+    "",
+    "Тест закончен. Спасибо за работу.",
+    "",
+    "Спокойно сидите в кресле, пока не получите новых инструкций от психолога.",
+    "",
+    "Внимание! Просьба не разговаривать и не вертеться.",
+};
+
+QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// A font colour in the role the control draws its text with; a disabled control
+// keeps the platform's greyed text.
+void SetForeground(QWidget* widget, QPalette::ColorRole role, ColorValue color) {
+    QPalette p = widget->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(group, role, ToQColor(color));
+    }
+    widget->setPalette(p);
+}
+
+ColorValue WindowTextColor() { return FromQColor(QGuiApplication::palette().color(QPalette::WindowText)); }
+
+// Password fields show each character as "*".
+class StarPasswordStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_LineEdit_PasswordCharacter) {
+            return '*';
+        }
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+std::uint16_t VirtualKey(const QKeyEvent& event) {
+    switch (event.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return kKeyEnter;
+    case Qt::Key_Escape:
+        return kKeyEscape;
+    case Qt::Key_F1:
+        return kKeyF1;
+    default:
+        return 0;
+    }
+}
+
+std::optional<std::int64_t> InputEventTime(const QInputEvent& event) {
+    // On X11 the X server's milliseconds: kept as they are, they are not on our clock's scale.
+    if (event.timestamp() == 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(event.timestamp());
+}
+
+}  // namespace
+
+TForm1::TForm1(const TForm1Deps& deps, QWidget* parent)
+    : QWidget(parent), clock_(deps.clock), random_(deps.random), formats_(deps.formats),
+      workstation_(deps.workstation), gate_(deps.gate), recorder_(deps.recorder) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(Text(kIdleCaption));
+    setWindowIcon(QIcon(QStringLiteral(":/images/MAINICON.png")));
+    setFont(DesignFont(Face::MsSansSerif, 8));
+    resize(kDesignClientSize);
+
+    PaPassword = new ScreenPanel(this);
+    PaPassword->setObjectName(QStringLiteral("PaPassword"));
+    paInstr = new ScreenPanel(this);
+    paInstr->setObjectName(QStringLiteral("paInstr"));
+    paTest = new ScreenPanel(this);
+    paTest->setObjectName(QStringLiteral("paTest"));
+    BuildEntryScreen();
+    BuildInstructionScreen();
+    BuildTestScreen();
+
+    Timer = new ExposureTimer(this);
+    Timer->setObjectName(QStringLiteral("Timer"));
+    Timer->SetInterval(kExposureMs);
+    connect(Timer, &ExposureTimer::Tick, this, &TForm1::TimerTimer);
+
+    BuildWindowMenu();
+    // The window sees every key before the focused control (key preview).
+    qApp->installEventFilter(this);
+    FormCreate();
+}
+
+TForm1::~TForm1() {
+    // A window destroyed without closing still gives the workstation back.
+    FormClose();
+}
+
+void TForm1::BuildEntryScreen() {
+    const QFont entryFont = DesignFont(Face::MsSansSerif, 12);
+
+    GroupBoxUser = new QGroupBox(Text("Введите имя пользователя"));
+    GroupBoxUser->setObjectName(QStringLiteral("GroupBoxUser"));
+    GroupBoxUser->setFont(entryFont);
+    SetForeground(GroupBoxUser, QPalette::WindowText, kMaroon);
+    PaPassword->Place(GroupBoxUser, {303, 208, 338, 73});
+    GroupBoxUser->hide();
+
+    EditUser = new QLineEdit(GroupBoxUser);
+    EditUser->setObjectName(QStringLiteral("EditUser"));
+    EditUser->setFont(entryFont);
+    SetForeground(EditUser, QPalette::Text, kBlack);
+    EditUser->setGeometry(16, 28, 305, 28);
+
+    GroupBoxPasswrd = new QGroupBox(Text("Введите пароль"));
+    GroupBoxPasswrd->setObjectName(QStringLiteral("GroupBoxPasswrd"));
+    GroupBoxPasswrd->setFont(entryFont);
+    SetForeground(GroupBoxPasswrd, QPalette::WindowText, kMaroon);
+    PaPassword->Place(GroupBoxPasswrd, {303, 296, 338, 73});
+    GroupBoxPasswrd->hide();
+
+    EditPassword = new QLineEdit(GroupBoxPasswrd);
+    EditPassword->setObjectName(QStringLiteral("EditPassword"));
+    EditPassword->setFont(entryFont);
+    SetForeground(EditPassword, QPalette::Text, kBlack);
+    EditPassword->setGeometry(16, 28, 305, 28);
+    auto* passwordStyle = new StarPasswordStyle;
+    passwordStyle->setParent(EditPassword);
+    EditPassword->setStyle(passwordStyle);
+    EditPassword->setEchoMode(QLineEdit::Password);
+
+    BtnEnter = new GlyphButton(Text("Enter - Ввод"), QStringLiteral(":/images/btn_enter.png"),
+                               QStringLiteral(":/images/btn_enter_disabled.png"), 12, nullptr);
+    BtnEnter->setObjectName(QStringLiteral("BtnEnter"));
+    BtnEnter->setFont(entryFont);
+    PaPassword->Place(BtnEnter, {272, 408, 145, 33});
+    BtnEnter->hide();
+    connect(BtnEnter, &QPushButton::clicked, this, [this] { BtnEnterClick(); });
+
+    BtnExit = new GlyphButton(Text("Esc - Выход"), QStringLiteral(":/images/btn_exit.png"),
+                              QStringLiteral(":/images/btn_exit_disabled.png"), 8, nullptr);
+    BtnExit->setObjectName(QStringLiteral("BtnExit"));
+    BtnExit->setFont(entryFont);
+    PaPassword->Place(BtnExit, {528, 408, 145, 33});
+    BtnExit->hide();
+    connect(BtnExit, &QPushButton::clicked, this, [this] { BtnExitClick(); });
+
+    // Our own: what the operator must know before an examination can start.
+    lbNotice = new QLabel;
+    lbNotice->setObjectName(QStringLiteral("lbNotice"));
+    lbNotice->setFont(DesignFont(Face::MsSansSerif, 12, true));
+    SetForeground(lbNotice, QPalette::WindowText, kMaroon);
+    lbNotice->setWordWrap(true);
+    lbNotice->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    PaPassword->Place(lbNotice, {120, 104, 788, 96});
+    lbNotice->hide();
+
+    setTabOrder(EditUser, EditPassword);
+}
+
+void TForm1::BuildInstructionScreen() {
+    gbInstr = new QGroupBox(Text(" Инструкция "));
+    gbInstr->setObjectName(QStringLiteral("gbInstr"));
+    gbInstr->setFont(DesignFont(Face::Arial, 14));
+    SetForeground(gbInstr, QPalette::WindowText, kMaroon);
+    paInstr->Place(gbInstr, {8, 2, 1008, 261});
+
+    mInstruction = new QTextEdit(gbInstr);
+    mInstruction->setObjectName(QStringLiteral("mInstruction"));
+    mInstruction->setGeometry(8, 24, 990, 228);
+    mInstruction->setFont(DesignFont(Face::CourierNew, 14));
+    QPalette memoPalette = mInstruction->palette();
+    // Its text and scroll bar are not in the group box's maroon.
+    memoPalette.setColor(QPalette::Text, ToQColor(WindowTextColor()));
+    memoPalette.setColor(QPalette::WindowText, ToQColor(WindowTextColor()));
+    memoPalette.setColor(QPalette::Base, Qt::white);
+    mInstruction->setPalette(memoPalette);
+    mInstruction->setReadOnly(true);
+    mInstruction->setAcceptRichText(false);
+    mInstruction->setLineWrapMode(QTextEdit::WidgetWidth);
+    mInstruction->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    mInstruction->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    mInstruction->setFocusPolicy(Qt::ClickFocus);
+    QStringList lines;
+    for (const char* line : kInstructionLines) {
+        lines << Text(line);
+    }
+    mInstruction->setPlainText(lines.join(QLatin1Char('\n')));
+
+    gbETask = new QGroupBox(Text("  Числа для запоминания. Пример  "));
+    gbETask->setObjectName(QStringLiteral("gbETask"));
+    gbETask->setFont(DesignFont(Face::Arial, 12, true));
+    SetForeground(gbETask, QPalette::WindowText, kMaroon);
+    paInstr->Place(gbETask, {416, 288, 297, 169});
+
+    bbTest = new QPushButton(Text("F1-Тест"));
+    bbTest->setObjectName(QStringLiteral("bbTest"));
+    bbTest->setFont(DesignFont(Face::MsSansSerif, 12, true));
+    SetForeground(bbTest, QPalette::ButtonText, kMaroon);
+    bbTest->setCursor(Qt::PointingHandCursor);
+    paInstr->Place(bbTest, {902, 275, 113, 30});
+    connect(bbTest, &QPushButton::clicked, this, [this] { bbTestClick(); });
+
+    edAnswer = new QLineEdit;
+    edAnswer->setObjectName(QStringLiteral("edAnswer"));
+    edAnswer->setFont(DesignFont(Face::Arial, 16, true));
+    SetForeground(edAnswer, QPalette::Text, WindowTextColor());
+    QPalette answerPalette = edAnswer->palette();
+    answerPalette.setColor(QPalette::Base, answerPalette.color(QPalette::Window));
+    edAnswer->setPalette(answerPalette);
+    edAnswer->setFrame(false);
+    edAnswer->setReadOnly(true);
+    // Only the clicks write this line; it never holds the keyboard.
+    edAnswer->setFocusPolicy(Qt::NoFocus);
+    paInstr->Place(edAnswer, {40, 296, 329, 20});
+
+    PaExample = new QWidget;
+    PaExample->setObjectName(QStringLiteral("PaExample"));
+    PaExample->setAutoFillBackground(true);
+    paInstr->Place(PaExample, {8, 472, 1025, 273});
+
+    gbESum = new QGroupBox(Text(" Панель ответов. Пример   "), PaExample);
+    gbESum->setObjectName(QStringLiteral("gbESum"));
+    gbESum->setFont(DesignFont(Face::Arial, 12, true));
+    SetForeground(gbESum, QPalette::WindowText, kMaroon);
+    gbESum->setGeometry(22, 0, 961, 217);
+
+    bbEnter = new QPushButton(Text("Enter - Переход"), PaExample);
+    bbEnter->setObjectName(QStringLiteral("bbEnter"));
+    bbEnter->setFont(DesignFont(Face::MsSansSerif, 12, true));
+    SetForeground(bbEnter, QPalette::ButtonText, kMaroon);
+    bbEnter->setCursor(Qt::PointingHandCursor);
+    bbEnter->setGeometry(816, 235, 169, 30);
+    bbEnter->setEnabled(false);
+    connect(bbEnter, &QPushButton::clicked, this, [this] { bbEnterClick(); });
+
+    // Keys act only through the key routing: no button takes the keyboard focus.
+    for (QPushButton* button : {static_cast<QPushButton*>(BtnEnter), static_cast<QPushButton*>(BtnExit), bbTest,
+                                bbEnter}) {
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setAutoDefault(false);
+    }
+}
+
+void TForm1::BuildTestScreen() {
+    paTask = new QWidget;
+    paTask->setObjectName(QStringLiteral("paTask"));
+    paTest->Place(paTask, {86, 8, 849, 681});
+
+    sbInfo = new StatusPanels(nullptr);
+    sbInfo->setObjectName(QStringLiteral("sbInfo"));
+    sbInfo->SetPanels({
+        {600, Text("Используйте для выбора 9 чисел курсор \"мыши\" и левую клавишу. Повторное нажатие "
+                   "отменяет выбор.")},
+        {450, Text(" После окончания выбора нажмите на клавишу \"Enter-Переход\".")},
+    });
+    paTest->DockBottom(sbInfo, 25);
+    sbInfo->hide();
+}
+
+void TForm1::BuildWindowMenu() {
+#ifndef Q_OS_WIN
+    // Where the platform's window menu cannot be extended, the window has its own.
+    windowMenu_ = new QMenu(this);
+    windowMenu_->setObjectName(QStringLiteral("WindowMenu"));
+    windowMenu_->addAction(Text("Свернуть"), this, [this] { FormSysCommand(kMinimizeCommand); });
+    windowMenu_->addAction(Text("Закрыть"), this, [this] { FormSysCommand(kCloseCommand); });
+    windowMenu_->addSeparator();
+    windowMenu_->addAction(Text("О программе"), this, [this] { FormSysCommand(kAboutCommand); });
+    auto* altSpace = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
+    connect(altSpace, &QShortcut::activated, this, [this] { windowMenu_->popup(mapToGlobal(QPoint(0, 0))); });
+#endif
+}
+
+// --- handlers ------------------------------------------------------------------
+
+void TForm1::FormCreate() {
+    workstation_.AttachMainWindow({static_cast<std::uintptr_t>(winId()), this});
+    workstation_.PlayResourceSound("ID_START");
+    workstation_.SelectKeyboardLayout("00000409");
+    Timer->Stop();
+    PaPassword->raise();
+    workstation_.AddAboutMenuItem();
+    workstation_.HideTaskbar();
+    ReportMemo.clear();
+    reportOpen_ = true;
+
+    std::vector<std::string> notices;
+    for (const auto& notice : {recorder_.StartupNotice(), gate_.Problem()}) {
+        if (notice) {
+            notices.push_back(*notice);
+        }
+    }
+    if (!notices.empty()) {
+        std::string text = notices.front();
+        for (std::size_t i = 1; i < notices.size(); ++i) {
+            text += "\n" + notices[i];
+        }
+        ShowNotice(text);
+    }
+}
+
+void TForm1::FormShow() {}
+
+void TForm1::FormClose() {
+    if (closed_) {
+        return;
+    }
+    closed_ = true;
+    Timer->Stop();
+    workstation_.ShowTaskbar();
+    recorder_.Closing(Exam, ReportMemo);
+    // The report goes with its control.
+    ReportMemo.clear();
+    reportOpen_ = false;
+    if (AboutBox) {
+        AboutBox->hide();
+    }
+}
+
+void TForm1::FormKeyDown(std::uint16_t key, Qt::KeyboardModifiers) {
+    switch (ExamStage()) {
+    case kStageStart:
+    case kStageRegistration:
+        // The blank start screen takes no Enter: the About box's OK reveals the fields first.
+        if (key == kKeyEnter && !GroupBoxUser->isHidden()) {
+            BtnEnterClick();
+        } else if (key == kKeyEscape) {
+            BtnExitClick();
+        }
+        break;
+    case kStageInstruction:
+        if (key == kKeyF1) {
+            bbTestClick();
+        }
+        break;
+    case kStageTest:
+        if (key == kKeyEnter) {
+            bbEnterClick();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void TForm1::BtnEnterClick() {
+    const QString user = EditUser->text();
+    const QString password = EditPassword->text();
+    if (Record.RegistrationMode) {
+        if (user.isEmpty() || password.isEmpty()) {
+            // B: registration incomplete.
+            EditPassword->setFocus();
+            return;
+        }
+        if (const auto wait = recorder_.ReadyForRegistration()) {
+            // No examination could be kept now: registration waits.
+            ShowNotice(wait);
+            return;
+        }
+        // A: registration accepted.
+        const LocalDateTime now = clock_.LocalNow();
+        AppendReportHeader(ReportMemo, user.toStdString(), password.toStdString(), now, formats_);
+        Record.Reset();
+        CreateCells();
+        edAnswer->clear();
+        FillNumberPool(Record, random_, clock_);
+        ShowSetTexts(PrepareSet(Record, random_, Record.CurrentSet));
+        paInstr->raise();
+        Tag = kStageInstruction;
+        workstation_.MoveMouseTo(0, 0);
+        Record.PhaseStartMs = ClockMs(clock_);
+        Record.ExamStartMs = Record.PhaseStartMs;
+        PlaceCursorOnInstruction();
+
+        Exam = ExaminationData{};
+        Exam.code = user.toStdString();
+        Exam.name = password.toStdString();
+        Exam.registeredAt = now;
+        recorder_.Registered(Exam);
+        return;
+    }
+    if (!gate_.Check(user.toStdString(), password.toStdString())) {
+        // C: gate refused.
+        EditPassword->clear();
+        EditPassword->setFocus();
+        ShowNotice(gate_.Problem());
+        return;
+    }
+    // D: gate passed.
+    workstation_.SelectKeyboardLayout("00000419");
+    Record.RegistrationMode = true;
+    EditPassword->setEchoMode(QLineEdit::Normal);
+    EditPassword->clear();
+    EditUser->clear();
+    Tag = kStageRegistration;
+    EditUser->setFocus();
+    GroupBoxUser->setTitle(Text("Введите код обследуемого"));
+    GroupBoxPasswrd->setTitle(Text("Введите Фамилию И.О. обследуемого"));
+}
+
+void TForm1::BtnExitClick() { close(); }
+
+void TForm1::bbTestClick() {
+    FillNumberPool(Record, random_, clock_);
+    MoveToTestLayout();
+    ClearMarks();
+    Record.LastClockMs = ClockMs(clock_);
+    const std::int64_t instructionMs = Record.LastClockMs - Record.PhaseStartMs;
+    AppendInstructionSummary(ReportMemo, SecondsBetween(Record.PhaseStartMs, Record.LastClockMs),
+                             Record.ClickCount, formats_);
+    Exam.instructionMs = instructionMs;
+    Exam.exampleClicks = Record.ClickCount;
+    Record.ClickCount = 0;
+    bbTest->hide();
+    gbETask->hide();
+    mInstruction->clear();
+    Tag = kStageTest;
+    OnKeyDown = nullptr;
+    Record.CurrentSet = 1;
+    ShowSetTexts(PrepareSet(Record, random_, 1));
+    paTest->raise();
+    exposure_ = Exposure{PresentFrame(), 0};
+    clicks_.clear();
+    Timer->SetInterval(kExposureMs);
+    Timer->Start();
+    workstation_.SetCursorShown(false);
+    setWindowTitle(QStringLiteral("1"));
+    recorder_.TestStarted(Exam);
+}
+
+void TForm1::TimerTimer() {
+    Timer->Stop();
+    bbEnter->setEnabled(true);
+    ClearMarks();
+    paTask->hide();
+    PaExample->show();
+    edAnswer->clear();
+    edAnswer->show();
+    sbInfo->show();
+    Record.PhaseStartMs = ClockMs(clock_);
+    OnKeyDown = &TForm1::FormKeyDown;
+    paTest->setFocus();
+    gbESum->setTitle(Text("Панель ответов [") + QString::number(Record.CurrentSet) + QLatin1Char(']'));
+    workstation_.SetCursorShown(true);
+    workstation_.MoveMouseTo(505, 672);
+    exposure_.offsetMs = PresentFrame();
+}
+
+void TForm1::bbEnterClick() {
+    const int set = Record.CurrentSet;
+    Record.SetClicks[set] = Record.ClickCount;
+    Record.ClickCount = 0;
+    Record.LastClockMs = ClockMs(clock_);
+    const std::int64_t timeMs = Record.LastClockMs - Record.PhaseStartMs;
+    Record.SetTimes[set] = SecondsBetween(Record.PhaseStartMs, Record.LastClockMs);
+    CaptureAnswers(Record, edAnswer->text().toStdString());
+    Exam.sets.push_back(FinishedSet(set, timeMs));
+
+    if (Record.CurrentSet < kSets) {
+        Record.CurrentSet = static_cast<std::uint8_t>(Record.CurrentSet + 1);
+        ShowSetTexts(PrepareSet(Record, random_, Record.CurrentSet));
+        bbEnter->setEnabled(false);
+        sbInfo->hide();
+        paTask->show();
+        PaExample->hide();
+        edAnswer->clear();
+        edAnswer->hide();
+        exposure_ = Exposure{PresentFrame(), 0};
+        workstation_.SetCursorShown(false);
+        Timer->Start();
+        OnKeyDown = nullptr;
+        setWindowTitle(QString::number(Record.CurrentSet));
+        recorder_.SetFinished(Exam);
+        return;
+    }
+
+    Timer->Stop();
+    Tag = kStageFinished;
+    setWindowTitle(Text(kIdleCaption));
+    const LocalDateTime now = clock_.LocalNow();
+    Record.LastClockMs = ClockMs(clock_);
+    const std::int64_t durationMs = Record.LastClockMs - Record.ExamStartMs;
+    AppendTestEnd(ReportMemo, now, SecondsBetween(Record.ExamStartMs, Record.LastClockMs), formats_);
+    workstation_.PlayResourceSound("ID_Finish");
+    ShowClosingMessage();
+    const ExaminationScore score = ScoreExamination(Record);
+    AppendResults(ReportMemo, Record, score, formats_);
+
+    Exam.finishedAt = now;
+    Exam.durationMs = durationMs;
+    recorder_.SetFinished(Exam);
+    Exam.complete = true;
+    recorder_.TestFinished(Exam, ReportMemo);
+}
+
+void TForm1::stENum1Click(StaticText* sender) {
+    Record.ClickCount += sender->FontColor() == kBlack ? 1 : 0;
+    sender->SetFontColor(sender->FontColor() == kBlack ? kRed : kBlack);
+    RebuildSelection();
+    if (ExamStage() == kStageTest) {
+        const ClickEvent click{ClockMs(clock_) - Record.PhaseStartMs, sender->Tag, sender->FontColor() == kRed};
+        clicks_.push_back(click);
+        recorder_.Clicked(Record.CurrentSet, click);
+    }
+}
+
+void TForm1::FormSysCommand(unsigned command) {
+    if (command == kAboutCommand && AboutBox && !AboutBox->isVisible()) {
+        AboutBox->show();
+    }
+    DefaultSysCommand(command);
+}
+
+// --- screen operations -----------------------------------------------------------
+
+void TForm1::CreateCells() {
+    for (int k = 1; k <= kTargets; ++k) {
+        auto* cell = new StaticText(gbETask);
+        cell->setObjectName(QStringLiteral("StimulusCells[%1]").arg(k));
+        cell->setFont(DesignFont(Face::Arial, 24, true));
+        cell->SetFontColor(WindowTextColor());
+        cell->Tag = k;
+        cell->move(52 + 76 * ((k - 1) % 3), 29 + 42 * ((k - 1) / 3));
+        cell->show();
+        StimulusCells[k] = cell;
+    }
+    for (int p = 1; p <= kPanelCells; ++p) {
+        auto* cell = new StaticText(gbESum);
+        cell->setObjectName(QStringLiteral("AnswerCells[%1]").arg(p));
+        cell->setFont(DesignFont(Face::Arial, 24, true));
+        cell->SetFontColor(kBlack);
+        cell->move(40 + 75 * ((p - 1) % kCellsPerRow), 40 + 52 * ((p - 1) / kCellsPerRow));
+        connect(cell, &StaticText::Click, this, &TForm1::stENum1Click);
+        cell->Tag = p;
+        cell->setCursor(Qt::PointingHandCursor);
+        cell->show();
+        AnswerCells[p] = cell;
+    }
+}
+
+void TForm1::MoveToTestLayout() {
+    for (int k = 1; k <= kTargets; ++k) {
+        StaticText* cell = StimulusCells[k];
+        QFont large = cell->font();
+        large.setPixelSize(PointsToPixels(90));
+        cell->setFont(large);
+        cell->setParent(paTask);
+        cell->move(100 + 264 * ((k - 1) % 3), 63 + 200 * ((k - 1) / 3));
+        cell->show();
+    }
+    paTest->Place(edAnswer, {88, 64, 905, 40});
+    edAnswer->hide();
+    QFont answerFont = edAnswer->font();
+    answerFont.setPixelSize(PointsToPixels(32));
+    edAnswer->setFont(answerFont);
+    edAnswer->clear();
+    paTest->Place(PaExample, ScreenPanel::DesignGeometry(PaExample));
+    PaExample->hide();
+    // The answer panel's lower edge reaches below the status bar's top: keep the bar in sight.
+    sbInfo->raise();
+}
+
+void TForm1::ShowClosingMessage() {
+    bbEnter->hide();
+    bbTest->hide();
+    gbETask->hide();
+    edAnswer->hide();
+    paInstr->raise();
+    gbInstr->setTitle(Text("Инструкция."));
+    mInstruction->clear();
+    mInstruction->setFont(DesignFont(Face::CourierNew, 24, true));
+    // The text alone: the scroll bar keeps its own colours.
+    QPalette closingPalette = mInstruction->palette();
+    closingPalette.setColor(QPalette::Text, ToQColor(kBlue));
+    mInstruction->setPalette(closingPalette);
+    QStringList lines;
+    for (const char* line : kClosingLines) {
+        lines << Text(line);
+    }
+    mInstruction->setPlainText(lines.join(QLatin1Char('\n')));
+    QTextCursor all(mInstruction->document());
+    all.select(QTextCursor::Document);
+    QTextBlockFormat centred;
+    centred.setAlignment(Qt::AlignHCenter);
+    all.mergeBlockFormat(centred);
+}
+
+// --- helpers ---------------------------------------------------------------------
+
+void TForm1::ShowNotice(const std::optional<std::string>& message) {
+    if (!message || message->empty()) {
+        return;
+    }
+    lbNotice->setText(QString::fromStdString(*message));
+    lbNotice->show();
+}
+
+void TForm1::ShowSetTexts(const SetTexts& texts) {
+    for (int k = 1; k <= kTargets; ++k) {
+        StimulusCells[k]->SetCaption(QString::fromStdString(texts.stimulus[static_cast<std::size_t>(k - 1)]));
+    }
+    for (int p = 1; p <= kPanelCells; ++p) {
+        AnswerCells[p]->SetCaption(QString::fromStdString(texts.answer[static_cast<std::size_t>(p - 1)]));
+    }
+}
+
+void TForm1::ClearMarks() {
+    for (int p = 1; p <= kPanelCells; ++p) {
+        AnswerCells[p]->SetFontColor(kBlack);
+    }
+}
+
+void TForm1::RebuildSelection() {
+    std::array<bool, kPanelCells> marked{};
+    std::array<std::string, kPanelCells> texts{};
+    for (int p = 1; p <= kPanelCells; ++p) {
+        marked[static_cast<std::size_t>(p - 1)] = AnswerCells[p]->FontColor() == kRed;
+        texts[static_cast<std::size_t>(p - 1)] = AnswerCells[p]->Caption().toStdString();
+    }
+    edAnswer->setText(QString::fromStdString(RebuildSelectionLine(marked, texts)));
+}
+
+void TForm1::PlaceCursorOnInstruction() {
+    // (980, 60) of the text box's client area, which lies inside its frame.
+    const QPoint point = mInstruction->mapToGlobal(mInstruction->contentsRect().topLeft() + QPoint(980, 60));
+    workstation_.SetCursorPos(point.x(), point.y());
+}
+
+void TForm1::DefaultSysCommand(unsigned command) {
+#ifdef Q_OS_WIN
+    // The platform's own handling follows when nativeEvent() returns.
+    (void)command;
+#else
+    if (command == kMinimizeCommand) {
+        showMinimized();
+    } else if (command == kCloseCommand) {
+        close();
+    }
+#endif
+}
+
+std::int64_t TForm1::PresentFrame() {
+    if (isVisible()) {
+        repaint();
+    }
+    return ClockMs(clock_);
+}
+
+SetRecord TForm1::FinishedSet(int set, std::int64_t timeMs) {
+    SetRecord finished;
+    finished.set = set;
+    for (int k = 1; k <= kTargets; ++k) {
+        finished.keys[static_cast<std::size_t>(k - 1)] = Record.AnswerSheet[k][set].Key;
+    }
+    for (int p = 1; p <= kPanelCells; ++p) {
+        finished.panel[static_cast<std::size_t>(p - 1)] = Record.PanelNumber(set, p);
+    }
+    for (int row = 1; row <= kPanelCells; ++row) {
+        if (Record.AnswerSheet[row][set].Answer != 0) {
+            finished.answers.push_back(Record.AnswerSheet[row][set].Answer);
+        }
+    }
+    finished.clicks = Record.SetClicks[set];
+    finished.timeMs = timeMs;
+    finished.events = std::move(clicks_);
+    clicks_.clear();
+    finished.exposure = exposure_;
+    finished.enterEventMs = inputEventMs_;
+    finished.enterHandlerMs = Record.LastClockMs;
+    inputEventMs_.reset();
+    return finished;
+}
+
+void TForm1::ShowMaximised() {
+    // Without a window manager a maximise request changes nothing: start at the available area.
+    if (QScreen* s = screen()) {
+        setGeometry(s->availableGeometry());
+    }
+    showMaximized();
+}
+
+// --- events ----------------------------------------------------------------------
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched == windowHandle() && windowHandle() != nullptr) {
+        const auto* keyEvent = static_cast<QKeyEvent*>(event);
+        if (OnKeyDown != nullptr) {
+            inputEventMs_ = InputEventTime(*keyEvent);
+            (this->*OnKeyDown)(VirtualKey(*keyEvent), keyEvent->modifiers());
+            inputEventMs_.reset();
+        }
+        // The focused control receives the key as well.
+        return false;
+    }
+    if (event->type() == QEvent::MouseButtonRelease && watched == bbEnter) {
+        // The button reports its click while this release is being handled.
+        inputEventMs_ = InputEventTime(*static_cast<QMouseEvent*>(event));
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) {
+        FormShow();
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    FormClose();
+    event->accept();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    for (ScreenPanel* screen : {PaPassword, paInstr, paTest}) {
+        screen->setGeometry(rect());
+    }
+}
+
+void TForm1::contextMenuEvent(QContextMenuEvent* event) {
+    if (windowMenu_ != nullptr) {
+        windowMenu_->popup(event->globalPos());
+        event->accept();
+        return;
+    }
+    QWidget::contextMenuEvent(event);
+}
+
+#ifdef Q_OS_WIN
+bool TForm1::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
+    if (eventType == "windows_generic_MSG") {
+        const MSG* msg = static_cast<const MSG*>(message);
+        if (msg->message == WM_SYSCOMMAND) {
+            FormSysCommand(static_cast<unsigned>(msg->wParam));
+        }
+    }
+    return QWidget::nativeEvent(eventType, message, result);
+}
+#endif
+
+}  // namespace telvor

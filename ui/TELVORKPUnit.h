@@ -1,0 +1,187 @@
+#pragma once
+// The main window: the entry, instruction and test screens, and the handlers
+// that take one examination through its stages.
+
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "exam/clock.h"
+#include "exam/operator_gate.h"
+#include "exam/test_record.h"
+#include "results/exam_recorder.h"
+#include "results/examination_data.h"
+#include "results/regional_formats.h"
+#include "results/report.h"
+#include "stimuli/random_source.h"
+#include "stimuli/set_preparation.h"
+#include "ui/workstation/workstation.h"
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTextEdit;
+
+namespace telvor {
+
+class ExposureTimer;
+class GlyphButton;
+class ScreenPanel;
+class StaticText;
+class StatusPanels;
+class TAboutBox;
+
+// What the window works with, all owned by the program entry.
+struct TForm1Deps {
+    Clock& clock;
+    RandomSource& random;
+    RegionalFormats formats;
+    Workstation& workstation;
+    OperatorGate& gate;
+    ExamRecorder& recorder;
+};
+
+// Stages of the examination, kept in Tag.
+enum ExamStageValue : int {
+    kStageStart = 0,
+    kStageRegistration = 1,
+    kStageInstruction = 2,
+    kStageTest = 3,
+    kStageFinished = 4,
+};
+
+// Window-menu commands.
+inline constexpr unsigned kAboutCommand = 1025;
+inline constexpr unsigned kMinimizeCommand = 0xF020;
+inline constexpr unsigned kCloseCommand = 0xF060;
+
+// Virtual-key codes of the keys the examination uses.
+inline constexpr std::uint16_t kKeyEnter = 13;
+inline constexpr std::uint16_t kKeyEscape = 27;
+inline constexpr std::uint16_t kKeyF1 = 112;
+
+inline constexpr const char* kIdleCaption = "TELVOR - Quent";
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TForm1(const TForm1Deps& deps, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The application-wide About box, created after this window.
+    void SetAboutBox(TAboutBox* box) { AboutBox = box; }
+    // Maximised; where no window manager maximises, the window takes the screen's
+    // available area itself.
+    void ShowMaximised();
+
+    // Handlers of the examination flow.
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void FormKeyDown(std::uint16_t key, Qt::KeyboardModifiers shift);
+    void BtnEnterClick();
+    void BtnExitClick();
+    void bbTestClick();
+    void TimerTimer();
+    void bbEnterClick();
+    void stENum1Click(StaticText* sender);
+    void FormSysCommand(unsigned command);
+
+    // Screen operations.
+    void CreateCells();
+    void MoveToTestLayout();
+    void ShowClosingMessage();
+
+    int ExamStage() const { return Tag; }
+    bool KeyHandlerAttached() const { return OnKeyDown != nullptr; }
+    QMenu* WindowMenu() const { return windowMenu_; }
+
+    // Controls, by their names in the method.
+    ScreenPanel* PaPassword = nullptr;
+    QGroupBox* GroupBoxUser = nullptr;
+    QLineEdit* EditUser = nullptr;
+    QGroupBox* GroupBoxPasswrd = nullptr;
+    QLineEdit* EditPassword = nullptr;
+    GlyphButton* BtnEnter = nullptr;
+    GlyphButton* BtnExit = nullptr;
+    QLabel* lbNotice = nullptr;
+
+    ScreenPanel* paInstr = nullptr;
+    QGroupBox* gbInstr = nullptr;
+    QTextEdit* mInstruction = nullptr;
+    QGroupBox* gbETask = nullptr;
+    QPushButton* bbTest = nullptr;
+    QLineEdit* edAnswer = nullptr;
+    QWidget* PaExample = nullptr;
+    QGroupBox* gbESum = nullptr;
+    QPushButton* bbEnter = nullptr;
+
+    ScreenPanel* paTest = nullptr;
+    QWidget* paTask = nullptr;
+    StatusPanels* sbInfo = nullptr;
+
+    ExposureTimer* Timer = nullptr;
+    QPointer<TAboutBox> AboutBox;
+
+    // The test record, the report and what is kept of the examination.
+    int Tag = kStageStart;
+    TestRecord Record;
+    std::array<StaticText*, kTargets + 1> StimulusCells{};
+    std::array<StaticText*, kPanelCells + 1> AnswerCells{};
+    ReportLines ReportMemo;
+    ExaminationData Exam;
+
+    using KeyHandler = void (TForm1::*)(std::uint16_t, Qt::KeyboardModifiers);
+    KeyHandler OnKeyDown = &TForm1::FormKeyDown;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+#ifdef Q_OS_WIN
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
+#endif
+
+private:
+    void BuildEntryScreen();
+    void BuildInstructionScreen();
+    void BuildTestScreen();
+    void BuildWindowMenu();
+
+    void ShowNotice(const std::optional<std::string>& message);
+    void ShowSetTexts(const SetTexts& texts);
+    void ClearMarks();
+    void RebuildSelection();
+    void PlaceCursorOnInstruction();
+    void DefaultSysCommand(unsigned command);
+    // Forces the frame with the changed screen out to the window system, then reads the clock.
+    std::int64_t PresentFrame();
+    SetRecord FinishedSet(int set, std::int64_t timeMs);
+
+    Clock& clock_;
+    RandomSource& random_;
+    RegionalFormats formats_;
+    Workstation& workstation_;
+    OperatorGate& gate_;
+    ExamRecorder& recorder_;
+
+    QMenu* windowMenu_ = nullptr;
+    bool reportOpen_ = false;
+    bool closed_ = false;
+    // The set in progress: its exposure, its answer-phase clicks, the Enter's own time.
+    Exposure exposure_;
+    std::vector<ClickEvent> clicks_;
+    std::optional<std::int64_t> inputEventMs_;
+};
+
+}  // namespace telvor

@@ -1,0 +1,24 @@
+#include "ui/exposure_schedule.h"
+
+#include <algorithm>
+
+namespace telvor {
+
+ExposureStep NextExposureStep(std::chrono::nanoseconds now, std::chrono::nanoseconds deadline) {
+    using std::chrono::duration_cast;
+    using std::chrono::milliseconds;
+    const std::chrono::nanoseconds remaining = deadline - now;
+    if (remaining <= std::chrono::nanoseconds::zero()) {
+        return {ExposureStep::Kind::Tick, milliseconds(0)};
+    }
+    if (remaining <= kExposureSpinWindow) {
+        return {ExposureStep::Kind::Spin, milliseconds(0)};
+    }
+    const std::chrono::nanoseconds keep =
+        remaining > kExposureMargin ? std::chrono::nanoseconds(kExposureMargin) : kExposureSpinWindow;
+    // Whole milliseconds, rounded down, so a timer on time wakes before the deadline.
+    const milliseconds wait = std::max(milliseconds(1), duration_cast<milliseconds>(remaining - keep));
+    return {ExposureStep::Kind::Wait, wait};
+}
+
+}  // namespace telvor

@@ -1,0 +1,77 @@
+#include "ui/workstation/keyboard_layouts.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace telvor {
+
+namespace {
+
+std::string_view Trimmed(std::string_view text) {
+    const auto isSpace = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    while (!text.empty() && isSpace(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && isSpace(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+}  // namespace
+
+std::string XkbLayoutForLayoutId(std::string_view layoutId) {
+    layoutId = Trimmed(layoutId);
+    if (EqualIgnoringCase(layoutId, kLayoutUsEnglish)) {
+        return "us";
+    }
+    if (EqualIgnoringCase(layoutId, kLayoutRussian)) {
+        return "ru";
+    }
+    return {};
+}
+
+std::vector<std::string> LayoutsFromRulesNames(std::string_view rulesNames) {
+    // Skip rules and model: the layout list is the third NUL-ended field.
+    for (int field = 0; field < 2; ++field) {
+        const auto end = rulesNames.find('\0');
+        if (end == std::string_view::npos) {
+            return {};
+        }
+        rulesNames.remove_prefix(end + 1);
+    }
+    const std::string_view layoutList = rulesNames.substr(0, rulesNames.find('\0'));
+    std::vector<std::string> layouts;
+    std::size_t start = 0;
+    while (start <= layoutList.size()) {
+        const auto comma = std::min(layoutList.find(',', start), layoutList.size());
+        layouts.emplace_back(Trimmed(layoutList.substr(start, comma - start)));
+        start = comma + 1;
+    }
+    if (layouts.size() == 1 && layouts.front().empty()) {
+        layouts.clear();
+    }
+    return layouts;
+}
+
+int GroupOfLayout(const std::vector<std::string>& layouts, std::string_view layout) {
+    // XKB has four groups; a fifth layout in the list is never active.
+    constexpr std::size_t kMaxGroups = 4;
+    if (layout.empty()) {
+        return -1;
+    }
+    for (std::size_t i = 0; i < layouts.size() && i < kMaxGroups; ++i) {
+        if (EqualIgnoringCase(layouts[i], layout)) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+}  // namespace telvor

@@ -1,0 +1,23 @@
+#pragma once
+// Windows keyboard layout identifiers and the XKB groups that stand for them.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace telvor {
+
+inline constexpr std::string_view kLayoutUsEnglish = "00000409";
+inline constexpr std::string_view kLayoutRussian = "00000419";
+
+// XKB layout name for a layout identifier ("00000409" -> "us"), empty when unknown.
+std::string XkbLayoutForLayoutId(std::string_view layoutId);
+
+// The layouts of the root property _XKB_RULES_NAMES, one per group: the property holds
+// rules, model, layout, variant and options, each ended by a NUL; layouts are comma-separated.
+std::vector<std::string> LayoutsFromRulesNames(std::string_view rulesNames);
+
+// The XKB group (0..3) whose layout is `layout`, or -1 when no group has it.
+int GroupOfLayout(const std::vector<std::string>& layouts, std::string_view layout);
+
+}  // namespace telvor

@@ -1,0 +1,30 @@
+#pragma once
+// The two signals of the method, played from the sounds embedded in the program.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace telvor {
+
+// The embedded sound for a resource name, matched without regard to case as resource
+// names are ("ID_Finish" finds ":/sounds/ID_FINISH.wav"); empty when there is none.
+std::string FindSoundResource(std::string_view name);
+
+class ResourceSounds {
+public:
+    ResourceSounds();
+    ~ResourceSounds();
+    ResourceSounds(const ResourceSounds&) = delete;
+    ResourceSounds& operator=(const ResourceSounds&) = delete;
+
+    // Starts the sound and returns at once. An unknown name, a missing sound server or
+    // device leave the program silent and otherwise unaffected.
+    void Play(std::string_view name);
+
+private:
+    struct Effects;
+    std::unique_ptr<Effects> effects_;
+};
+
+}  // namespace telvor

@@ -1,0 +1,104 @@
+#include "ui/workstation/x11/x11_session.h"
+
+#include "ui/workstation/keyboard_layouts.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
+
+namespace telvor {
+
+X11Session::X11Session(const char* displayName) : display_(XOpenDisplay(displayName)) {
+    if (display_ == nullptr) {
+        return;
+    }
+    int eventBase = 0;
+    int errorBase = 0;
+    int major = 0;
+    int minor = 0;
+    // XFixes 4 brought HideCursor/ShowCursor.
+    if (XFixesQueryExtension(display_, &eventBase, &errorBase) != 0) {
+        major = 4;
+        minor = 0;
+        hasXfixes_ = XFixesQueryVersion(display_, &major, &minor) != 0 && major >= 4;
+    }
+    hasXtest_ = XTestQueryExtension(display_, &eventBase, &errorBase, &major, &minor) != 0;
+    int opcode = 0;
+    major = XkbMajorVersion;
+    minor = XkbMinorVersion;
+    hasXkb_ = XkbQueryExtension(display_, &opcode, &eventBase, &errorBase, &major, &minor) != 0;
+}
+
+X11Session::~X11Session() {
+    if (display_ != nullptr) {
+        // Closing the connection also lifts a hide that is still in force.
+        XCloseDisplay(display_);
+    }
+}
+
+void X11Session::SetCursorHidden(bool hidden) {
+    if (display_ == nullptr || !hasXfixes_ || hidden == cursorHidden_) {
+        return;
+    }
+    const Window root = DefaultRootWindow(display_);
+    if (hidden) {
+        XFixesHideCursor(display_, root);
+    } else {
+        XFixesShowCursor(display_, root);
+    }
+    cursorHidden_ = hidden;
+    XSync(display_, False);
+}
+
+void X11Session::FakeMotion(int x, int y) {
+    if (display_ == nullptr || !hasXtest_) {
+        return;
+    }
+    XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
+    XSync(display_, False);
+}
+
+void X11Session::Warp(int x, int y) {
+    if (display_ == nullptr) {
+        return;
+    }
+    XWarpPointer(display_, None, DefaultRootWindow(display_), 0, 0, 0, 0, x, y);
+    XSync(display_, False);
+}
+
+std::vector<std::string> X11Session::ConfiguredLayouts() {
+    if (display_ == nullptr) {
+        return {};
+    }
+    const Atom names = XInternAtom(display_, "_XKB_RULES_NAMES", True);
+    if (names == None) {
+        return {};
+    }
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    const int status = XGetWindowProperty(display_, DefaultRootWindow(display_), names, 0, 4096, False,
+                                          XA_STRING, &type, &format, &count, &remaining, &data);
+    std::vector<std::string> layouts;
+    if (status == Success && data != nullptr && type == XA_STRING && format == 8) {
+        layouts = LayoutsFromRulesNames(std::string_view(reinterpret_cast<const char*>(data), count));
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return layouts;
+}
+
+void X11Session::LockGroup(int group) {
+    if (display_ == nullptr || !hasXkb_ || group < 0) {
+        return;
+    }
+    XkbLockGroup(display_, XkbUseCoreKbd, static_cast<unsigned int>(group));
+    XSync(display_, False);
+}
+
+}  // namespace telvor

@@ -1,0 +1,48 @@
+#pragma once
+// A connection of our own to the X server for the parts of the workstation that Qt does
+// not offer: cursor hiding (XFixes), synthesised pointer motion (XTest), pointer warps and
+// the XKB layout group. Free of Qt so that it can be driven on its own.
+
+#include <string>
+#include <vector>
+
+struct _XDisplay;
+
+namespace telvor {
+
+class X11Session {
+public:
+    // nullptr: the display named by $DISPLAY.
+    explicit X11Session(const char* displayName = nullptr);
+    ~X11Session();
+    X11Session(const X11Session&) = delete;
+    X11Session& operator=(const X11Session&) = delete;
+
+    bool IsOpen() const { return display_ != nullptr; }
+    bool HasCursorHiding() const { return hasXfixes_; }
+    bool HasSynthesisedMotion() const { return hasXtest_; }
+    bool HasKeyboardGroups() const { return hasXkb_; }
+
+    // Hides or shows the cursor on the whole screen. The server counts the hides of a
+    // client, so only a change of state is sent: hiding twice then showing once shows it.
+    void SetCursorHidden(bool hidden);
+    bool CursorHidden() const { return cursorHidden_; }
+
+    // Synthesised motion to screen pixel (x, y): the window under it receives the move.
+    void FakeMotion(int x, int y);
+    // Puts the pointer at screen pixel (x, y).
+    void Warp(int x, int y);
+
+    // The layouts of the XKB groups, from the root property _XKB_RULES_NAMES.
+    std::vector<std::string> ConfiguredLayouts();
+    void LockGroup(int group);
+
+private:
+    _XDisplay* display_ = nullptr;
+    bool hasXfixes_ = false;
+    bool hasXtest_ = false;
+    bool hasXkb_ = false;
+    bool cursorHidden_ = false;
+};
+
+}  // namespace telvor

@@ -1,0 +1,130 @@
+#include "ui/workstation/x11/x11_workstation.h"
+
+#include "ui/workstation/keyboard_layouts.h"
+#include "ui/workstation/unavailable_operations.h"
+
+#include <QEvent>
+#include <QPointer>
+#include <QWidget>
+
+#include <iostream>
+
+namespace telvor {
+
+// Keeps the main window full screen while the taskbar is to stay out of sight. The
+// window is usually told to hide the taskbar before it is first shown, and showing it
+// maximised would otherwise drop the full-screen state.
+class X11Workstation::FullScreenKeeper final : public QObject {
+public:
+    explicit FullScreenKeeper(QWidget* window) : window_(window) { window->installEventFilter(this); }
+    ~FullScreenKeeper() override {
+        if (window_) {
+            window_->removeEventFilter(this);
+        }
+    }
+
+    void SetWanted(bool wanted) {
+        wanted_ = wanted;
+        if (!window_) {
+            return;
+        }
+        const Qt::WindowStates state = window_->windowState();
+        if (wanted) {
+            Enforce();
+        } else if (state.testFlag(Qt::WindowFullScreen)) {
+            window_->setWindowState(state & ~Qt::WindowFullScreen);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && wanted_ &&
+            (event->type() == QEvent::WindowStateChange || event->type() == QEvent::Show)) {
+            // Not from inside the state change itself.
+            QMetaObject::invokeMethod(this, [this] { Enforce(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    void Enforce() {
+        if (!wanted_ || !window_) {
+            return;
+        }
+        const Qt::WindowStates state = window_->windowState();
+        // A minimised window stays minimised; it goes full screen again when restored.
+        if (!state.testFlag(Qt::WindowFullScreen) && !state.testFlag(Qt::WindowMinimized)) {
+            window_->setWindowState(state | Qt::WindowFullScreen);
+        }
+    }
+
+    QPointer<QWidget> window_;
+    bool wanted_ = false;
+};
+
+X11Workstation::X11Workstation(const char* displayName) : session_(displayName) {
+    unsigned missing = 0;
+    if (!session_.IsOpen()) {
+        missing = kFeatureCursor | kFeatureMotion | kFeatureWarp | kFeatureKeyboard;
+    } else {
+        missing |= session_.HasCursorHiding() ? 0u : unsigned{kFeatureCursor};
+        missing |= session_.HasSynthesisedMotion() ? 0u : unsigned{kFeatureMotion};
+        missing |= session_.HasKeyboardGroups() ? 0u : unsigned{kFeatureKeyboard};
+    }
+    if (missing != 0) {
+        std::cerr << UnavailableOperationsNotice("xcb", missing) << std::endl;
+    }
+}
+
+X11Workstation::~X11Workstation() = default;
+
+void X11Workstation::AttachMainWindow(const MainWindowRef& window) {
+    keeper_.reset();
+    if (auto* widget = static_cast<QWidget*>(window.toolkitWindow)) {
+        keeper_ = std::make_unique<FullScreenKeeper>(widget->window());
+    }
+}
+
+void X11Workstation::PlayResourceSound(const std::string& name) { sounds_.Play(name); }
+
+void X11Workstation::SelectKeyboardLayout(const std::string& layoutId) {
+    if (!session_.IsOpen() || !session_.HasKeyboardGroups()) {
+        return;
+    }
+    const std::string layout = XkbLayoutForLayoutId(layoutId);
+    const int group = GroupOfLayout(session_.ConfiguredLayouts(), layout);
+    if (group < 0) {
+        if (warnedLayouts_.insert(layoutId).second) {
+            if (layout.empty()) {
+                std::cerr << "TELVOR-Quent: раскладка " << layoutId
+                          << " неизвестна; остаётся текущая раскладка." << std::endl;
+            } else {
+                std::cerr << "TELVOR-Quent: раскладка «" << layout << "» (" << layoutId
+                          << ") не настроена, остаётся текущая; настройте её, например: setxkbmap -layout us,ru"
+                          << std::endl;
+            }
+        }
+        return;
+    }
+    session_.LockGroup(group);
+}
+
+void X11Workstation::HideTaskbar() {
+    if (keeper_) {
+        keeper_->SetWanted(true);
+    }
+}
+
+void X11Workstation::ShowTaskbar() {
+    if (keeper_) {
+        keeper_->SetWanted(false);
+    }
+}
+
+void X11Workstation::SetCursorShown(bool show) { session_.SetCursorHidden(!show); }
+
+void X11Workstation::MoveMouseTo(std::uint16_t x, std::uint16_t y) { session_.FakeMotion(x, y); }
+
+void X11Workstation::SetCursorPos(int x, int y) { session_.Warp(x, y); }
+
+}  // namespace telvor

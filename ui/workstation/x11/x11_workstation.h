@@ -1,0 +1,43 @@
+#pragma once
+// The workstation on an X11 desktop. The taskbar gives way to the main window going full
+// screen (_NET_WM_STATE_FULLSCREEN stands above docks and panels, and the window manager
+// undoes it if the program dies); the cursor, the pointer and the keyboard group go through
+// a connection of our own; the sounds through Qt Multimedia.
+
+#include "ui/workstation/resource_sounds.h"
+#include "ui/workstation/workstation.h"
+#include "ui/workstation/x11/x11_session.h"
+
+#include <memory>
+#include <set>
+#include <string>
+
+namespace telvor {
+
+class X11Workstation final : public Workstation {
+public:
+    // nullptr: the display named by $DISPLAY, the one Qt uses.
+    explicit X11Workstation(const char* displayName = nullptr);
+    ~X11Workstation() override;
+
+    void AttachMainWindow(const MainWindowRef& window) override;
+    void PlayResourceSound(const std::string& name) override;
+    void SelectKeyboardLayout(const std::string& layoutId) override;
+    void HideTaskbar() override;
+    void ShowTaskbar() override;
+    void SetCursorShown(bool show) override;
+    void MoveMouseTo(std::uint16_t x, std::uint16_t y) override;
+    void SetCursorPos(int x, int y) override;
+    // The main window has a window menu of its own with the item in it.
+    void AddAboutMenuItem() override {}
+
+private:
+    class FullScreenKeeper;
+
+    X11Session session_;
+    ResourceSounds sounds_;
+    std::unique_ptr<FullScreenKeeper> keeper_;
+    std::set<std::string> warnedLayouts_;
+};
+
+}  // namespace telvor
