@@ -27,9 +27,11 @@ GuiOptions& Gui() {
     return options;
 }
 
-}  // namespace
+} // namespace
 
-std::optional<int> HandleCommandLine(int argc, char** argv) { return HandleCommandLine(argc, argv, Gui()); }
+std::optional<int> HandleCommandLine(int argc, char** argv) {
+    return HandleCommandLine(argc, argv, Gui());
+}
 
 void SetUpApplication(QApplication& app) {
     EnsureEmbeddedResources();
@@ -39,7 +41,9 @@ void SetUpApplication(QApplication& app) {
     app.setWindowIcon(QIcon(QStringLiteral(":/images/MAINICON.png")));
 }
 
-std::unique_ptr<OperatorGate> CreateOperatorGate() { return CreateSettingsGate(SettingsFile(Gui().configFile)); }
+std::unique_ptr<OperatorGate> CreateOperatorGate() {
+    return CreateSettingsGate(SettingsFile(Gui().configFile));
+}
 
 std::unique_ptr<ExamRecorder> CreateExamRecorder() {
     return CreateFileExamRecorder(SettingsFile(Gui().configFile), SystemRegionalFormats());
@@ -63,4 +67,4 @@ int RunExamination(int argc, char** argv) {
     return app.exec();
 }
 
-}  // namespace telvor
+} // namespace telvor

@@ -25,4 +25,4 @@ std::unique_ptr<ExamRecorder> CreateExamRecorder();
 // Creates the main window and the About box and runs the message loop.
 int RunExamination(int argc, char** argv);
 
-}  // namespace telvor
+} // namespace telvor

@@ -28,11 +28,6 @@ BENCH_TMP=$(mktemp -d "${TMPDIR:-/tmp}/telvor-bench.XXXXXX")
 # BuildTargets target...: installs what is missing, configures, then builds only what is asked.
 BuildTargets() {
     bash "$TELVOR_ROOT/scripts/deps.sh" --tests
-    # the X server's view of the window's frames
-    if ! dpkg-query -W -f='${Status}' libxdamage-dev 2>/dev/null | grep -q "install ok installed"; then
-        echo "bench: libxdamage-dev is needed (apt-get install libxdamage-dev)" >&2
-        return 1
-    fi
     cmake -S "$TELVOR_ROOT" -B "$TELVOR_BENCH_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DTELVOR_BUILD_TESTS=OFF -DTELVOR_BUILD_BENCH=ON >"$BENCH_TMP/cmake.log" 2>&1 ||
         { cat "$BENCH_TMP/cmake.log" >&2; return 1; }
@@ -45,6 +40,14 @@ BuildTargets() {
             return 1
         fi
     done
+}
+
+# NeedDamage: the window benchmarks see the window's frames through the X server's DAMAGE.
+NeedDamage() {
+    if ! dpkg-query -W -f='${Status}' libxdamage-dev 2>/dev/null | grep -q "install ok installed"; then
+        echo "bench: libxdamage-dev is needed (apt-get install libxdamage-dev)" >&2
+        return 1
+    fi
 }
 
 # StartDisplay: an Xvfb of our own on a free display (Xvfb picks it and says when it is

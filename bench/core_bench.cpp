@@ -158,9 +158,31 @@ struct DrawCounts {
     double perLayout = 0;
 };
 
+// A new millisecond at every reading: calls made within one millisecond of the real
+// clock would share a seed and repeat each other's draws.
+class SteppingClock final : public telvor::Clock {
+public:
+    std::int64_t MonotonicMs() override { return ms_; }
+    telvor::LocalDateTime LocalNow() override {
+        ++ms_;
+        telvor::LocalDateTime t;
+        t.year = 2024;
+        t.month = 12;
+        t.day = 21;
+        t.hour = static_cast<int>(ms_ / 3'600'000 % 24);
+        t.minute = static_cast<int>(ms_ / 60'000 % 60);
+        t.second = static_cast<int>(ms_ / 1000 % 60);
+        t.millisecond = static_cast<int>(ms_ % 1000);
+        return t;
+    }
+
+private:
+    std::int64_t ms_ = 0;
+};
+
 DrawCounts CountDraws(int examinations) {
     CountingSource random;
-    telvor::SystemClock clock;
+    SteppingClock clock;
     telvor::TestRecord record;
     std::int64_t poolDraws = 0;
     std::int64_t layoutDraws = 0;
@@ -210,7 +232,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const DrawCounts draws = CountDraws(2000);
+    const DrawCounts draws = CountDraws(20000);
     std::printf(
         "\nPer call, real time (the median when repeated), against a Fisher-Yates shuffle of the %d numbers "
         "(%d draws), seeded from the clock or not as the call itself is:\n",

@@ -4,6 +4,7 @@
 # Usage: bash bench/run_exposure.sh [--exposures N] [--interval MS]   (defaults: 10, 15000)
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
+NeedDamage
 BuildTargets telvor_bench_window
 StartDisplay
 StartSound

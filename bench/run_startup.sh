@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Start-up of telvor-quent under Xvfb: process start to the first frame of the main window,
 # and peak resident memory.
-# Usage: bash bench/run_startup.sh [--runs N]   (default 10)
+# Usage: bash bench/run_startup.sh [--runs N] [--settle-ms MS]   (defaults: 10 runs, 1000 ms)
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
+NeedDamage
 BuildTargets telvor-quent telvor_bench_first_frame
 StartDisplay
 StartSound

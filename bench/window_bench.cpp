@@ -503,7 +503,13 @@ private:
     }
 
     void PrintExposures() {
-        std::vector<double> recorded, precise, server, wake, tick, steps, laterSteps, repaint;
+        std::vector<double> recorded, precise, server, wake, tick, steps, laterSteps, repaint, projected;
+        // What a tick brought forward by the last answer frame's cost would have given.
+        for (std::size_t i = 1; i < exposures_.size(); ++i) {
+            if (exposures_[i].preciseMs && exposures_[i - 1].tickToOffsetMs) {
+                projected.push_back(*exposures_[i].preciseMs - *exposures_[i - 1].tickToOffsetMs);
+            }
+        }
         for (const ExposureSample& s : exposures_) {
             for (auto [value, into] :
                  {std::pair{s.recordedMs, &recorded}, std::pair{s.preciseMs, &precise},
@@ -526,6 +532,7 @@ private:
         PrintSummary("  of which TimerTimer steps 1-6", steps, "ms");
         PrintSummary("  of which steps 7-12 (focus, caption, cursor)", laterSteps, "ms");
         PrintSummary("  of which the repaint of the answer frame", repaint, "ms");
+        PrintSummary("projected: tick early by the last frame's cost", projected, "ms");
     }
 
     void PrintInput(const InputWatch& watch) {

@@ -21,7 +21,9 @@ namespace telvor {
 
 namespace {
 
-QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+QString Text(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 // A raised inner bevel inside a lowered outer one, one pixel each.
 class BevelPanel : public QFrame {
@@ -38,7 +40,8 @@ protected:
     }
 
 private:
-    static void DrawFrame(QPainter& painter, const QRect& r, const QColor& topLeft, const QColor& bottomRight) {
+    static void DrawFrame(QPainter& painter, const QRect& r, const QColor& topLeft,
+                          const QColor& bottomRight) {
         painter.setPen(topLeft);
         painter.drawLine(r.topLeft(), r.topRight());
         painter.drawLine(r.topLeft(), r.bottomLeft());
@@ -90,7 +93,7 @@ void PlaceFixed(QLabel* label, const QRect& geometry, bool wordWrap = false) {
     label->setGeometry(geometry);
 }
 
-}  // namespace
+} // namespace
 
 TAboutBox::TAboutBox(TForm1& form)
     : QDialog(&form, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
@@ -189,4 +192,4 @@ void TAboutBox::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-}  // namespace telvor
+} // namespace telvor

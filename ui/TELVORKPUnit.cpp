@@ -65,15 +65,14 @@ const char* const kInstructionLines[] = {
 };
 
 const char* const kClosingLines[] = {
-    "",
-    "Тест закончен. Спасибо за работу.",
-    "",
-    "Спокойно сидите в кресле, пока не получите новых инструкций от психолога.",
-    "",
-    "Внимание! Просьба не разговаривать и не вертеться.",
+    "", "Тест закончен. Спасибо за работу.",
+    "", "Спокойно сидите в кресле, пока не получите новых инструкций от психолога.",
+    "", "Внимание! Просьба не разговаривать и не вертеться.",
 };
 
-QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+QString Text(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 // A font colour in the role the control draws its text with; a disabled control
 // keeps the platform's greyed text.
@@ -85,7 +84,9 @@ void SetForeground(QWidget* widget, QPalette::ColorRole role, ColorValue color) 
     widget->setPalette(p);
 }
 
-ColorValue WindowTextColor() { return FromQColor(QGuiApplication::palette().color(QPalette::WindowText)); }
+ColorValue WindowTextColor() {
+    return FromQColor(QGuiApplication::palette().color(QPalette::WindowText));
+}
 
 // Password fields show each character as "*".
 class StarPasswordStyle : public QProxyStyle {
@@ -121,7 +122,7 @@ std::optional<std::int64_t> InputEventTime(const QInputEvent& event) {
     return static_cast<std::int64_t>(event.timestamp());
 }
 
-}  // namespace
+} // namespace
 
 TForm1::TForm1(const TForm1Deps& deps, QWidget* parent)
     : QWidget(parent), clock_(deps.clock), random_(deps.random), formats_(deps.formats),
@@ -297,8 +298,8 @@ void TForm1::BuildInstructionScreen() {
     connect(bbEnter, &QPushButton::clicked, this, [this] { bbEnterClick(); });
 
     // Keys act only through the key routing: no button takes the keyboard focus.
-    for (QPushButton* button : {static_cast<QPushButton*>(BtnEnter), static_cast<QPushButton*>(BtnExit), bbTest,
-                                bbEnter}) {
+    for (QPushButton* button :
+         {static_cast<QPushButton*>(BtnEnter), static_cast<QPushButton*>(BtnExit), bbTest, bbEnter}) {
         button->setFocusPolicy(Qt::NoFocus);
         button->setAutoDefault(false);
     }
@@ -461,7 +462,9 @@ void TForm1::BtnEnterClick() {
     GroupBoxPasswrd->setTitle(Text("Введите Фамилию И.О. обследуемого"));
 }
 
-void TForm1::BtnExitClick() { close(); }
+void TForm1::BtnExitClick() {
+    close();
+}
 
 void TForm1::bbTestClick() {
     FillNumberPool(Record, random_, clock_);
@@ -557,11 +560,12 @@ void TForm1::bbEnterClick() {
 }
 
 void TForm1::stENum1Click(StaticText* sender) {
-    Record.ClickCount += sender->FontColor() == kBlack ? 1 : 0;
+    Record.ClickCount += 1;
     sender->SetFontColor(sender->FontColor() == kBlack ? kRed : kBlack);
     RebuildSelection();
     if (ExamStage() == kStageTest) {
-        const ClickEvent click{ClockMs(clock_) - Record.PhaseStartMs, sender->Tag, sender->FontColor() == kRed};
+        const ClickEvent click{ClockMs(clock_) - Record.PhaseStartMs, sender->Tag,
+                               sender->FontColor() == kRed};
         clicks_.push_back(click);
         recorder_.Clicked(Record.CurrentSet, click);
     }
@@ -802,4 +806,4 @@ bool TForm1::nativeEvent(const QByteArray& eventType, void* message, qintptr* re
 }
 #endif
 
-}  // namespace telvor
+} // namespace telvor

@@ -184,4 +184,4 @@ private:
     std::optional<std::int64_t> inputEventMs_;
 };
 
-}  // namespace telvor
+} // namespace telvor

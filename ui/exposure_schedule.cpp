@@ -21,4 +21,4 @@ ExposureStep NextExposureStep(std::chrono::nanoseconds now, std::chrono::nanosec
     return {ExposureStep::Kind::Wait, wait};
 }
 
-}  // namespace telvor
+} // namespace telvor

@@ -16,10 +16,10 @@ inline constexpr std::chrono::microseconds kExposureSpinWindow{2000};
 struct ExposureStep {
     enum class Kind { Wait, Spin, Tick };
     Kind kind = Kind::Tick;
-    std::chrono::milliseconds wait{0};  // Wait: arm the precise timer for this long, then ask again
+    std::chrono::milliseconds wait{0}; // Wait: arm the precise timer for this long, then ask again
     friend bool operator==(const ExposureStep&, const ExposureStep&) = default;
 };
 
 ExposureStep NextExposureStep(std::chrono::nanoseconds now, std::chrono::nanoseconds deadline);
 
-}  // namespace telvor
+} // namespace telvor

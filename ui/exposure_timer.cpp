@@ -10,7 +10,7 @@ namespace {
 std::chrono::nanoseconds SteadyNow() {
     return std::chrono::nanoseconds(QDeadlineTimer::current(Qt::PreciseTimer).deadlineNSecs());
 }
-}  // namespace
+} // namespace
 
 ExposureTimer::ExposureTimer(QObject* parent) : QObject(parent), timer_(new QTimer(this)) {
     // A coarse timer may err by 5%, 750 ms on 15 s.
@@ -58,4 +58,4 @@ void ExposureTimer::Follow(const ExposureStep& step) {
     emit Tick();
 }
 
-}  // namespace telvor
+} // namespace telvor

@@ -37,4 +37,4 @@ private:
     bool active_ = false;
 };
 
-}  // namespace telvor
+} // namespace telvor

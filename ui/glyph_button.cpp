@@ -32,8 +32,8 @@ void GlyphButton::paintEvent(QPaintEvent*) {
         x += pictureWidth;
     }
     const QRect textRect(x, 0, textWidth, height());
-    style()->drawItemText(&painter, textRect, Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(), text(),
-                          QPalette::ButtonText);
+    style()->drawItemText(&painter, textRect, Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(),
+                          text(), QPalette::ButtonText);
 }
 
-}  // namespace telvor
+} // namespace telvor

@@ -28,4 +28,4 @@ private:
     int spacing_;
 };
 
-}  // namespace telvor
+} // namespace telvor

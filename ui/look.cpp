@@ -29,7 +29,9 @@ QString FamilyFor(Face face) {
     return QString::fromLatin1(choice.wanted);
 }
 
-int PointsToPixels(int points) { return (points * 96 + 36) / 72; }
+int PointsToPixels(int points) {
+    return (points * 96 + 36) / 72;
+}
 
 QFont DesignFont(Face face, int points, bool bold) {
     QFont font(FamilyFor(face));
@@ -50,4 +52,4 @@ ColorValue FromQColor(const QColor& color) {
            (static_cast<ColorValue>(color.blue()) << 16);
 }
 
-}  // namespace telvor
+} // namespace telvor

@@ -32,4 +32,4 @@ inline constexpr ColorValue kBlue = 0xFF0000;
 QColor ToQColor(ColorValue value);
 ColorValue FromQColor(const QColor& color);
 
-}  // namespace telvor
+} // namespace telvor

@@ -9,7 +9,7 @@ namespace telvor {
 namespace {
 constexpr const char* kDesignProperty = "designGeometry";
 constexpr const char* kDockProperty = "dockBottomHeight";
-}  // namespace
+} // namespace
 
 ScreenPanel::ScreenPanel(QWidget* parent) : QWidget(parent) {
     // A screen in front must cover the ones behind it.
@@ -66,4 +66,4 @@ void ScreenPanel::Relayout(QWidget* child) {
     }
 }
 
-}  // namespace telvor
+} // namespace telvor

@@ -34,4 +34,4 @@ private:
     void Relayout(QWidget* child);
 };
 
-}  // namespace telvor
+} // namespace telvor

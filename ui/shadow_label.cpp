@@ -6,7 +6,9 @@ namespace telvor {
 
 ShadowLabel::ShadowLabel(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {}
 
-QColor ShadowLabel::ShadowColor() const { return palette().color(QPalette::Light); }
+QColor ShadowLabel::ShadowColor() const {
+    return palette().color(QPalette::Light);
+}
 
 void ShadowLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -18,4 +20,4 @@ void ShadowLabel::paintEvent(QPaintEvent*) {
     painter.drawText(rect(), flags, text_);
 }
 
-}  // namespace telvor
+} // namespace telvor

@@ -25,4 +25,4 @@ private:
     QString text_;
 };
 
-}  // namespace telvor
+} // namespace telvor

@@ -9,7 +9,7 @@ namespace telvor {
 namespace {
 // The text's extent plus four border widths, as the platform's static text sizes itself.
 constexpr int kBorderAllowance = 4;
-}  // namespace
+} // namespace
 
 StaticText::StaticText(QWidget* parent) : QLabel(parent) {
     setAlignment(Qt::AlignRight | Qt::AlignTop);
@@ -73,4 +73,4 @@ void StaticText::AdjustBounds() {
     resize(metrics.horizontalAdvance(text()) + kBorderAllowance, metrics.height() + kBorderAllowance);
 }
 
-}  // namespace telvor
+} // namespace telvor

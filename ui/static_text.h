@@ -39,4 +39,4 @@ private:
     bool pressed_ = false;
 };
 
-}  // namespace telvor
+} // namespace telvor

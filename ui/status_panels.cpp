@@ -8,10 +8,12 @@
 namespace telvor {
 
 namespace {
-constexpr int kPanelGap = 2;  // between two panels, and above each
-}  // namespace
+constexpr int kPanelGap = 2; // between two panels, and above each
+} // namespace
 
-StatusPanels::StatusPanels(QWidget* parent) : QWidget(parent) { setAutoFillBackground(true); }
+StatusPanels::StatusPanels(QWidget* parent) : QWidget(parent) {
+    setAutoFillBackground(true);
+}
 
 void StatusPanels::SetPanels(std::vector<Panel> panels) {
     panels_ = std::move(panels);
@@ -48,4 +50,4 @@ void StatusPanels::paintEvent(QPaintEvent*) {
     }
 }
 
-}  // namespace telvor
+} // namespace telvor

@@ -31,4 +31,4 @@ private:
     std::vector<Panel> panels_;
 };
 
-}  // namespace telvor
+} // namespace telvor

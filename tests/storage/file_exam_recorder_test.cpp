@@ -81,6 +81,13 @@ protected:
     TempFolder dir;
 };
 
+TEST_F(RecorderTest, AMissingFolderIsMadeAtStartUp) {
+    FileExamRecorder recorder(In(dir / "a" / "b"));
+    EXPECT_EQ(recorder.RecoverAbandonedJournals(), 0);
+    EXPECT_TRUE(fs::is_directory(dir / "a" / "b"));
+    EXPECT_EQ(recorder.StartupNotice(), std::nullopt);
+}
+
 TEST_F(RecorderTest, AFinishedExaminationLeavesItsResultsFileAndReportAndNoJournal) {
     const ExaminationData full = SampleComplete();
     const ReportLines report = RenderReport(full, RegionalFormats::Russian());
@@ -215,6 +222,11 @@ INSTANTIATE_TEST_SUITE_P(Codes, HostileCodeTest,
 TEST_F(RecorderTest, AFolderBehindARegularFileIsReportedUntilItCanBeMade) {
     Spit(dir / "blocker", "x");
     FileExamRecorder recorder(In(dir / "blocker" / "results"));
+    // Told at start-up, before anyone is registered.
+    EXPECT_EQ(recorder.RecoverAbandonedJournals(), 0);
+    ASSERT_TRUE(recorder.StartupNotice().has_value());
+    EXPECT_NE(recorder.StartupNotice()->find("нельзя создать"), std::string::npos)
+        << *recorder.StartupNotice();
     for (int attempt = 0; attempt < 2; ++attempt) {
         const std::optional<std::string> problem = recorder.ReadyForRegistration();
         ASSERT_TRUE(problem.has_value());
@@ -381,7 +393,10 @@ TEST_F(RecoveryTest, RecoveryWaitsForTheFolderAndRunsOnceItCanBeWritten) {
     fs::remove(dir.Path());
     fs::rename(away, dir.Path());
     EXPECT_EQ(next.ReadyForRegistration(), std::nullopt);
-    EXPECT_TRUE(next.StartupNotice().has_value());
+    // The folder problem is over; what was recovered is told instead.
+    ASSERT_TRUE(next.StartupNotice().has_value());
+    EXPECT_EQ(next.StartupNotice()->find("нельзя"), std::string::npos) << *next.StartupNotice();
+    EXPECT_NE(next.StartupNotice()->find("417"), std::string::npos) << *next.StartupNotice();
     EXPECT_EQ(FileNames(dir.Path()),
               (std::vector<std::string>{kStem + "_incomplete.json", kStem + "_incomplete.txt"}));
 }

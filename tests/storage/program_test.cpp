@@ -204,6 +204,7 @@ TEST_F(ProgramTest, RegistrationWaitsUntilTheResultsFolderCanBeMade) {
     const fs::path blocked = home.Dir() / "blocker" / "results";
     Configure(blocked);
     ExamDriver exam(Ini(), SystemRegionalFormats());
+    EXPECT_TRUE(exam.Notice().contains(QStringLiteral("нельзя создать"))) << exam.Notice().toStdString();
     exam.PassGate();
     ASSERT_EQ(exam.form->ExamStage(), kStageRegistration);
     for (int attempt = 0; attempt < 2; ++attempt) {

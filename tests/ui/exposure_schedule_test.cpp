@@ -27,24 +27,25 @@ TEST_P(NextStep, FromWhatRemains) {
     EXPECT_EQ(NextExposureStep(now, now + c.remaining), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Remaining, NextStep,
-    ::testing::Values(StepCase{"WholeExposure", 15000ms, {Kind::Wait, 14980ms}},
-                      StepCase{"JustAboveTheMargin", 20ms + 500us, {Kind::Wait, 1ms}},
-                      StepCase{"AtTheMargin", 20ms, {Kind::Wait, 18ms}},
-                      StepCase{"AfterALateWake", 5ms + 300us, {Kind::Wait, 3ms}},
-                      StepCase{"JustAboveTheSpin", 2ms + 1us, {Kind::Wait, 1ms}},
-                      StepCase{"SpinWindow", 2ms, {Kind::Spin, 0ms}},
-                      StepCase{"AlmostThere", 1ns, {Kind::Spin, 0ms}},
-                      StepCase{"Deadline", 0ns, {Kind::Tick, 0ms}},
-                      StepCase{"Past", -3ms, {Kind::Tick, 0ms}}),
-    [](const ::testing::TestParamInfo<StepCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Remaining, NextStep,
+                         ::testing::Values(StepCase{"WholeExposure", 15000ms, {Kind::Wait, 14980ms}},
+                                           StepCase{"JustAboveTheMargin", 20ms + 500us, {Kind::Wait, 1ms}},
+                                           StepCase{"AtTheMargin", 20ms, {Kind::Wait, 18ms}},
+                                           StepCase{"AfterALateWake", 5ms + 300us, {Kind::Wait, 3ms}},
+                                           StepCase{"JustAboveTheSpin", 2ms + 1us, {Kind::Wait, 1ms}},
+                                           StepCase{"SpinWindow", 2ms, {Kind::Spin, 0ms}},
+                                           StepCase{"AlmostThere", 1ns, {Kind::Spin, 0ms}},
+                                           StepCase{"Deadline", 0ns, {Kind::Tick, 0ms}},
+                                           StepCase{"Past", -3ms, {Kind::Tick, 0ms}}),
+                         [](const ::testing::TestParamInfo<StepCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 // How late (or early) the precise timer wakes, wake after wake; the last entry repeats.
 struct Lateness {
     const char* name;
     std::vector<std::chrono::nanoseconds> perWake;
-    bool withinAMillisecond;  // expected: the tick within 1 ms after the deadline
+    bool withinAMillisecond; // expected: the tick within 1 ms after the deadline
 };
 
 class ScriptedExposure : public ::testing::TestWithParam<Lateness> {};
@@ -87,16 +88,17 @@ TEST_P(ScriptedExposure, TicksOnceNeverEarly) {
     EXPECT_LE(wakes, 6u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Timers, ScriptedExposure,
-    ::testing::Values(Lateness{"OnTime", {0ns}, true},
-                      Lateness{"HalfAMillisecondLate", {500us}, true},
-                      Lateness{"SlackOnTheLongWait", {15ms, 60us}, true},
-                      Lateness{"LongWaitLateByNineteen", {19ms + 900us, 50us}, true},
-                      Lateness{"LongWaitPastTheDeadline", {25ms}, false},
-                      Lateness{"WakesEarly", {-300us}, true},
-                      Lateness{"EveryWakeSlightlyLate", {900us}, true}),
-    [](const ::testing::TestParamInfo<Lateness>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Timers, ScriptedExposure,
+                         ::testing::Values(Lateness{"OnTime", {0ns}, true},
+                                           Lateness{"HalfAMillisecondLate", {500us}, true},
+                                           Lateness{"SlackOnTheLongWait", {15ms, 60us}, true},
+                                           Lateness{"LongWaitLateByNineteen", {19ms + 900us, 50us}, true},
+                                           Lateness{"LongWaitPastTheDeadline", {25ms}, false},
+                                           Lateness{"WakesEarly", {-300us}, true},
+                                           Lateness{"EveryWakeSlightlyLate", {900us}, true}),
+                         [](const ::testing::TestParamInfo<Lateness>& param) {
+                             return std::string(param.param.name);
+                         });
 
-}  // namespace
-}  // namespace telvor
+} // namespace
+} // namespace telvor

@@ -12,7 +12,9 @@
 namespace telvor {
 namespace {
 
-QTimer* Inner(ExposureTimer& timer) { return timer.findChild<QTimer*>(); }
+QTimer* Inner(ExposureTimer& timer) {
+    return timer.findChild<QTimer*>();
+}
 
 TEST(ExposureTimer, UsesOnePreciseTimer) {
     ExposureTimer timer;
@@ -83,5 +85,5 @@ TEST(ExposureTimer, RestartCountsFromTheNewStart) {
     EXPECT_EQ(ticks.count(), 1);
 }
 
-}  // namespace
-}  // namespace telvor
+} // namespace
+} // namespace telvor

@@ -24,19 +24,19 @@ namespace {
 using ::testing::ElementsAreArray;
 
 struct SetPlan {
-    std::vector<int> keysToMark;     // stimulus positions 1..9 whose numbers are marked
-    int distractorsToMark = 0;       // distractor cells marked, first ones in panel order
-    bool withdrawOne = false;        // one more cell clicked twice, one click at a time
-    bool doubleClickOne = false;     // one more cell double-clicked: marked and unmarked again
-    bool reverseOrder = false;       // marks made from the last panel position to the first
-    std::int64_t answerMs = 0;       // from the panel to the Enter
+    std::vector<int> keysToMark; // stimulus positions 1..9 whose numbers are marked
+    int distractorsToMark = 0;   // distractor cells marked, first ones in panel order
+    bool withdrawOne = false;    // one more cell clicked twice, one click at a time
+    bool doubleClickOne = false; // one more cell double-clicked: marked and unmarked again
+    bool reverseOrder = false;   // marks made from the last panel position to the first
+    std::int64_t answerMs = 0;   // from the panel to the Enter
 };
 
 // What the subject did in one set, as the test saw it on the screen.
 struct SetSeen {
     std::array<int, kTargets> keys{};
     std::array<int, kPanelCells> panel{};
-    std::vector<int> answers;  // marked numbers in panel order
+    std::vector<int> answers; // marked numbers in panel order
     int clicks = 0;
     std::vector<ClickEvent> events;
     std::int64_t onsetMs = 0;
@@ -58,8 +58,8 @@ struct ExaminationSeen {
 const std::vector<SetPlan>& Plans() {
     static const std::vector<SetPlan> plans = {
         {{1, 2, 3, 4, 5, 6, 7, 8, 9}, 0, false, true, false, 40'213},
-        {{}, 0, false, false, false, 35'600},         // nothing selected at all
-        {{1, 2, 3, 4, 5, 6, 7, 8, 9}, 3, false, false, false, 31'500},  // 12 marks
+        {{}, 0, false, false, false, 35'600},                          // nothing selected at all
+        {{1, 2, 3, 4, 5, 6, 7, 8, 9}, 3, false, false, false, 31'500}, // 12 marks
         {{1, 2, 3, 4, 5}, 2, true, false, false, 33'949},
         {{2, 4, 6, 8}, 1, false, false, true, 27'751},
     };
@@ -75,7 +75,8 @@ protected:
         h.ClickCell(p);
         if (target != nullptr) {
             ++target->clicks;
-            target->events.push_back({h.clock.monotonicMs - phaseStart_, p, h.Form().AnswerCells[p]->FontColor() == kRed});
+            target->events.push_back(
+                {h.clock.monotonicMs - phaseStart_, p, h.Form().AnswerCells[p]->FontColor() == kRed});
         }
     }
 
@@ -172,16 +173,19 @@ protected:
         for (int n = 1; n <= kSets; ++n) {
             const SetSeen& set = seen.sets[static_cast<std::size_t>(n - 1)];
             for (int k = 1; k <= kTargets; ++k) {
-                record.AnswerSheet[k][n].Key = static_cast<std::uint8_t>(set.keys[static_cast<std::size_t>(k - 1)]);
+                record.AnswerSheet[k][n].Key =
+                    static_cast<std::uint8_t>(set.keys[static_cast<std::size_t>(k - 1)]);
             }
             for (std::size_t r = 0; r < set.answers.size(); ++r) {
                 record.AnswerSheet[r + 1][n].Answer = static_cast<std::uint8_t>(set.answers[r]);
             }
             record.SetClicks[n] = set.clicks;
-            record.SetTimes[n] = static_cast<double>(Plans()[static_cast<std::size_t>(n - 1)].answerMs) / 1000.0;
+            record.SetTimes[n] =
+                static_cast<double>(Plans()[static_cast<std::size_t>(n - 1)].answerMs) / 1000.0;
         }
         ReportLines report;
-        AppendReportHeader(report, seen.code.toStdString(), seen.name.toStdString(), seen.registeredAt, formats);
+        AppendReportHeader(report, seen.code.toStdString(), seen.name.toStdString(), seen.registeredAt,
+                           formats);
         AppendInstructionSummary(report, static_cast<double>(seen.instructionMs) / 1000.0, seen.exampleClicks,
                                  formats);
         AppendTestEnd(report, seen.finishedAt, static_cast<double>(seen.durationMs) / 1000.0, formats);
@@ -309,8 +313,8 @@ TEST_F(WholeExamination, WorkstationIsAskedInTheMethodsOrder) {
     EXPECT_EQ(h.workstation.attached.nativeId, static_cast<std::uintptr_t>(h.Form().winId()));
     EXPECT_EQ(h.workstation.attached.toolkitWindow, static_cast<void*>(&h.Form()));
     h.Form().close();
-    const QPoint onInstruction = h.Form().mInstruction->mapToGlobal(
-        h.Form().mInstruction->contentsRect().topLeft() + QPoint(980, 60));
+    const QPoint onInstruction =
+        h.Form().mInstruction->mapToGlobal(h.Form().mInstruction->contentsRect().topLeft() + QPoint(980, 60));
     std::vector<std::string> expected = {
         "AttachMainWindow",
         "PlayResourceSound(ID_START)",
@@ -452,5 +456,5 @@ TEST_F(ExposurePhases, ClickingEnterButtonEndsTheSetLikeTheKey) {
     EXPECT_EQ(form.windowTitle(), QStringLiteral("2"));
 }
 
-}  // namespace
-}  // namespace telvor::testing
+} // namespace
+} // namespace telvor::testing

@@ -29,9 +29,13 @@ FormHarness::~FormHarness() {
     form.reset();
 }
 
-QWindow* FormHarness::Window() { return form->windowHandle(); }
+QWindow* FormHarness::Window() {
+    return form->windowHandle();
+}
 
-void FormHarness::Key(Qt::Key key) { QTest::keyClick(Window(), key); }
+void FormHarness::Key(Qt::Key key) {
+    QTest::keyClick(Window(), key);
+}
 
 void FormHarness::HoldKey(Qt::Key key, int repeats) {
     QTest::keyPress(Window(), key);
@@ -49,12 +53,14 @@ void FormHarness::Type(const QString& text) {
 
 void FormHarness::ClickCell(int p) {
     StaticText* cell = form->AnswerCells[p];
-    QTest::mouseClick(Window(), Qt::LeftButton, Qt::NoModifier, cell->mapTo(form.get(), cell->rect().center()));
+    QTest::mouseClick(Window(), Qt::LeftButton, Qt::NoModifier,
+                      cell->mapTo(form.get(), cell->rect().center()));
 }
 
 void FormHarness::DoubleClickCell(int p) {
     StaticText* cell = form->AnswerCells[p];
-    QTest::mouseDClick(Window(), Qt::LeftButton, Qt::NoModifier, cell->mapTo(form.get(), cell->rect().center()));
+    QTest::mouseDClick(Window(), Qt::LeftButton, Qt::NoModifier,
+                       cell->mapTo(form.get(), cell->rect().center()));
 }
 
 void FormHarness::ClickButton(QWidget* button) {
@@ -100,4 +106,4 @@ QString FocusName(const TForm1& form) {
     return focus != nullptr ? focus->objectName() : QString();
 }
 
-}  // namespace telvor::testing
+} // namespace telvor::testing

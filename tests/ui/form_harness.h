@@ -11,9 +11,9 @@
 #include <QTextEdit>
 
 #include <functional>
-#include <ostream>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,13 +27,15 @@
 #include "ui/exposure_timer.h"
 #include "ui/glyph_button.h"
 #include "ui/screen_panel.h"
-#include "ui/status_panels.h"
 #include "ui/static_text.h"
+#include "ui/status_panels.h"
 
 class QWindow;
 
 // Readable failure messages.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace telvor::testing {
 
@@ -79,4 +81,4 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
 
 QString FocusName(const TForm1& form);
 
-}  // namespace telvor::testing
+} // namespace telvor::testing

@@ -31,8 +31,9 @@ public:
 };
 
 std::unique_ptr<FormHarness> Reach(Where where) {
-    auto h = std::make_unique<FormHarness>(where == Where::Gate ? std::unique_ptr<OperatorGate>(new RefusingGate)
-                                                                : std::make_unique<FixedOperatorGate>());
+    auto h =
+        std::make_unique<FormHarness>(where == Where::Gate ? std::unique_ptr<OperatorGate>(new RefusingGate)
+                                                           : std::make_unique<FixedOperatorGate>());
     switch (where) {
     case Where::BlankStart:
         break;
@@ -71,9 +72,9 @@ struct Routing {
     const char* name;
     Where where;
     Qt::Key key;
-    int stage;             // ExamStage afterwards
-    bool closed;           // the window closed, the program ends
-    std::size_t sets;      // sets finished afterwards
+    int stage;        // ExamStage afterwards
+    bool closed;      // the window closed, the program ends
+    std::size_t sets; // sets finished afterwards
     std::size_t reportLines;
 };
 
@@ -139,7 +140,7 @@ TEST(KeyRoutingDuringExposure, NoKeyActsUntilTheTick) {
 
 struct GateCase {
     const char* name;
-    bool customGate;  // settings "оператор" / "секрет", else both empty
+    bool customGate; // settings "оператор" / "секрет", else both empty
     const char* user;
     const char* password;
     bool passes;
@@ -181,17 +182,18 @@ TEST_P(OperatorGateTable, ComparesBothFieldsExactly) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Settings, OperatorGateTable,
-    ::testing::Values(GateCase{"DefaultEmpty", false, "", "", true},
-                      GateCase{"DefaultUserTyped", false, "a", "", false},
-                      GateCase{"DefaultCyrillicPassword", false, "", "б", false},
-                      GateCase{"DefaultSpaceCountsAsFilled", false, " ", "", false},
-                      GateCase{"CustomExact", true, "оператор", "секрет", true},
-                      GateCase{"CustomPasswordShort", true, "оператор", "секре", false},
-                      GateCase{"CustomCaseDiffers", true, "Оператор", "секрет", false},
-                      GateCase{"CustomEmpty", true, "", "", false}),
-    [](const ::testing::TestParamInfo<GateCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Settings, OperatorGateTable,
+                         ::testing::Values(GateCase{"DefaultEmpty", false, "", "", true},
+                                           GateCase{"DefaultUserTyped", false, "a", "", false},
+                                           GateCase{"DefaultCyrillicPassword", false, "", "б", false},
+                                           GateCase{"DefaultSpaceCountsAsFilled", false, " ", "", false},
+                                           GateCase{"CustomExact", true, "оператор", "секрет", true},
+                                           GateCase{"CustomPasswordShort", true, "оператор", "секре", false},
+                                           GateCase{"CustomCaseDiffers", true, "Оператор", "секрет", false},
+                                           GateCase{"CustomEmpty", true, "", "", false}),
+                         [](const ::testing::TestParamInfo<GateCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST(OperatorGateTyping, WrongThenRightSettingsByKeyboard) {
     FormHarness h(std::unique_ptr<OperatorGate>(new RefusingGate));
@@ -309,8 +311,8 @@ public:
 struct NoticeCase {
     const char* name;
     bool troubledGate;
-    const char* startupNotice;  // nullptr: none
-    const char* shown;          // nullptr: the label stays hidden
+    const char* startupNotice; // nullptr: none
+    const char* shown;         // nullptr: the label stays hidden
 };
 
 class NoticeTable : public ::testing::TestWithParam<NoticeCase> {};
@@ -319,7 +321,8 @@ TEST_P(NoticeTable, ShowsWhatTheOperatorMustKnowAtStart) {
     const NoticeCase& c = GetParam();
     FormHarness h(c.troubledGate ? std::unique_ptr<OperatorGate>(new TroubledGate)
                                  : std::make_unique<FixedOperatorGate>(),
-                  true, c.startupNotice != nullptr ? std::optional<std::string>(c.startupNotice) : std::nullopt);
+                  true,
+                  c.startupNotice != nullptr ? std::optional<std::string>(c.startupNotice) : std::nullopt);
     const QLabel* notice = h.Form().lbNotice;
     EXPECT_EQ(notice->parentWidget(), static_cast<QWidget*>(h.Form().PaPassword));
     EXPECT_LT(notice->geometry().bottom(), h.Form().GroupBoxUser->geometry().top());
@@ -334,7 +337,8 @@ TEST_P(NoticeTable, ShowsWhatTheOperatorMustKnowAtStart) {
 INSTANTIATE_TEST_SUITE_P(
     Start, NoticeTable,
     ::testing::Values(NoticeCase{"Nothing", false, nullptr, nullptr},
-                      NoticeCase{"Recovered", false, "Восстановлено обследование: 417", "Восстановлено обследование: 417"},
+                      NoticeCase{"Recovered", false, "Восстановлено обследование: 417",
+                                 "Восстановлено обследование: 417"},
                       NoticeCase{"GateProblem", true, nullptr, "Настройки оператора не прочитаны"},
                       NoticeCase{"Both", true, "Восстановлено обследование: 417",
                                  "Восстановлено обследование: 417\nНастройки оператора не прочитаны"}),
@@ -353,8 +357,9 @@ TEST(Notice, TroubledGateRefusesAndSaysWhy) {
 TEST(BlankStartScreen, ShowsNothingAndNoKeyOrCoveredControlActs) {
     FormHarness h;
     TForm1& form = h.Form();
-    for (QWidget* control : {static_cast<QWidget*>(form.GroupBoxUser), static_cast<QWidget*>(form.GroupBoxPasswrd),
-                             static_cast<QWidget*>(form.BtnEnter), static_cast<QWidget*>(form.BtnExit)}) {
+    for (QWidget* control :
+         {static_cast<QWidget*>(form.GroupBoxUser), static_cast<QWidget*>(form.GroupBoxPasswrd),
+          static_cast<QWidget*>(form.BtnEnter), static_cast<QWidget*>(form.BtnExit)}) {
         EXPECT_TRUE(control->isHidden()) << control->objectName().toStdString();
     }
     const QWidget* focus = QApplication::focusWidget();
@@ -508,5 +513,5 @@ TEST(WindowMenu, RightClickAnywhereOpensIt) {
     h.Form().WindowMenu()->close();
 }
 
-}  // namespace
-}  // namespace telvor::testing
+} // namespace
+} // namespace telvor::testing

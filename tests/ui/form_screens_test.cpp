@@ -6,9 +6,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -26,10 +26,10 @@ struct ControlSpec {
     const char* name;
     const char* parent;
     QRect geometry;
-    std::optional<Face> face;  // nullopt: a control without text of its own
+    std::optional<Face> face; // nullopt: a control without text of its own
     int pixels = 0;
     bool bold = false;
-    const char* text = nullptr;  // caption or text; nullptr: not checked
+    const char* text = nullptr; // caption or text; nullptr: not checked
 };
 
 QString TextOf(const QWidget* widget) {
@@ -105,9 +105,21 @@ TEST_F(Screens, WindowAndScreensFillTheDesignedClientArea) {
 TEST_F(Screens, EntryScreenInOperatorGateAndRegistration) {
     TForm1& form = h.Form();
     std::vector<ControlSpec> entry = {
-        {"GroupBoxUser", "PaPassword", {303, 208, 338, 73}, Face::MsSansSerif, 16, false, "Введите имя пользователя"},
+        {"GroupBoxUser",
+         "PaPassword",
+         {303, 208, 338, 73},
+         Face::MsSansSerif,
+         16,
+         false,
+         "Введите имя пользователя"},
         {"EditUser", "GroupBoxUser", {16, 28, 305, 28}, Face::MsSansSerif, 16, false, ""},
-        {"GroupBoxPasswrd", "PaPassword", {303, 296, 338, 73}, Face::MsSansSerif, 16, false, "Введите пароль"},
+        {"GroupBoxPasswrd",
+         "PaPassword",
+         {303, 296, 338, 73},
+         Face::MsSansSerif,
+         16,
+         false,
+         "Введите пароль"},
         {"EditPassword", "GroupBoxPasswrd", {16, 28, 305, 28}, Face::MsSansSerif, 16, false, ""},
         {"BtnEnter", "PaPassword", {272, 408, 145, 33}, Face::MsSansSerif, 16, false, "Enter - Ввод"},
         {"BtnExit", "PaPassword", {528, 408, 145, 33}, Face::MsSansSerif, 16, false, "Esc - Выход"},
@@ -123,8 +135,9 @@ TEST_F(Screens, EntryScreenInOperatorGateAndRegistration) {
     entry[0].text = "Введите код обследуемого";
     entry[2].text = "Введите Фамилию И.О. обследуемого";
     ExpectControls(form, entry);
-    for (QWidget* control : {static_cast<QWidget*>(form.GroupBoxUser), static_cast<QWidget*>(form.GroupBoxPasswrd),
-                             static_cast<QWidget*>(form.BtnEnter), static_cast<QWidget*>(form.BtnExit)}) {
+    for (QWidget* control :
+         {static_cast<QWidget*>(form.GroupBoxUser), static_cast<QWidget*>(form.GroupBoxPasswrd),
+          static_cast<QWidget*>(form.BtnEnter), static_cast<QWidget*>(form.BtnExit)}) {
         EXPECT_TRUE(control->isVisible()) << control->objectName().toStdString();
     }
 }
@@ -157,16 +170,24 @@ TEST_F(Screens, InstructionScreenAfterRegistration) {
     TForm1& form = h.Form();
     h.Register(kCode, kName);
     EXPECT_EQ(FrontScreen(form), form.paInstr);
-    ExpectControls(form, {
-        {"gbInstr", "paInstr", {8, 2, 1008, 261}, Face::Arial, 19, false, " Инструкция "},
-        {"mInstruction", "gbInstr", {8, 24, 990, 228}, Face::CourierNew, 19, false},
-        {"gbETask", "paInstr", {416, 288, 297, 169}, Face::Arial, 16, true, "  Числа для запоминания. Пример  "},
-        {"bbTest", "paInstr", {902, 275, 113, 30}, Face::MsSansSerif, 16, true, "F1-Тест"},
-        {"edAnswer", "paInstr", {40, 296, 329, 20}, Face::Arial, 21, true, ""},
-        {"PaExample", "paInstr", {8, 472, 1025, 273}, std::nullopt},
-        {"gbESum", "PaExample", {22, 0, 961, 217}, Face::Arial, 16, true, " Панель ответов. Пример   "},
-        {"bbEnter", "PaExample", {816, 235, 169, 30}, Face::MsSansSerif, 16, true, "Enter - Переход"},
-    });
+    ExpectControls(
+        form,
+        {
+            {"gbInstr", "paInstr", {8, 2, 1008, 261}, Face::Arial, 19, false, " Инструкция "},
+            {"mInstruction", "gbInstr", {8, 24, 990, 228}, Face::CourierNew, 19, false},
+            {"gbETask",
+             "paInstr",
+             {416, 288, 297, 169},
+             Face::Arial,
+             16,
+             true,
+             "  Числа для запоминания. Пример  "},
+            {"bbTest", "paInstr", {902, 275, 113, 30}, Face::MsSansSerif, 16, true, "F1-Тест"},
+            {"edAnswer", "paInstr", {40, 296, 329, 20}, Face::Arial, 21, true, ""},
+            {"PaExample", "paInstr", {8, 472, 1025, 273}, std::nullopt},
+            {"gbESum", "PaExample", {22, 0, 961, 217}, Face::Arial, 16, true, " Панель ответов. Пример   "},
+            {"bbEnter", "PaExample", {816, 235, 169, 30}, Face::MsSansSerif, 16, true, "Enter - Переход"},
+        });
     EXPECT_EQ(Foreground(form.gbInstr, QPalette::WindowText), ToQColor(kMaroon));
     EXPECT_EQ(Foreground(form.bbTest, QPalette::ButtonText), ToQColor(kMaroon));
     EXPECT_EQ(Foreground(form.bbEnter, QPalette::ButtonText), ToQColor(kMaroon));
@@ -187,24 +208,32 @@ TEST_F(Screens, InstructionTextIsTheMethodsLinesEachOnOneLine) {
     const QStringList expected = {
         QString::fromUtf8("Вы должны выполнить 5 заданий."),
         QString(),
-        QString::fromUtf8("В каждом задании в течение 15 сек Вам будут предъявляться 9 чисел для запоминания (см."),
-        QString::fromUtf8("панель [Числа для запоминания. Пример]). Через 15 сек вместо них появиться набор из 36"),
-        QString::fromUtf8("чисел (см. [Панель ответов. Пример]), включая и 9 чисел, которые предъявлялись ранее"),
+        QString::fromUtf8(
+            "В каждом задании в течение 15 сек Вам будут предъявляться 9 чисел для запоминания (см."),
+        QString::fromUtf8(
+            "панель [Числа для запоминания. Пример]). Через 15 сек вместо них появиться набор из 36"),
+        QString::fromUtf8(
+            "чисел (см. [Панель ответов. Пример]), включая и 9 чисел, которые предъявлялись ранее"),
         QString::fromUtf8("для запоминания."),
         QString(),
-        QString::fromUtf8("Ваша задача - отметить в наборе из 36 чисел ранее предъявленные 9 чисел. Для этого нуж-"),
-        QString::fromUtf8("ное число \"кликните\" \"мышью\". Повторный \"клик\" отменяет выбор. Выбранные числа при этом"),
-        QString::fromUtf8("будут отображаться в верхней части экрана. Для окончания выбора нажмите на клавиатуре"),
+        QString::fromUtf8(
+            "Ваша задача - отметить в наборе из 36 чисел ранее предъявленные 9 чисел. Для этого нуж-"),
+        QString::fromUtf8(
+            "ное число \"кликните\" \"мышью\". Повторный \"клик\" отменяет выбор. Выбранные числа при этом"),
+        QString::fromUtf8(
+            "будут отображаться в верхней части экрана. Для окончания выбора нажмите на клавиатуре"),
         QString::fromUtf8("клавишу [Enter] или \"мышью\" кнопку [Enter-Переход]."),
         QString(),
         QString::fromUtf8("Используя ниже пример потренируйтесь в выборе нужных чисел."),
         QString(),
-        QString::fromUtf8("В каждом из 5 заданий Вам будут предъявляться новые наборы из 9 и 36 чисел. Важно пра-"),
+        QString::fromUtf8(
+            "В каждом из 5 заданий Вам будут предъявляться новые наборы из 9 и 36 чисел. Важно пра-"),
         QString::fromUtf8("вильно отметить нужные 9 чисел, порядок выбора не имеет значения."),
         QString(),
         QString::fromUtf8("Во время работы вести записи запрещено!"),
         QString(),
-        QString::fromUtf8("Если у Вас нет вопросов, нажмите на клавишу [F1] или кнопку [F1-Тест] для начала 1-го"),
+        QString::fromUtf8(
+            "Если у Вас нет вопросов, нажмите на клавишу [F1] или кнопку [F1-Тест] для начала 1-го"),
         QString::fromUtf8("тестового задания."),
     };
     QTextDocument* document = h.Form().mInstruction->document();
@@ -272,11 +301,11 @@ TEST_F(Screens, TestScreenAfterF1) {
     h.Key(Qt::Key_F1);
     EXPECT_EQ(FrontScreen(form), form.paTest);
     ExpectControls(form, {
-        {"paTask", "paTest", {86, 8, 849, 681}, std::nullopt},
-        {"sbInfo", "paTest", {0, 724, 1028, 25}, std::nullopt},
-        {"edAnswer", "paTest", {88, 64, 905, 40}, Face::Arial, 43, true, ""},
-        {"PaExample", "paTest", {8, 472, 1025, 273}, std::nullopt},
-    });
+                             {"paTask", "paTest", {86, 8, 849, 681}, std::nullopt},
+                             {"sbInfo", "paTest", {0, 724, 1028, 25}, std::nullopt},
+                             {"edAnswer", "paTest", {88, 64, 905, 40}, Face::Arial, 43, true, ""},
+                             {"PaExample", "paTest", {8, 472, 1025, 273}, std::nullopt},
+                         });
     EXPECT_TRUE(form.bbTest->isHidden());
     EXPECT_TRUE(form.gbETask->isHidden());
     EXPECT_TRUE(form.mInstruction->toPlainText().isEmpty());
@@ -297,10 +326,12 @@ TEST_F(Screens, TestScreenAfterF1) {
     const auto& panels = form.sbInfo->Panels();
     ASSERT_EQ(panels.size(), 2u);
     EXPECT_EQ(panels[0].width, 600);
-    EXPECT_EQ(panels[0].text, QString::fromUtf8("Используйте для выбора 9 чисел курсор \"мыши\" и левую клавишу. "
-                                                "Повторное нажатие отменяет выбор."));
+    EXPECT_EQ(panels[0].text,
+              QString::fromUtf8("Используйте для выбора 9 чисел курсор \"мыши\" и левую клавишу. "
+                                "Повторное нажатие отменяет выбор."));
     EXPECT_EQ(panels[1].width, 450);
-    EXPECT_EQ(panels[1].text, QString::fromUtf8(" После окончания выбора нажмите на клавишу \"Enter-Переход\"."));
+    EXPECT_EQ(panels[1].text,
+              QString::fromUtf8(" После окончания выбора нажмите на клавишу \"Enter-Переход\"."));
 }
 
 TEST_F(Screens, AnswerPanelCaptionNamesTheSetAndTheExampleNeverReturns) {
@@ -377,12 +408,13 @@ TEST_F(Screens, LargerWindowCentresTheDesignAndDocksTheStatusBar) {
 }
 
 TEST(DesignFonts, SizesAreTheCharacterHeightsAt96Dpi) {
-    const std::pair<int, int> sizes[] = {{8, 11}, {12, 16}, {14, 19}, {16, 21}, {24, 32}, {32, 43}, {90, 120}};
+    const std::pair<int, int> sizes[] = {{8, 11},  {12, 16}, {14, 19}, {16, 21},
+                                         {24, 32}, {32, 43}, {90, 120}};
     for (const auto& [points, pixels] : sizes) {
         EXPECT_EQ(PointsToPixels(points), pixels) << points;
         EXPECT_EQ(DesignFont(Face::Arial, points).pixelSize(), pixels) << points;
     }
 }
 
-}  // namespace
-}  // namespace telvor::testing
+} // namespace
+} // namespace telvor::testing

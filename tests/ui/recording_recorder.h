@@ -22,10 +22,18 @@ public:
     std::optional<std::string> ReadyForRegistration() override { return notReady; }
     std::optional<std::string> StartupNotice() override { return startupNotice; }
 
-    void Registered(const ExaminationData& data) override { calls.push_back({"Registered", data, {}, 0, {}}); }
-    void TestStarted(const ExaminationData& data) override { calls.push_back({"TestStarted", data, {}, 0, {}}); }
-    void Clicked(int set, const ClickEvent& click) override { calls.push_back({"Clicked", {}, {}, set, click}); }
-    void SetFinished(const ExaminationData& data) override { calls.push_back({"SetFinished", data, {}, 0, {}}); }
+    void Registered(const ExaminationData& data) override {
+        calls.push_back({"Registered", data, {}, 0, {}});
+    }
+    void TestStarted(const ExaminationData& data) override {
+        calls.push_back({"TestStarted", data, {}, 0, {}});
+    }
+    void Clicked(int set, const ClickEvent& click) override {
+        calls.push_back({"Clicked", {}, {}, set, click});
+    }
+    void SetFinished(const ExaminationData& data) override {
+        calls.push_back({"SetFinished", data, {}, 0, {}});
+    }
     void TestFinished(const ExaminationData& data, const ReportLines& report) override {
         calls.push_back({"TestFinished", data, report, 0, {}});
     }
@@ -46,4 +54,4 @@ public:
     std::vector<RecorderCall> calls;
 };
 
-}  // namespace telvor::testing
+} // namespace telvor::testing

@@ -14,7 +14,9 @@ public:
         attached = window;
         calls.push_back("AttachMainWindow");
     }
-    void PlayResourceSound(const std::string& name) override { calls.push_back("PlayResourceSound(" + name + ")"); }
+    void PlayResourceSound(const std::string& name) override {
+        calls.push_back("PlayResourceSound(" + name + ")");
+    }
     void SelectKeyboardLayout(const std::string& layoutId) override {
         calls.push_back("SelectKeyboardLayout(" + layoutId + ")");
     }
@@ -45,4 +47,4 @@ private:
     std::size_t taken_ = 0;
 };
 
-}  // namespace telvor::testing
+} // namespace telvor::testing
