@@ -33,6 +33,9 @@
 #include "ui/status_panels.h"
 
 #ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
 #endif
 
@@ -215,7 +218,7 @@ void TForm1::BuildEntryScreen() {
     SetForeground(lbNotice, QPalette::WindowText, kMaroon);
     lbNotice->setWordWrap(true);
     lbNotice->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-    PaPassword->Place(lbNotice, {120, 104, 788, 96});
+    PaPassword->Place(lbNotice, {120, 96, 788, 96});
     lbNotice->hide();
 
     setTabOrder(EditUser, EditPassword);
@@ -346,7 +349,6 @@ void TForm1::FormCreate() {
     workstation_.AddAboutMenuItem();
     workstation_.HideTaskbar();
     ReportMemo.clear();
-    reportOpen_ = true;
 
     std::vector<std::string> notices;
     for (const auto& notice : {recorder_.StartupNotice(), gate_.Problem()}) {
@@ -375,7 +377,6 @@ void TForm1::FormClose() {
     recorder_.Closing(Exam, ReportMemo);
     // The report goes with its control.
     ReportMemo.clear();
-    reportOpen_ = false;
     if (AboutBox) {
         AboutBox->hide();
     }
@@ -749,7 +750,7 @@ void TForm1::ShowMaximised() {
 // --- events ----------------------------------------------------------------------
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && watched == windowHandle() && windowHandle() != nullptr) {
+    if (event->type() == QEvent::KeyPress && windowHandle() != nullptr && watched == windowHandle()) {
         const auto* keyEvent = static_cast<QKeyEvent*>(event);
         if (OnKeyDown != nullptr) {
             inputEventMs_ = InputEventTime(*keyEvent);

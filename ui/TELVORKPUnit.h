@@ -176,7 +176,6 @@ private:
     ExamRecorder& recorder_;
 
     QMenu* windowMenu_ = nullptr;
-    bool reportOpen_ = false;
     bool closed_ = false;
     // The set in progress: its exposure, its answer-phase clicks, the Enter's own time.
     Exposure exposure_;

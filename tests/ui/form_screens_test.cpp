@@ -407,6 +407,20 @@ TEST_F(Screens, LargerWindowCentresTheDesignAndDocksTheStatusBar) {
     EXPECT_EQ(form.edAnswer->geometry(), QRect(88, 64, 905, 40));
 }
 
+TEST(MainWindow, OpensMaximisedOverTheScreensAvailableArea) {
+    FormHarness h(std::make_unique<FixedOperatorGate>(), false);
+    TForm1& form = h.Form();
+    form.ShowMaximised();
+    ASSERT_TRUE(WaitUntil([&form] { return form.isVisible(); }));
+    EXPECT_TRUE(form.isMaximized());
+    const QRect area = form.screen()->availableGeometry();
+    // Even where nothing maximises it, the window covers the available area itself.
+    EXPECT_TRUE(form.frameGeometry().contains(area.adjusted(8, 8, -8, -8)));
+    for (ScreenPanel* screen : {form.PaPassword, form.paInstr, form.paTest}) {
+        EXPECT_EQ(screen->geometry(), form.rect());
+    }
+}
+
 TEST(DesignFonts, SizesAreTheCharacterHeightsAt96Dpi) {
     const std::pair<int, int> sizes[] = {{8, 11},  {12, 16}, {14, 19}, {16, 21},
                                          {24, 32}, {32, 43}, {90, 120}};
