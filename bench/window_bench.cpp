@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <chrono>
 #include <clocale>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -119,13 +118,9 @@ public:
             onSetFinished(data.sets.back());
         }
     }
-    void TestFinished(const telvor::ExaminationData&, const telvor::ReportLines&) override {
-        finished = true;
-    }
 
     std::function<void()> onTestStarted;
     std::function<void(const telvor::SetRecord&)> onSetFinished;
-    bool finished = false;
 };
 
 // --- the run ------------------------------------------------------------------------
