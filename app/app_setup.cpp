@@ -15,6 +15,7 @@
 #include "ui/About.h"
 #include "ui/TELVORKPUnit.h"
 #include "ui/workstation/embedded_resources.h"
+#include "ui/workstation/exit_guard.h"
 #include "ui/workstation/workstation_factory.h"
 
 namespace telvor {
@@ -63,6 +64,8 @@ int RunExamination(int argc, char** argv) {
     TForm1 Form1({clock, random, SystemRegionalFormats(), *workstation, *gate, *recorder});
     TAboutBox AboutBox(Form1);
     Form1.SetAboutBox(&AboutBox);
+    // Declared after Form1, so it goes first: the taskbar and cursor come back on any exit.
+    const std::unique_ptr<ExitGuard> exitGuard = InstallExitGuard(&Form1, *workstation);
     Form1.ShowMaximised();
     return app.exec();
 }

@@ -32,4 +32,4 @@ public:
     }
 };
 
-}  // namespace telvor::wstest
+} // namespace telvor::wstest

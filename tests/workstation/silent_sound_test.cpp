@@ -27,7 +27,7 @@ TEST(SilentSoundTest, PlayingWithNoServerLeavesTheProgramRunning) {
     QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
     timer.start(1);
     const auto effects = qApp->findChildren<QSoundEffect*>();
-    EXPECT_EQ(effects.size(), 2);  // one per known sound, reused
+    EXPECT_EQ(effects.size(), 2); // one per known sound, reused
     EXPECT_TRUE(wstest::WaitUntil([&] {
         for (QSoundEffect* effect : qApp->findChildren<QSoundEffect*>()) {
             if (effect->status() == QSoundEffect::Loading || effect->status() == QSoundEffect::Null) {
@@ -43,8 +43,8 @@ TEST(SilentSoundTest, PlayingWithNoServerLeavesTheProgramRunning) {
     EXPECT_TRUE(qApp->findChildren<QSoundEffect*>().isEmpty());
 }
 
-}  // namespace
-}  // namespace telvor
+} // namespace
+} // namespace telvor
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);

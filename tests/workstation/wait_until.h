@@ -34,4 +34,4 @@ inline bool WaitUntil(const std::function<bool()>& condition,
     return met || condition();
 }
 
-}  // namespace telvor::wstest
+} // namespace telvor::wstest

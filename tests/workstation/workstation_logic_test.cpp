@@ -110,8 +110,9 @@ TEST(GroupOfLayoutTest, FindsTheGroupOfTheLayout) {
 }
 
 TEST(UnavailableOperationsNoticeTest, NamesEachMissingOperationOnce) {
-    const std::string all = UnavailableOperationsNotice(
-        "wayland", kFeatureTaskbar | kFeatureCursor | kFeatureMotion | kFeatureWarp | kFeatureKeyboard | kFeatureSound);
+    const std::string all =
+        UnavailableOperationsNotice("wayland", kFeatureTaskbar | kFeatureCursor | kFeatureMotion |
+                                                   kFeatureWarp | kFeatureKeyboard | kFeatureSound);
     for (const char* operation : {"HideTaskbar", "ShowTaskbar", "SetCursorShown", "MoveMouseTo",
                                   "PlaceCursorOnInstruction", "SelectKeyboardLayout", "PlayResourceSound"}) {
         EXPECT_THAT(all, HasSubstr(operation));
@@ -129,5 +130,5 @@ TEST(UnavailableOperationsNoticeTest, NamesEachMissingOperationOnce) {
     EXPECT_EQ(UnavailableOperationsNotice("xcb", 0), "");
 }
 
-}  // namespace
-}  // namespace telvor
+} // namespace
+} // namespace telvor

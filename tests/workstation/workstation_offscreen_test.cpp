@@ -178,7 +178,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, EmbeddedSoundTest,
                          ::testing::Values(SoundCase{":/sounds/ID_START.wav", true},
                                            SoundCase{":/sounds/ID_FINISH.wav", false}));
 
-QImage Opaque(const QImage& image) { return image.convertToFormat(QImage::Format_ARGB32); }
+QImage Opaque(const QImage& image) {
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
 
 // Which pixels a picture covers, as a string of 0/1 rows.
 std::string Shape(const QImage& image) {
@@ -222,7 +224,7 @@ TEST(EmbeddedPicturesTest, TheProgramIconIs32By32InTrueColour) {
     EXPECT_EQ(icon.size(), QSize(32, 32));
     EXPECT_FALSE(icon.hasAlphaChannel());
     EXPECT_TRUE(icon.allGray() == false);
-    EXPECT_EQ(icon.depth(), 32);  // 24-bit colour, held by Qt as RGB32
+    EXPECT_EQ(icon.depth(), 32); // 24-bit colour, held by Qt as RGB32
     EXPECT_EQ(icon.format(), QImage::Format_RGB32);
 }
 
@@ -333,9 +335,7 @@ TEST(ExitGuardTest, RemovingTheGuardGivesTheSignalsBack) {
         {
             RecordingWorkstation workstation;
             ClosingWindow window;
-            {
-                const auto guard = InstallExitGuard(&window, workstation);
-            }
+            { const auto guard = InstallExitGuard(&window, workstation); }
             RecordingWorkstation::Say("guard removed");
             std::raise(SIGTERM);
             std::exit(0);
@@ -343,8 +343,8 @@ TEST(ExitGuardTest, RemovingTheGuardGivesTheSignalsBack) {
         ::testing::KilledBySignal(SIGTERM), "guard removed");
 }
 
-}  // namespace
-}  // namespace telvor
+} // namespace
+} // namespace telvor
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);

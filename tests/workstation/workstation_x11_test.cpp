@@ -35,11 +35,13 @@ constexpr std::uint32_t kWindowColour = 0x0000C0;
 constexpr std::uint32_t kTargetColour = 0x00B000;
 constexpr int kDockHeight = 48;
 
-bool DisplayTestsEnabled() { return qEnvironmentVariableIsSet("TELVOR_TEST_DISPLAY") && qApp != nullptr; }
+bool DisplayTestsEnabled() {
+    return qEnvironmentVariableIsSet("TELVOR_TEST_DISPLAY") && qApp != nullptr;
+}
 
 #define SKIP_WITHOUT_DISPLAY()                                                                               \
     if (!DisplayTestsEnabled()) {                                                                            \
-        GTEST_SKIP() << "needs the test X server (TELVOR_TEST_DISPLAY, set by scripts/test.sh)";           \
+        GTEST_SKIP() << "needs the test X server (TELVOR_TEST_DISPLAY, set by scripts/test.sh)";             \
     }
 
 // A plain top-level window in one colour.
@@ -87,7 +89,8 @@ protected:
         (void)height;
         dockPoint_ = {width / 2, kDockHeight / 2};
         dock_ = probe_.CreateDock(kDockHeight, kDockColour);
-        ASSERT_TRUE(WaitUntil([&] { return DockPixel() == kDockColour; })) << "the dock never showed: " << std::hex << DockPixel();
+        ASSERT_TRUE(WaitUntil([&] { return DockPixel() == kDockColour; }))
+            << "the dock never showed: " << std::hex << DockPixel();
     }
     void TearDown() override {
         if (dock_ != 0) {
@@ -131,10 +134,11 @@ TEST_P(TaskbarTest, TheMainWindowCoversTheDockUntilTheTaskbarIsShownAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, TaskbarTest,
-                         ::testing::Values(HideMoment::BeforeTheWindowIsShown, HideMoment::AfterTheWindowIsShown),
+                         ::testing::Values(HideMoment::BeforeTheWindowIsShown,
+                                           HideMoment::AfterTheWindowIsShown),
                          [](const ::testing::TestParamInfo<HideMoment>& paramInfo) {
                              return paramInfo.param == HideMoment::BeforeTheWindowIsShown ? "HiddenBeforeShow"
-                                                                                     : "HiddenAfterShow";
+                                                                                          : "HiddenAfterShow";
                          });
 
 using TaskbarRestoreTest = TaskbarTest;
@@ -147,7 +151,10 @@ TEST_F(TaskbarRestoreTest, TheDockStaysCoveredAfterTheWindowIsMinimisedAndRestor
     ShowMaximised(*window);
     ASSERT_TRUE(WaitUntil([&] { return DockPixel() == kWindowColour; }));
     window->showMinimized();
-    ASSERT_TRUE(WaitUntil([&] { return DockPixel() == kDockColour; })) << "the window never went away";
+    // Settled: the window manager has unmapped it, after saying it is iconic; restoring any
+    // earlier would race that news.
+    ASSERT_TRUE(WaitUntil([&] { return DockPixel() == kDockColour && !window->windowHandle()->isExposed(); }))
+        << "the window never went away";
     // Restoring asks for a maximised window; the taskbar is still to stay hidden.
     window->showMaximized();
     EXPECT_TRUE(WaitUntil([&] { return DockPixel() == kWindowColour; })) << std::hex << DockPixel();
@@ -236,17 +243,19 @@ TEST_F(KeyboardLayoutTest, TheProgramTypesInTheSelectedLayout) {
     ASSERT_TRUE(WaitUntil([&] { return edit.isActiveWindow() && edit.hasFocus(); }));
     workstation.SelectKeyboardLayout("00000419");
     probe_.TapKey('d');
-    EXPECT_TRUE(WaitUntil([&] { return edit.text() == QString::fromUtf8("в"); })) << edit.text().toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return edit.text() == QString::fromUtf8("в"); }))
+        << edit.text().toStdString();
     workstation.SelectKeyboardLayout("00000409");
     probe_.TapKey('d');
-    EXPECT_TRUE(WaitUntil([&] { return edit.text() == QString::fromUtf8("вd"); })) << edit.text().toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return edit.text() == QString::fromUtf8("вd"); }))
+        << edit.text().toStdString();
 }
 
 // ---- pointer ----------------------------------------------------------------------------------
 
 struct PointCase {
     int x, y;
-    int expectedX, expectedY;  // where the server puts the pointer
+    int expectedX, expectedY; // where the server puts the pointer
 };
 
 class PointerTest : public X11Test, public ::testing::WithParamInterface<PointCase> {};
@@ -272,8 +281,8 @@ TEST_P(PointerTest, SetCursorPosPutsThePointerOnThePixel) {
 // The screen of the test server is 1280 x 1024; points off it end on its edge.
 INSTANTIATE_TEST_SUITE_P(Points, PointerTest,
                          ::testing::Values(PointCase{0, 0, 0, 0}, PointCase{505, 672, 505, 672},
-                                           PointCase{1279, 1023, 1279, 1023}, PointCase{2000, 3000, 1279, 1023},
-                                           PointCase{1280, 10, 1279, 10}));
+                                           PointCase{1279, 1023, 1279, 1023},
+                                           PointCase{2000, 3000, 1279, 1023}, PointCase{1280, 10, 1279, 10}));
 
 class MotionWidget final : public QWidget {
 public:
@@ -380,9 +389,10 @@ TEST_F(CursorTest, ComesBackWhenTheProgramGoesWhileItIsHidden) {
 class SinkRecorder {
 public:
     SinkRecorder() {
-        QObject::connect(&parec_, &QProcess::readyReadStandardOutput, [this] { Take(parec_.readAllStandardOutput()); });
-        parec_.start("parec", {"-d", "nullsink.monitor", "--raw", "--format=s16le", "--rate=44100", "--channels=1",
-                               "--latency-msec=20"});
+        QObject::connect(&parec_, &QProcess::readyReadStandardOutput,
+                         [this] { Take(parec_.readAllStandardOutput()); });
+        parec_.start("parec", {"-d", "nullsink.monitor", "--raw", "--format=s16le", "--rate=44100",
+                               "--channels=1", "--latency-msec=20"});
     }
     ~SinkRecorder() {
         parec_.kill();
@@ -434,7 +444,8 @@ TEST_P(SoundTest, ThePlayedSoundReachesTheSoundOutput) {
     EXPECT_TRUE(WaitUntil([&] {
         heard = std::max(heard, recorder.TakePeak());
         return heard > 4000;
-    })) << "loudest sample " << heard;
+    })) << "loudest sample "
+        << heard;
     // Let it end before the next test listens.
     std::size_t quietFrom = 0;
     WaitUntil([&] {
@@ -446,10 +457,12 @@ TEST_P(SoundTest, ThePlayedSoundReachesTheSoundOutput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, SoundTest, ::testing::Values("ID_START", "ID_Finish"),
-                         [](const ::testing::TestParamInfo<const char*>& paramInfo) { return std::string(paramInfo.param); });
+                         [](const ::testing::TestParamInfo<const char*>& paramInfo) {
+                             return std::string(paramInfo.param);
+                         });
 
-}  // namespace
-}  // namespace telvor
+} // namespace
+} // namespace telvor
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);

@@ -107,7 +107,7 @@ std::uint32_t BigEndian(const std::array<unsigned char, 100>& header, int field)
            (std::uint32_t{header[at + 2]} << 8) | std::uint32_t{header[at + 3]};
 }
 
-}  // namespace
+} // namespace
 
 std::optional<std::uint32_t> XvfbFramebuffer::PixelAt(int x, int y) const {
     std::ifstream file(path_, std::ios::binary);
@@ -136,9 +136,10 @@ std::optional<std::uint32_t> XvfbFramebuffer::PixelAt(int x, int y) const {
         return std::nullopt;
     }
     const std::uint32_t pixel =
-        byteOrder == 0 ? (std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16)
-                       : (std::uint32_t{bytes[3]} | std::uint32_t{bytes[2]} << 8 | std::uint32_t{bytes[1]} << 16);
+        byteOrder == 0
+            ? (std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16)
+            : (std::uint32_t{bytes[3]} | std::uint32_t{bytes[2]} << 8 | std::uint32_t{bytes[1]} << 16);
     return pixel;
 }
 
-}  // namespace telvor::wstest
+} // namespace telvor::wstest

@@ -48,4 +48,4 @@ private:
     std::string path_;
 };
 
-}  // namespace telvor::wstest
+} // namespace telvor::wstest

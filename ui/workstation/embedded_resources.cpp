@@ -7,7 +7,9 @@
 
 // Q_INIT_RESOURCE declares the registration function at the scope it is used in,
 // so it has to run outside any namespace.
-static void RegisterTelvorResources() { Q_INIT_RESOURCE(resources); }
+static void RegisterTelvorResources() {
+    Q_INIT_RESOURCE(resources);
+}
 
 namespace telvor {
 
@@ -16,4 +18,4 @@ void EnsureEmbeddedResources() {
     std::call_once(once, RegisterTelvorResources);
 }
 
-}  // namespace telvor
+} // namespace telvor

@@ -7,4 +7,4 @@ namespace telvor {
 // Safe to call more than once.
 void EnsureEmbeddedResources();
 
-}  // namespace telvor
+} // namespace telvor

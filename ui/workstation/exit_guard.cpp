@@ -71,8 +71,8 @@ public:
             quitConnection_ = QObject::connect(app, &QCoreApplication::aboutToQuit, &RestoreWorkstation);
         }
 #ifdef _WIN32
-        InstallWin32ExitHandlers(workstation,
-                                 mainWindow != nullptr ? static_cast<std::uintptr_t>(mainWindow->winId()) : 0);
+        InstallWin32ExitHandlers(
+            workstation, mainWindow != nullptr ? static_cast<std::uintptr_t>(mainWindow->winId()) : 0);
 #else
         InstallSignalHandlers();
 #endif
@@ -151,10 +151,10 @@ private:
     QMetaObject::Connection quitConnection_;
 };
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<ExitGuard> InstallExitGuard(QWidget* mainWindow, Workstation& workstation) {
     return std::make_unique<ExitGuardImpl>(mainWindow, workstation);
 }
 
-}  // namespace telvor
+} // namespace telvor

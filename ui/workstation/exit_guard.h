@@ -21,4 +21,4 @@ public:
 // the guard until the loop has ended. Only one guard is active at a time.
 [[nodiscard]] std::unique_ptr<ExitGuard> InstallExitGuard(QWidget* mainWindow, Workstation& workstation);
 
-}  // namespace telvor
+} // namespace telvor

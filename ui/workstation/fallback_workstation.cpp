@@ -25,4 +25,4 @@ void FallbackWorkstation::PlayResourceSound(const std::string& name) {
     }
 }
 
-}  // namespace telvor
+} // namespace telvor

@@ -37,4 +37,4 @@ private:
     std::unique_ptr<ResourceSounds> sounds_;
 };
 
-}  // namespace telvor
+} // namespace telvor

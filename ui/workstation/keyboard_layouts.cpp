@@ -20,11 +20,12 @@ std::string_view Trimmed(std::string_view text) {
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
-}  // namespace
+} // namespace
 
 std::string XkbLayoutForLayoutId(std::string_view layoutId) {
     layoutId = Trimmed(layoutId);
@@ -74,4 +75,4 @@ int GroupOfLayout(const std::vector<std::string>& layouts, std::string_view layo
     return -1;
 }
 
-}  // namespace telvor
+} // namespace telvor

@@ -20,4 +20,4 @@ std::vector<std::string> LayoutsFromRulesNames(std::string_view rulesNames);
 // The XKB group (0..3) whose layout is `layout`, or -1 when no group has it.
 int GroupOfLayout(const std::vector<std::string>& layouts, std::string_view layout);
 
-}  // namespace telvor
+} // namespace telvor

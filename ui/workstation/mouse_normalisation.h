@@ -24,4 +24,4 @@ inline std::int64_t NormalisedMouseCoordinate(std::uint16_t pixel, int extent) {
     return result;
 }
 
-}  // namespace telvor
+} // namespace telvor

@@ -16,7 +16,7 @@ namespace {
 
 constexpr const char* kSoundFolder = ":/sounds";
 
-}  // namespace
+} // namespace
 
 std::string FindSoundResource(std::string_view name) {
     EnsureEmbeddedResources();
@@ -39,7 +39,9 @@ struct ResourceSounds::Effects {
     std::map<std::string, QPointer<QSoundEffect>> byResource;
 };
 
-ResourceSounds::ResourceSounds() : effects_(std::make_unique<Effects>()) { EnsureEmbeddedResources(); }
+ResourceSounds::ResourceSounds() : effects_(std::make_unique<Effects>()) {
+    EnsureEmbeddedResources();
+}
 
 ResourceSounds::~ResourceSounds() {
     for (auto& [resource, effect] : effects_->byResource) {
@@ -63,4 +65,4 @@ void ResourceSounds::Play(std::string_view name) {
     effect->play();
 }
 
-}  // namespace telvor
+} // namespace telvor

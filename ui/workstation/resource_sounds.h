@@ -27,4 +27,4 @@ private:
     std::unique_ptr<Effects> effects_;
 };
 
-}  // namespace telvor
+} // namespace telvor

@@ -30,4 +30,4 @@ std::string UnavailableOperationsNotice(std::string_view platform, unsigned miss
            "; обследование проводится без них.";
 }
 
-}  // namespace telvor
+} // namespace telvor

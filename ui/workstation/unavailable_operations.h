@@ -8,15 +8,15 @@
 namespace telvor {
 
 enum WorkstationFeature : unsigned {
-    kFeatureTaskbar = 1u << 0,   // HideTaskbar, ShowTaskbar
-    kFeatureCursor = 1u << 1,    // SetCursorShown
-    kFeatureMotion = 1u << 2,    // MoveMouseTo
-    kFeatureWarp = 1u << 3,      // SetCursorPos (PlaceCursorOnInstruction)
-    kFeatureKeyboard = 1u << 4,  // SelectKeyboardLayout
-    kFeatureSound = 1u << 5,     // PlayResourceSound
+    kFeatureTaskbar = 1u << 0,  // HideTaskbar, ShowTaskbar
+    kFeatureCursor = 1u << 1,   // SetCursorShown
+    kFeatureMotion = 1u << 2,   // MoveMouseTo
+    kFeatureWarp = 1u << 3,     // SetCursorPos (PlaceCursorOnInstruction)
+    kFeatureKeyboard = 1u << 4, // SelectKeyboardLayout
+    kFeatureSound = 1u << 5,    // PlayResourceSound
 };
 
 // Empty when `missing` names no feature.
 std::string UnavailableOperationsNotice(std::string_view platform, unsigned missing);
 
-}  // namespace telvor
+} // namespace telvor

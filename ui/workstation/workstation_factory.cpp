@@ -25,4 +25,4 @@ std::unique_ptr<Workstation> CreatePlatformWorkstation() {
 #endif
 }
 
-}  // namespace telvor
+} // namespace telvor

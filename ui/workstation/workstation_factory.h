@@ -12,4 +12,4 @@ namespace telvor {
 // are unavailable. Needs the application object.
 std::unique_ptr<Workstation> CreatePlatformWorkstation();
 
-}  // namespace telvor
+} // namespace telvor

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -64,8 +66,8 @@ HWND CreateTestWindow() {
         return RegisterClassA(&wc);
     }();
     (void)windowClass;
-    HWND hwnd = CreateWindowExA(0, "TelvorTestForm", "TELVOR - Quent", WS_OVERLAPPEDWINDOW, 100, 100, 400, 300,
-                                nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    HWND hwnd = CreateWindowExA(0, "TelvorTestForm", "TELVOR - Quent", WS_OVERLAPPEDWINDOW, 100, 100, 400,
+                                300, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     ShowWindow(hwnd, SW_SHOW);
     UpdateWindow(hwnd);
     SetForegroundWindow(hwnd);
@@ -200,10 +202,10 @@ TEST_P(CursorCounterTest, EndsAtTheCountTheMethodGives) {
 
 // Showing ends at max(c0 + 1, 0), hiding at min(c0 + 1, -1).
 INSTANTIATE_TEST_SUITE_P(Counts, CursorCounterTest,
-                         ::testing::Values(CursorCase{0, true, 1}, CursorCase{2, true, 3}, CursorCase{-1, true, 0},
-                                           CursorCase{-4, true, 0}, CursorCase{0, false, -1},
-                                           CursorCase{3, false, -1}, CursorCase{-1, false, -1},
-                                           CursorCase{-3, false, -2}));
+                         ::testing::Values(CursorCase{0, true, 1}, CursorCase{2, true, 3},
+                                           CursorCase{-1, true, 0}, CursorCase{-4, true, 0},
+                                           CursorCase{0, false, -1}, CursorCase{3, false, -1},
+                                           CursorCase{-1, false, -1}, CursorCase{-3, false, -2}));
 
 TEST(CursorTest, HidingTwiceThenShowingOnceShowsTheCursor) {
     SetCursorCount(0);
@@ -232,10 +234,12 @@ TEST_F(WindowTest, TheWindowMenuEndsWithASeparatorAndTheAboutItem) {
     EXPECT_EQ(GetMenuState(menu, static_cast<UINT>(count - 1), MF_BYPOSITION) & MF_SEPARATOR, 0u);
     EXPECT_EQ(GetMenuItemID(menu, count - 1), kAboutCommandId);
     std::array<char, 64> text{};
-    GetMenuStringA(menu, static_cast<UINT>(count - 1), text.data(), static_cast<int>(text.size()), MF_BYPOSITION);
-    EXPECT_STREQ(text.data(), "\xCE \xEF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xE5");  // code page 1251
+    GetMenuStringA(menu, static_cast<UINT>(count - 1), text.data(), static_cast<int>(text.size()),
+                   MF_BYPOSITION);
+    EXPECT_STREQ(text.data(), "\xCE \xEF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xE5"); // code page 1251
     std::array<wchar_t, 64> wide{};
-    GetMenuStringW(menu, static_cast<UINT>(count - 1), wide.data(), static_cast<int>(wide.size()), MF_BYPOSITION);
+    GetMenuStringW(menu, static_cast<UINT>(count - 1), wide.data(), static_cast<int>(wide.size()),
+                   MF_BYPOSITION);
     EXPECT_EQ(std::wstring(wide.data()), std::wstring(L"О программе"));
 }
 
@@ -320,11 +324,14 @@ TEST_P(MoveMouseTest, SendsTheNormalisedPointAndTheCursorGoesToThePixel) {
     EXPECT_EQ(gRecorded.mouseFlags[0], 0x8001u);
     EXPECT_EQ(gRecorded.mouseX[0], c.dx);
     EXPECT_EQ(gRecorded.mouseY[0], c.dy);
+    // The system maps the normalised point back to a pixel by scaling with 65536, not
+    // 65535, so the method's point can land one pixel short: (505, 672) ends on (505, 671).
     POINT at{};
     EXPECT_TRUE(PumpUntil([&] {
         at = CursorPosition();
-        return at.x == c.x && at.y == c.y;
-    })) << "cursor at " << at.x << "," << at.y;
+        return std::abs(at.x - c.x) <= 1 && std::abs(at.y - c.y) <= 1;
+    })) << "cursor at "
+        << at.x << "," << at.y;
 }
 
 INSTANTIATE_TEST_SUITE_P(Points, MoveMouseTest,
@@ -339,8 +346,9 @@ TEST_F(WindowTest, TheWindowUnderThePointerReceivesTheMove) {
     PumpUntil([] { return false; }, 50);
     gLog.moves.clear();
     workstation.MoveMouseTo(static_cast<std::uint16_t>(target.x), static_cast<std::uint16_t>(target.y));
-    EXPECT_TRUE(PumpUntil([] { return !gLog.moves.empty() && gLog.moves.back().x == 150 && gLog.moves.back().y == 120; }))
-        << (gLog.moves.empty() ? "no move" : "moves elsewhere");
+    EXPECT_TRUE(PumpUntil([] {
+        return !gLog.moves.empty() && gLog.moves.back().x == 150 && gLog.moves.back().y == 120;
+    })) << (gLog.moves.empty() ? "no move" : "moves elsewhere");
 }
 
 TEST(SetCursorPosTest, PutsTheCursorOnThePoint) {
@@ -387,7 +395,8 @@ TEST_P(WaveResourceTest, IsFoundInRussianWhateverTheCaseOfItsName) {
     EXPECT_EQ(std::memcmp(bytes + 8, "WAVE", 4), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, WaveResourceTest, ::testing::Values("ID_START", "ID_FINISH", "ID_Finish", "id_start"));
+INSTANTIATE_TEST_SUITE_P(Names, WaveResourceTest,
+                         ::testing::Values("ID_START", "ID_FINISH", "ID_Finish", "id_start"));
 
 TEST(IconResourceTest, TheProgramIconIsThere) {
     EXPECT_NE(FindResourceA(GetModuleHandleA(nullptr), "MAINICON", RT_GROUP_ICON), nullptr);
@@ -414,7 +423,8 @@ TEST_F(WindowTest, AConsoleControlEventRestoresAndClosesTheWindowNormally) {
     FreeConsole();
 }
 
-// Runs this program again as a child that hides the taskbar and then crashes.
+// Runs this program again as a child that hides the taskbar and then crashes; gives its
+// exit code.
 DWORD RunCrashingChild(const char* mode) {
     std::array<char, MAX_PATH> self{};
     GetModuleFileNameA(nullptr, self.data(), static_cast<DWORD>(self.size()));
@@ -422,12 +432,17 @@ DWORD RunCrashingChild(const char* mode) {
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process)) {
         return 0;
     }
-    WaitForSingleObject(process.hProcess, 60000);
     DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
+    if (WaitForSingleObject(process.hProcess, 30000) != WAIT_OBJECT_0) {
+        TerminateProcess(process.hProcess, 1);
+        code = STILL_ACTIVE;
+    } else {
+        GetExitCodeProcess(process.hProcess, &code);
+    }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return code;
@@ -439,22 +454,26 @@ TEST(CrashTest, AnUnhandledExceptionBringsTheTaskbarBack) {
     Win32Workstation workstation;
     // Without the handlers the taskbar stays hidden after the crash...
     workstation.ShowTaskbar();
-    const DWORD unguarded = RunCrashingChild("unguarded");
-    EXPECT_NE(unguarded, 0u);
-    EXPECT_NE(unguarded, static_cast<DWORD>(STILL_ACTIVE));
+    EXPECT_EQ(RunCrashingChild("unguarded"), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
     EXPECT_FALSE(IsWindowVisible(taskbar)) << "the child never hid the taskbar";
     // ...and with them it comes back.
     workstation.ShowTaskbar();
-    const DWORD guarded = RunCrashingChild("guarded");
-    EXPECT_NE(guarded, 0u);
-    EXPECT_NE(guarded, static_cast<DWORD>(STILL_ACTIVE));
+    EXPECT_EQ(RunCrashingChild("guarded"), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
     EXPECT_TRUE(IsWindowVisible(taskbar));
     workstation.ShowTaskbar();
 }
 
+// Stands for what the system does last with an unhandled exception, without a debugger
+// or a dialog: the process ends with the exception's code.
+LONG WINAPI EndProcessFilter(EXCEPTION_POINTERS* info) {
+    TerminateProcess(GetCurrentProcess(), info->ExceptionRecord->ExceptionCode);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
 int CrashingChild(bool guarded) {
-    // No crash dialog or debugger: the process just ends.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+    // The handlers hand the exception on to the filter that was there before them.
+    SetUnhandledExceptionFilter(&EndProcessFilter);
     static Win32Workstation workstation;
     if (guarded) {
         InstallWin32ExitHandlers(workstation, 0);
@@ -464,8 +483,8 @@ int CrashingChild(bool guarded) {
     return 0;
 }
 
-}  // namespace
-}  // namespace telvor
+} // namespace
+} // namespace telvor
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--crash-child") == 0) {

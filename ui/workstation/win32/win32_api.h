@@ -25,4 +25,4 @@ struct Win32Api {
     decltype(&::InsertMenuA) insertMenu = &::InsertMenuA;
 };
 
-}  // namespace telvor
+} // namespace telvor

@@ -46,7 +46,7 @@ LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* info) {
     return gPreviousFilter != nullptr ? gPreviousFilter(info) : EXCEPTION_CONTINUE_SEARCH;
 }
 
-}  // namespace
+} // namespace
 
 void InstallWin32ExitHandlers(Workstation& workstation, std::uintptr_t mainWindow) {
     gWorkstation.store(&workstation);
@@ -63,4 +63,4 @@ void RemoveWin32ExitHandlers() {
     gWorkstation.store(nullptr);
 }
 
-}  // namespace telvor
+} // namespace telvor

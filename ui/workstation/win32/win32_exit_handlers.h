@@ -14,4 +14,4 @@ namespace telvor {
 void InstallWin32ExitHandlers(Workstation& workstation, std::uintptr_t mainWindow);
 void RemoveWin32ExitHandlers();
 
-}  // namespace telvor
+} // namespace telvor

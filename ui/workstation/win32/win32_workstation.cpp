@@ -12,7 +12,7 @@ constexpr const char* kTaskbarClass = "Shell_TrayWnd";
 constexpr const char* kAboutItemText = "\xCE \xEF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xE5";
 constexpr UINT kAppendPosition = 0xFFFF;
 
-}  // namespace
+} // namespace
 
 Win32Workstation::Win32Workstation() : api_(std::make_unique<Win32Api>()) {}
 
@@ -20,7 +20,9 @@ Win32Workstation::Win32Workstation(const Win32Api& api) : api_(std::make_unique<
 
 Win32Workstation::~Win32Workstation() = default;
 
-void Win32Workstation::AttachMainWindow(const MainWindowRef& window) { window_ = window.nativeId; }
+void Win32Workstation::AttachMainWindow(const MainWindowRef& window) {
+    window_ = window.nativeId;
+}
 
 void Win32Workstation::PlayResourceSound(const std::string& name) {
     // Resource names are matched without regard to case: "ID_Finish" finds ID_FINISH.
@@ -74,7 +76,9 @@ void Win32Workstation::MoveMouseTo(std::uint16_t x, std::uint16_t y) {
     api_->mouseEvent(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, dx, dy, 0, 0);
 }
 
-void Win32Workstation::SetCursorPos(int x, int y) { api_->setCursorPos(x, y); }
+void Win32Workstation::SetCursorPos(int x, int y) {
+    api_->setCursorPos(x, y);
+}
 
 void Win32Workstation::AddAboutMenuItem() {
     HMENU menu = api_->getSystemMenu(reinterpret_cast<HWND>(window_), FALSE);
@@ -83,4 +87,4 @@ void Win32Workstation::AddAboutMenuItem() {
     api_->insertMenu(menu, kAppendPosition, MF_BYPOSITION, kAboutCommandId, kAboutItemText);
 }
 
-}  // namespace telvor
+} // namespace telvor

@@ -37,4 +37,4 @@ private:
     std::uintptr_t window_ = 0;
 };
 
-}  // namespace telvor
+} // namespace telvor

@@ -101,4 +101,4 @@ void X11Session::LockGroup(int group) {
     XSync(display_, False);
 }
 
-}  // namespace telvor
+} // namespace telvor

@@ -45,4 +45,4 @@ private:
     bool cursorHidden_ = false;
 };
 
-}  // namespace telvor
+} // namespace telvor

@@ -41,7 +41,8 @@ protected:
         if (watched == window_ && wanted_ &&
             (event->type() == QEvent::WindowStateChange || event->type() == QEvent::Show)) {
             // Not from inside the state change itself.
-            QMetaObject::invokeMethod(this, [this] { Enforce(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { Enforce(); }, Qt::QueuedConnection);
         }
         return false;
     }
@@ -85,7 +86,9 @@ void X11Workstation::AttachMainWindow(const MainWindowRef& window) {
     }
 }
 
-void X11Workstation::PlayResourceSound(const std::string& name) { sounds_.Play(name); }
+void X11Workstation::PlayResourceSound(const std::string& name) {
+    sounds_.Play(name);
+}
 
 void X11Workstation::SelectKeyboardLayout(const std::string& layoutId) {
     if (!session_.IsOpen() || !session_.HasKeyboardGroups()) {
@@ -99,9 +102,10 @@ void X11Workstation::SelectKeyboardLayout(const std::string& layoutId) {
                 std::cerr << "TELVOR-Quent: раскладка " << layoutId
                           << " неизвестна; остаётся текущая раскладка." << std::endl;
             } else {
-                std::cerr << "TELVOR-Quent: раскладка «" << layout << "» (" << layoutId
-                          << ") не настроена, остаётся текущая; настройте её, например: setxkbmap -layout us,ru"
-                          << std::endl;
+                std::cerr
+                    << "TELVOR-Quent: раскладка «" << layout << "» (" << layoutId
+                    << ") не настроена, остаётся текущая; настройте её, например: setxkbmap -layout us,ru"
+                    << std::endl;
             }
         }
         return;
@@ -121,10 +125,16 @@ void X11Workstation::ShowTaskbar() {
     }
 }
 
-void X11Workstation::SetCursorShown(bool show) { session_.SetCursorHidden(!show); }
+void X11Workstation::SetCursorShown(bool show) {
+    session_.SetCursorHidden(!show);
+}
 
-void X11Workstation::MoveMouseTo(std::uint16_t x, std::uint16_t y) { session_.FakeMotion(x, y); }
+void X11Workstation::MoveMouseTo(std::uint16_t x, std::uint16_t y) {
+    session_.FakeMotion(x, y);
+}
 
-void X11Workstation::SetCursorPos(int x, int y) { session_.Warp(x, y); }
+void X11Workstation::SetCursorPos(int x, int y) {
+    session_.Warp(x, y);
+}
 
-}  // namespace telvor
+} // namespace telvor

@@ -40,4 +40,4 @@ private:
     std::set<std::string> warnedLayouts_;
 };
 
-}  // namespace telvor
+} // namespace telvor
