@@ -6,7 +6,8 @@ BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools
   qt6-multimedia-dev nlohmann-json3-dev libsodium-dev libx11-dev libxtst-dev libxfixes-dev
   fonts-liberation)
 TEST_PACKAGES=(libgtest-dev libgmock-dev googletest xvfb xauth openbox xdotool x11-xkb-utils x11-utils
-  pulseaudio pulseaudio-utils sox g++-mingw-w64-x86-64 wine64 libbenchmark-dev)
+  pulseaudio pulseaudio-utils sox g++-mingw-w64-x86-64 wine64 libbenchmark-dev libxdamage-dev
+  locales)
 
 want=("${BUILD_PACKAGES[@]}")
 if [[ "${1:-}" == "--tests" ]]; then
