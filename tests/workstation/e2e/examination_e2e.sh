@@ -80,6 +80,19 @@ CellPoint() {
   echo "$((originX + 8 + 22 + 40 + 75 * ((p - 1) % 12) + 20)) $((originY + 472 + tops[(p - 1) / 12] + 18))"
 }
 
+# ClickCell P [COUNT]: COUNT clicks (2: a double click) on answer cell P. The pointer is moved
+# only when it is elsewhere: "mousemove --sync" to where it already is waits 15 s for a move.
+ClickCell() {
+  local point
+  point=$(CellPoint "$1")
+  # shellcheck disable=SC2086
+  if ! PointerAt $point; then
+    # shellcheck disable=SC2086
+    xdotool mousemove --sync $point
+  fi
+  xdotool click --repeat "${2:-1}" --delay 40 1
+}
+
 # A right click where no control is opens the window menu: its last item is "О программе".
 OpenWindowMenu() {
   xdotool mousemove --sync $((originX + 500)) $((originY + 600)) click 3
@@ -100,17 +113,23 @@ xdotool type --delay 20 "Тестов Т.Т."
 xdotool key Return
 
 xdotool key F1
-# The clicks of each set; set 4 has none, set 5 marks cell 36 and later takes it back.
-declare -a clicks=("1 14" "2 15 28" "3" "" "36 5 18 31 36")
+# The clicks of each set, P:2 a double click on cell P; set 1 ends with a double click and
+# Enter at once, set 4 has no click, set 5 marks cell 36 and later takes it back.
+declare -a clicks=("1 14 36:2" "2 15 28" "3" "" "36 5 18 31 36")
 for set in 1 2 3 4 5; do
   # Each answer phase begins with the pointer put on (505, 672).
   WaitFor 40 PointerAt 505 672 || fail "the answer phase of set $set never began"
-  for p in ${clicks[set - 1]}; do
-    # shellcheck disable=SC2046
-    xdotool mousemove --sync $(CellPoint "$p") click 1
+  for click in ${clicks[set - 1]}; do
+    if [[ $click == *:* ]]; then
+      ClickCell "${click%%:*}" "${click#*:}"
+    else
+      ClickCell "$click"
+    fi
   done
-  # Park the pointer where nothing is, so the next answer phase shows by its move.
-  xdotool mousemove --sync $((originX + 1000)) $((originY + 5))
+  if PointerAt 505 672; then
+    # Park the pointer where nothing is, so the next answer phase shows by its move.
+    xdotool mousemove --sync $((originX + 1000)) $((originY + 5))
+  fi
   xdotool key Return
 done
 
@@ -149,8 +168,9 @@ lines=$(wc -l <"$work/report.txt")
 duration=$(Line 8 | grep -o '[0-9]\+' | head -1)
 ((duration >= 75)) || fail "the test took $duration s, less than five exposures"
 
-# The table: N as clicked, each set ended within seconds of its answer phase,, N+ and N- adding up to it, the mark taken back as 2 extra clicks.
-declare -a expectedN=(2 3 1 0 3) expectedExtra=(0 0 0 0 2)
+# The table: N as clicked, each set ended within seconds of its answer phase, N+ and N- adding up to it,
+# the double click and the mark taken back each as 2 extra clicks.
+declare -a expectedN=(2 3 1 0 3) expectedExtra=(2 0 0 0 2)
 for set in 1 2 3 4 5; do
   read -r n total plus minus time extra <<<"$(Line $((14 + set)))"
   [[ $n -eq $set ]] || fail "table row $set reads '$(Line $((14 + set)))'"
