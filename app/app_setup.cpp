@@ -64,6 +64,8 @@ int RunExamination(int argc, char** argv) {
     TForm1 Form1({clock, random, SystemRegionalFormats(), *workstation, *gate, *recorder});
     TAboutBox AboutBox(Form1);
     Form1.SetAboutBox(&AboutBox);
+    // Tests that drive the program from outside and cannot answer a message box.
+    Form1.SetDialogsEnabled(!qEnvironmentVariableIsSet("TELVOR_NO_DIALOGS"));
     // Declared after Form1, so it goes first: the taskbar and cursor come back on any exit.
     const std::unique_ptr<ExitGuard> exitGuard = InstallExitGuard(&Form1, *workstation);
     Form1.ShowMaximised();

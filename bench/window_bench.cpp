@@ -96,6 +96,8 @@ public:
         lastNs_ = ns;
         return ns / 1'000'000;
     }
+    // The window's frame costs: not traced, so the last two readings stay its own.
+    std::int64_t MonotonicUs() override { return bench::NowNs() / 1000; }
     telvor::LocalDateTime LocalNow() override { return system_.LocalNow(); }
     std::int64_t LastNs() const { return lastNs_; }
     std::int64_t PreviousNs() const { return previousNs_; }
@@ -138,7 +140,8 @@ struct ExposureSample {
     std::optional<double> recordedMs; // offset_ms - onset_ms - interval, as the results file has it
     std::optional<double> preciseMs;  // the same two readings, to the microsecond
     std::optional<double> serverMs;   // the two frames as the X server timed them
-    std::optional<double> wakeMs;     // the timer's last wake-up against onset + interval
+    std::optional<double> wakeMs;     // the timer's last wake-up against its deadline
+    std::optional<double> leadMs;     // onset + interval - the timer's deadline
     std::optional<double> tickToOffsetMs;
     // tickToOffsetMs in parts: steps 1-6 of TimerTimer, steps 7-12, the repaint
     std::optional<double> stepsMs;
@@ -245,6 +248,7 @@ private:
         std::int64_t answerTimeNs = 0;
         std::int64_t paintNs = 0;
         std::int64_t lastWakeNs = 0;
+        std::int64_t deadlineNs = 0;
         TickWatch tickWatch(form.Timer->findChild<QTimer*>());
         qApp->installEventFilter(&tickWatch);
         QObject::connect(form.Timer, &telvor::ExposureTimer::Tick, &form, [&] {
@@ -254,6 +258,7 @@ private:
             answerTimeNs = clock_.PreviousNs();
             paintNs = tickWatch.firstPaintNs;
             lastWakeNs = tickWatch.lastWakeNs;
+            deadlineNs = form.Timer->Deadline().count();
             ++ticks;
             Recheck();
         });
@@ -310,8 +315,8 @@ private:
                 if (onsetNs / 1'000'000 == set.exposure->onsetMs &&
                     offsetNs / 1'000'000 == set.exposure->offsetMs) {
                     sample.preciseMs = NsToMs(offsetNs - onsetNs) - interval;
-                    const std::int64_t deadlineNs =
-                        onsetNs + static_cast<std::int64_t>(options_.intervalMs) * 1'000'000;
+                    sample.leadMs =
+                        NsToMs(onsetNs + static_cast<std::int64_t>(options_.intervalMs) * 1'000'000 - deadlineNs);
                     if (lastWakeNs > onsetNs) {
                         const std::int64_t tickNs = std::max(lastWakeNs, deadlineNs);
                         sample.wakeMs = NsToMs(lastWakeNs - deadlineNs);
@@ -343,9 +348,7 @@ private:
             // sets 2 to 5 start here: this Enter's reading came last
             onsetNs = clock_.LastNs();
             exposureKeyNs = startSentNs;
-            // a shortened first exposure was restarted after F1: leave it out
-            const bool restarted = options_.intervalMs != kExposureMs && set.set == 1;
-            if (!options_.input && !restarted && static_cast<int>(exposures_.size()) < options_.exposures) {
+            if (!options_.input && static_cast<int>(exposures_.size()) < options_.exposures) {
                 exposures_.push_back(sample);
                 PrintExposure(sample);
             }
@@ -353,17 +356,12 @@ private:
             Recheck();
         };
 
+        form.SetExposureInterval(options_.intervalMs);
         startSentNs = bench::NowNs();
         input_.Press(bench::FakeInput::Key::F1);
         if (!WaitUntil([&] { return form.ExamStage() == telvor::kStageTest; }, 5000)) {
             std::fprintf(stderr, "bench: F1 did not start the test (keyboard focus?)\n");
             return false;
-        }
-        if (options_.intervalMs != kExposureMs) {
-            // No setting shortens the exposure: restart the running one with the trial interval.
-            form.Timer->Stop();
-            form.Timer->SetInterval(options_.intervalMs);
-            form.Timer->Start();
         }
 
         for (int set = 1; set <= kSets; ++set) {
@@ -376,9 +374,8 @@ private:
                     return false;
                 }
             }
-            const bool enough = !options_.input &&
-                                static_cast<int>(exposures_.size()) + 1 >= options_.exposures &&
-                                !(options_.intervalMs != kExposureMs && set == 1);
+            const bool enough =
+                !options_.input && static_cast<int>(exposures_.size()) + 1 >= options_.exposures;
             // let the answer panel settle as a subject would, then Enter
             Pace(200);
             startSentNs = bench::NowNs();
@@ -486,29 +483,24 @@ private:
         if (exposures_.size() == 1) {
             std::printf("exposure accuracy, %s: offset - onset - %d ms\n", options_.label.c_str(),
                         options_.intervalMs);
-            std::printf("  %3s %9s %10s %9s %11s %15s %26s\n", "set", "recorded", "precise", "X server",
-                        "timer wake", "tick to offset", "(steps 1-6, 7-12, repaint)");
+            std::printf("  %3s %9s %10s %9s %10s %11s %15s %26s\n", "set", "recorded", "precise", "X server",
+                        "lead", "timer wake", "tick to offset", "(steps 1-6, 7-12, repaint)");
         }
-        std::printf("  %3d %9s %10s %9s %11s %15s %8s %8s %8s\n", s.set,
+        std::printf("  %3d %9s %10s %9s %10s %11s %15s %8s %8s %8s\n", s.set,
                     Figure(s.recordedMs, "%+.0f ms").c_str(), Figure(s.preciseMs, "%+.3f ms").c_str(),
-                    Figure(s.serverMs, "%+.0f ms").c_str(), Figure(s.wakeMs, "%+.3f ms").c_str(),
+                    Figure(s.serverMs, "%+.0f ms").c_str(), Figure(s.leadMs, "%.3f ms").c_str(),
+                    Figure(s.wakeMs, "%+.3f ms").c_str(),
                     Figure(s.tickToOffsetMs, "%.3f ms").c_str(), Figure(s.stepsMs, "%.3f").c_str(),
                     Figure(s.laterStepsMs, "%.3f").c_str(), Figure(s.repaintMs, "%.3f").c_str());
         std::fflush(stdout);
     }
 
     void PrintExposures() {
-        std::vector<double> recorded, precise, server, wake, tick, steps, laterSteps, repaint, projected;
-        // What a tick brought forward by the last answer frame's cost would have given.
-        for (std::size_t i = 1; i < exposures_.size(); ++i) {
-            if (exposures_[i].preciseMs && exposures_[i - 1].tickToOffsetMs) {
-                projected.push_back(*exposures_[i].preciseMs - *exposures_[i - 1].tickToOffsetMs);
-            }
-        }
+        std::vector<double> recorded, precise, server, wake, lead, tick, steps, laterSteps, repaint;
         for (const ExposureSample& s : exposures_) {
             for (auto [value, into] :
                  {std::pair{s.recordedMs, &recorded}, std::pair{s.preciseMs, &precise},
-                  std::pair{s.serverMs, &server}, std::pair{s.wakeMs, &wake},
+                  std::pair{s.serverMs, &server}, std::pair{s.wakeMs, &wake}, std::pair{s.leadMs, &lead},
                   std::pair{s.tickToOffsetMs, &tick}, std::pair{s.stepsMs, &steps},
                   std::pair{s.laterStepsMs, &laterSteps}, std::pair{s.repaintMs, &repaint}}) {
                 if (value) {
@@ -527,7 +519,7 @@ private:
         PrintSummary("  of which TimerTimer steps 1-6", steps, "ms");
         PrintSummary("  of which steps 7-12 (focus, caption, cursor)", laterSteps, "ms");
         PrintSummary("  of which the repaint of the answer frame", repaint, "ms");
-        PrintSummary("projected: tick early by the last frame's cost", projected, "ms");
+        PrintSummary("lead: deadline before onset + interval by", lead, "ms");
     }
 
     void PrintInput(const InputWatch& watch) {

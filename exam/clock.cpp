@@ -10,6 +10,11 @@ std::int64_t SystemClock::MonotonicMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
 }
 
+std::int64_t SystemClock::MonotonicUs() {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::microseconds>(now).count();
+}
+
 LocalDateTime SystemClock::LocalNow() {
     const auto now = std::chrono::system_clock::now();
     // floor, not truncation, so the seconds and the milliseconds come from the same instant

@@ -17,6 +17,8 @@ public:
     virtual ~Clock() = default;
     // Monotonic milliseconds; only differences of two readings mean anything.
     virtual std::int64_t MonotonicMs() = 0;
+    // The same clock in microseconds, for costs too short for whole milliseconds.
+    virtual std::int64_t MonotonicUs() { return MonotonicMs() * 1000; }
     // Local civil date and time, for texts only.
     virtual LocalDateTime LocalNow() = 0;
 };
@@ -25,6 +27,7 @@ public:
 class SystemClock final : public Clock {
 public:
     std::int64_t MonotonicMs() override;
+    std::int64_t MonotonicUs() override;
     LocalDateTime LocalNow() override;
 };
 

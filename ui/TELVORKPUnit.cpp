@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QProxyStyle>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QValidator>
 #include <QWindow>
 
 #include "results/report.h"
@@ -103,6 +105,38 @@ public:
     }
 };
 
+// C0, DEL and C1: the results file's reader refuses a code or name holding one.
+bool IsControlCharacter(QChar c) {
+    const char16_t u = c.unicode();
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F);
+}
+
+// Control characters never enter a field, typed or pasted; the rest of a paste does.
+class NoControlCharacters final : public QValidator {
+public:
+    using QValidator::QValidator;
+
+    State validate(QString& input, int& pos) const override {
+        QString kept;
+        kept.reserve(input.size());
+        int keptBeforeCursor = 0;
+        for (qsizetype i = 0; i < input.size(); ++i) {
+            if (IsControlCharacter(input[i])) {
+                continue;
+            }
+            kept += input[i];
+            if (i < pos) {
+                ++keptBeforeCursor;
+            }
+        }
+        if (kept.size() != input.size()) {
+            input = kept;
+            pos = keptBeforeCursor;
+        }
+        return Acceptable;
+    }
+};
+
 std::uint16_t VirtualKey(const QKeyEvent& event) {
     switch (event.key()) {
     case Qt::Key_Return:
@@ -158,8 +192,8 @@ TForm1::TForm1(const TForm1Deps& deps, QWidget* parent)
 }
 
 TForm1::~TForm1() {
-    // A window destroyed without closing still gives the workstation back.
-    FormClose();
+    // A window destroyed without closing still gives the workstation back; no one is asked.
+    CloseExamination(false);
 }
 
 void TForm1::BuildEntryScreen() {
@@ -178,6 +212,7 @@ void TForm1::BuildEntryScreen() {
     SetForeground(EditUser, QPalette::Text, kBlack);
     EditUser->setGeometry(16, 28, 305, 28);
 
+
     GroupBoxPasswrd = new QGroupBox(Text("Введите пароль"));
     GroupBoxPasswrd->setObjectName(QStringLiteral("GroupBoxPasswrd"));
     GroupBoxPasswrd->setFont(entryFont);
@@ -190,6 +225,7 @@ void TForm1::BuildEntryScreen() {
     EditPassword->setFont(entryFont);
     SetForeground(EditPassword, QPalette::Text, kBlack);
     EditPassword->setGeometry(16, 28, 305, 28);
+
     auto* passwordStyle = new StarPasswordStyle;
     passwordStyle->setParent(EditPassword);
     EditPassword->setStyle(passwordStyle);
@@ -300,6 +336,16 @@ void TForm1::BuildInstructionScreen() {
     bbEnter->setEnabled(false);
     connect(bbEnter, &QPushButton::clicked, this, [this] { bbEnterClick(); });
 
+    // Our own: under the closing message, what the operator must know about the saving.
+    lbSaveError = new QLabel;
+    lbSaveError->setObjectName(QStringLiteral("lbSaveError"));
+    lbSaveError->setFont(DesignFont(Face::MsSansSerif, 12, true));
+    SetForeground(lbSaveError, QPalette::WindowText, kRed);
+    lbSaveError->setWordWrap(true);
+    lbSaveError->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    paInstr->Place(lbSaveError, {8, 600, 1008, 140});
+    lbSaveError->hide();
+
     // Keys act only through the key routing: no button takes the keyboard focus.
     for (QPushButton* button :
          {static_cast<QPushButton*>(BtnEnter), static_cast<QPushButton*>(BtnExit), bbTest, bbEnter}) {
@@ -349,25 +395,16 @@ void TForm1::FormCreate() {
     workstation_.AddAboutMenuItem();
     workstation_.HideTaskbar();
     ReportMemo.clear();
-
-    std::vector<std::string> notices;
-    for (const auto& notice : {recorder_.StartupNotice(), gate_.Problem()}) {
-        if (notice) {
-            notices.push_back(*notice);
-        }
-    }
-    if (!notices.empty()) {
-        std::string text = notices.front();
-        for (std::size_t i = 1; i < notices.size(); ++i) {
-            text += "\n" + notices[i];
-        }
-        ShowNotice(text);
-    }
+    RefreshNotice(std::nullopt);
 }
 
 void TForm1::FormShow() {}
 
 void TForm1::FormClose() {
+    CloseExamination(true);
+}
+
+void TForm1::CloseExamination(bool mayAsk) {
     if (closed_) {
         return;
     }
@@ -375,10 +412,16 @@ void TForm1::FormClose() {
     Timer->Stop();
     workstation_.ShowTaskbar();
     recorder_.Closing(Exam, ReportMemo);
+    const std::optional<std::string> unsaved = recorder_.LastError();
     // The report goes with its control.
     ReportMemo.clear();
     if (AboutBox) {
         AboutBox->hide();
+    }
+    if (unsaved && mayAsk && dialogsEnabled_) {
+        // Told before the program ends: the journal is all that is left of the examination.
+        workstation_.SetCursorShown(true);
+        QMessageBox::warning(this, Text("TELVOR-Quent"), QString::fromStdString(*unsaved));
     }
 }
 
@@ -417,9 +460,10 @@ void TForm1::BtnEnterClick() {
             EditPassword->setFocus();
             return;
         }
-        if (const auto wait = recorder_.ReadyForRegistration()) {
+        const std::optional<std::string> wait = recorder_.ReadyForRegistration();
+        RefreshNotice(wait);
+        if (wait) {
             // No examination could be kept now: registration waits.
-            ShowNotice(wait);
             return;
         }
         // A: registration accepted.
@@ -448,7 +492,7 @@ void TForm1::BtnEnterClick() {
         // C: gate refused.
         EditPassword->clear();
         EditPassword->setFocus();
-        ShowNotice(gate_.Problem());
+        RefreshNotice(std::nullopt);
         return;
     }
     // D: gate passed.
@@ -461,6 +505,8 @@ void TForm1::BtnEnterClick() {
     EditUser->setFocus();
     GroupBoxUser->setTitle(Text("Введите код обследуемого"));
     GroupBoxPasswrd->setTitle(Text("Введите Фамилию И.О. обследуемого"));
+    // Said now, not first when the subject's names have been typed.
+    RefreshNotice(recorder_.ReadyForRegistration());
 }
 
 void TForm1::BtnExitClick() {
@@ -486,16 +532,20 @@ void TForm1::bbTestClick() {
     Record.CurrentSet = 1;
     ShowSetTexts(PrepareSet(Record, random_, 1));
     paTest->raise();
+    const std::int64_t paintUs = clock_.MonotonicUs();
     exposure_ = Exposure{PresentFrame(), 0};
+    const std::int64_t onsetUs = clock_.MonotonicUs();
+    frameCost_ = FrameCostEstimate(std::chrono::microseconds(onsetUs - paintUs));
     clicks_.clear();
-    Timer->SetInterval(kExposureMs);
-    Timer->Start();
+    Timer->SetInterval(exposureIntervalMs_);
+    StartExposure(onsetUs);
     workstation_.SetCursorShown(false);
     setWindowTitle(QStringLiteral("1"));
     recorder_.TestStarted(Exam);
 }
 
 void TForm1::TimerTimer() {
+    const std::int64_t tickUs = clock_.MonotonicUs();
     Timer->Stop();
     bbEnter->setEnabled(true);
     ClearMarks();
@@ -511,6 +561,7 @@ void TForm1::TimerTimer() {
     workstation_.SetCursorShown(true);
     workstation_.MoveMouseTo(505, 672);
     exposure_.offsetMs = PresentFrame();
+    frameCost_.AddAnswerFrame(std::chrono::microseconds(clock_.MonotonicUs() - tickUs));
 }
 
 void TForm1::bbEnterClick() {
@@ -533,8 +584,9 @@ void TForm1::bbEnterClick() {
         edAnswer->clear();
         edAnswer->hide();
         exposure_ = Exposure{PresentFrame(), 0};
+        const std::int64_t onsetUs = clock_.MonotonicUs();
         workstation_.SetCursorShown(false);
-        Timer->Start();
+        StartExposure(onsetUs);
         OnKeyDown = nullptr;
         setWindowTitle(QString::number(Record.CurrentSet));
         recorder_.SetFinished(Exam);
@@ -558,6 +610,7 @@ void TForm1::bbEnterClick() {
     recorder_.SetFinished(Exam);
     Exam.complete = true;
     recorder_.TestFinished(Exam, ReportMemo);
+    ShowSaveError();
 }
 
 void TForm1::stENum1Click(StaticText* sender) {
@@ -655,12 +708,28 @@ void TForm1::ShowClosingMessage() {
 
 // --- helpers ---------------------------------------------------------------------
 
-void TForm1::ShowNotice(const std::optional<std::string>& message) {
-    if (!message || message->empty()) {
-        return;
+void TForm1::RefreshNotice(const std::optional<std::string>& wait) {
+    std::string text;
+    for (const std::optional<std::string>& part : {recorder_.StartupNotice(), gate_.Problem(), wait}) {
+        // A recorder may tell the same problem in its notice and in its wait.
+        if (part && !part->empty() && text.find(*part) == std::string::npos) {
+            text += (text.empty() ? "" : "\n") + *part;
+        }
     }
-    lbNotice->setText(QString::fromStdString(*message));
-    lbNotice->show();
+    lbNotice->setText(QString::fromStdString(text));
+    lbNotice->setVisible(!text.empty());
+}
+
+void TForm1::ShowSaveError() {
+    const std::optional<std::string> error = recorder_.LastError();
+    lbSaveError->setText(error ? QString::fromStdString(*error) : QString());
+    lbSaveError->setVisible(error.has_value() && !error->empty());
+}
+
+void TForm1::StartExposure(std::int64_t onsetUs) {
+    // The interval counts from the onset, and the tick comes early by what the answer frame costs.
+    Timer->SetLead(frameCost_.Lead() + std::chrono::microseconds(clock_.MonotonicUs() - onsetUs));
+    Timer->Start();
 }
 
 void TForm1::ShowSetTexts(const SetTexts& texts) {

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@
 #include "results/report.h"
 #include "stimuli/random_source.h"
 #include "stimuli/set_preparation.h"
+#include "ui/exposure_schedule.h"
 #include "ui/workstation/workstation.h"
 
 class QGroupBox;
@@ -81,6 +83,10 @@ public:
     // Maximised; where no window manager maximises, the window takes the screen's
     // available area itself.
     void ShowMaximised();
+    // For tests and benchmarks: exposures of `ms` instead of the method's 15000 ms, from the next F1.
+    void SetExposureInterval(int ms) { exposureIntervalMs_ = ms; }
+    // Tests that cannot answer a message box turn it off; the operator's warnings then go unshown.
+    void SetDialogsEnabled(bool enabled) { dialogsEnabled_ = enabled; }
 
     // Handlers of the examination flow.
     void FormCreate();
@@ -123,6 +129,7 @@ public:
     QWidget* PaExample = nullptr;
     QGroupBox* gbESum = nullptr;
     QPushButton* bbEnter = nullptr;
+    QLabel* lbSaveError = nullptr;
 
     ScreenPanel* paTest = nullptr;
     QWidget* paTask = nullptr;
@@ -158,7 +165,13 @@ private:
     void BuildTestScreen();
     void BuildWindowMenu();
 
-    void ShowNotice(const std::optional<std::string>& message);
+    // The entry screen's notice as things stand now, with `wait` when registration must wait.
+    void RefreshNotice(const std::optional<std::string>& wait);
+    // On the closing screen, for the operator: what could not be saved.
+    void ShowSaveError();
+    void CloseExamination(bool mayAsk);
+    // Starts the exposure whose stimulus frame went out at `onsetUs`.
+    void StartExposure(std::int64_t onsetUs);
     void ShowSetTexts(const SetTexts& texts);
     void ClearMarks();
     void RebuildSelection();
@@ -177,6 +190,10 @@ private:
 
     QMenu* windowMenu_ = nullptr;
     bool closed_ = false;
+    bool dialogsEnabled_ = true;
+    int exposureIntervalMs_ = kExposureMs;
+    // What producing the answer frame costs: the tick comes that much early.
+    FrameCostEstimate frameCost_;
     // The set in progress: its exposure, its answer-phase clicks, the Enter's own time.
     Exposure exposure_;
     std::vector<ClickEvent> clicks_;

@@ -21,4 +21,22 @@ ExposureStep NextExposureStep(std::chrono::nanoseconds now, std::chrono::nanosec
     return {ExposureStep::Kind::Wait, wait};
 }
 
+namespace {
+std::chrono::microseconds NotNegative(std::chrono::microseconds cost) {
+    return std::max(cost, std::chrono::microseconds::zero());
+}
+} // namespace
+
+FrameCostEstimate::FrameCostEstimate(std::chrono::microseconds stimulusFrame)
+    : last_(NotNegative(stimulusFrame)), cheapest_(last_) {}
+
+void FrameCostEstimate::AddAnswerFrame(std::chrono::microseconds cost) {
+    last_ = NotNegative(cost);
+    cheapest_ = std::min(cheapest_, last_);
+}
+
+std::chrono::microseconds FrameCostEstimate::Lead() const {
+    return std::min({last_, cheapest_ + kFrameCostSpread, kMaxExposureLead});
+}
+
 } // namespace telvor

@@ -22,4 +22,27 @@ struct ExposureStep {
 
 ExposureStep NextExposureStep(std::chrono::nanoseconds now, std::chrono::nanoseconds deadline);
 
+// The most the tick may come before the interval ends: more than this is no frame's
+// cost but a stall, which must not shorten the next exposure.
+inline constexpr std::chrono::microseconds kMaxExposureLead{30000};
+// How far above the cheapest frame of the examination a lead may go.
+inline constexpr std::chrono::microseconds kFrameCostSpread{1000};
+
+// How early the tick of an exposure comes: what producing the answer frame costs, as the
+// frames of this examination have shown. The last answer frame is the best guess for the
+// next, but a frame slowed by other work on the machine is no guide, so the lead stays
+// within kFrameCostSpread of the cheapest frame seen: a late answer panel is a flaw, a
+// shortened exposure a worse one.
+class FrameCostEstimate {
+public:
+    // Before any answer frame, the stimulus frame's own cost stands in for it.
+    explicit FrameCostEstimate(std::chrono::microseconds stimulusFrame = std::chrono::microseconds::zero());
+    void AddAnswerFrame(std::chrono::microseconds cost);
+    std::chrono::microseconds Lead() const;
+
+private:
+    std::chrono::microseconds last_;
+    std::chrono::microseconds cheapest_;
+};
+
 } // namespace telvor

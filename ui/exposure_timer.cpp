@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 #include "ui/exposure_schedule.h"
 
 namespace telvor {
@@ -20,7 +22,9 @@ ExposureTimer::ExposureTimer(QObject* parent) : QObject(parent), timer_(new QTim
 }
 
 void ExposureTimer::Start() {
-    deadline_ = QDeadlineTimer(intervalMs_, Qt::PreciseTimer);
+    const std::chrono::nanoseconds due = std::max<std::chrono::nanoseconds>(
+        std::chrono::milliseconds(intervalMs_) - lead_, std::chrono::nanoseconds::zero());
+    deadline_ = QDeadlineTimer(due, Qt::PreciseTimer);
     active_ = true;
     const ExposureStep first = NextStep();
     // The tick always comes from the event loop, never inside Start() itself.

@@ -1,9 +1,14 @@
 #pragma once
-// The exposure timer: one tick per start, never before the interval has passed
-// and normally within a millisecond after it; Stop() cancels a pending tick.
+// The exposure timer: one tick per start, never before its deadline and normally
+// within a millisecond after it; Stop() cancels a pending tick. The deadline is
+// the interval less a lead, so that what the tick sets off is on screen when the
+// interval ends.
 
 #include <QDeadlineTimer>
 #include <QObject>
+
+#include <algorithm>
+#include <chrono>
 
 class QTimer;
 
@@ -19,9 +24,14 @@ public:
 
     void SetInterval(int ms) { intervalMs_ = ms; }
     int Interval() const { return intervalMs_; }
+    // Taken at the next Start(); negative counts as none, more than the interval as all of it.
+    void SetLead(std::chrono::microseconds lead) { lead_ = std::max(lead, std::chrono::microseconds::zero()); }
+    std::chrono::microseconds Lead() const { return lead_; }
     void Start();
     void Stop();
     bool IsActive() const { return active_; }
+    // Steady-clock time of the last start's deadline: the start, plus the interval, less the lead.
+    std::chrono::nanoseconds Deadline() const { return std::chrono::nanoseconds(deadline_.deadlineNSecs()); }
 
 signals:
     void Tick();
@@ -34,6 +44,7 @@ private:
     QTimer* timer_;
     QDeadlineTimer deadline_;
     int intervalMs_ = 0;
+    std::chrono::microseconds lead_{0};
     bool active_ = false;
 };
 

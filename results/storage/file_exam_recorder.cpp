@@ -149,8 +149,9 @@ void FileExamRecorder::Fail(const std::string& message) {
 
 std::optional<std::string> FileExamRecorder::ReadyForRegistration() {
     std::optional<std::string> problem = PrepareResultsFolder(options_.folder);
+    // The start-up notice tells the folder as it is now.
+    folderProblem_ = problem;
     if (!problem) {
-        folderProblem_.reset();
         if (!recoveryDone_) {
             RecoverJournals();
         }
@@ -354,6 +355,8 @@ void FileExamRecorder::TestFinished(const ExaminationData& data, const ReportLin
 
 void FileExamRecorder::Closing(const ExaminationData& data, const ReportLines& report) {
     if (!open_) {
+        // Everything was saved: what was told at the end needs no telling again.
+        lastError_.reset();
         return;
     }
     data_ = data;
@@ -379,10 +382,14 @@ bool FileExamRecorder::Save(const ExaminationData& data, const ReportLines& repo
         outcome.problem = "Результаты обследования «" + stem_ + "» не сохранены: данные не удалось записать.";
     }
     if (!outcome.problem.empty()) {
-        Fail(outcome.problem +
-             (outcome.files || journal_ == nullptr
-                  ? ""
-                  : " Журнал оставлен: результаты будут восстановлены при следующем запуске."));
+        Fail(outcome.problem + (outcome.files || journal_ == nullptr
+                                    ? ""
+                                    : " Журнал обследования оставлен в «" + PathToUtf8(journal_->Path()) +
+                                          "»: результаты будут восстановлены из него при следующем "
+                                          "запуске программы."));
+    } else if (outcome.files) {
+        // Saved whole: a journal line lost on the way no longer matters.
+        lastError_.reset();
     }
     if (!outcome.files) {
         return false;

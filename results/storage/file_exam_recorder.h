@@ -47,6 +47,8 @@ public:
 
     std::optional<std::string> ReadyForRegistration() override;
     std::optional<std::string> StartupNotice() override;
+    // The last attempt's failure, or a journal line not written since; after Closing(),
+    // only what that call could not save.
     std::optional<std::string> LastError() override;
 
     void Registered(const ExaminationData& data) override;

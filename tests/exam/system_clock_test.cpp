@@ -18,6 +18,18 @@ TEST(SystemClock, ReadingsNeverGoBack) {
     }
 }
 
+// The microseconds are the same clock as the milliseconds, not a second one.
+TEST(SystemClock, MicrosecondsLieBetweenTheMillisecondsAroundThem) {
+    SystemClock clock;
+    for (int i = 0; i < 100000; ++i) {
+        const std::int64_t beforeMs = ClockMs(clock);
+        const std::int64_t us = clock.MonotonicUs();
+        const std::int64_t afterMs = ClockMs(clock);
+        ASSERT_GE(us, beforeMs * 1000) << "reading " << i;
+        ASSERT_LT(us, (afterMs + 1) * 1000) << "reading " << i;
+    }
+}
+
 // Milliseconds since the epoch of a local reading, for a zone 3 hours east of UTC.
 std::int64_t UtcMsOfMoscowReading(const LocalDateTime& t) {
     using namespace std::chrono;

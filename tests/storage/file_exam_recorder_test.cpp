@@ -272,6 +272,59 @@ TEST_F(RecorderTest, AFailedSaveKeepsTheJournalAndIsRetriedAtClosing) {
     EXPECT_EQ(Slurp(folder / (kStem + ".txt")), Utf8File(report));
 }
 
+TEST_F(RecorderTest, AFailedSaveSaysWhereTheJournalIsAndARetryThatSavesClearsIt) {
+    const ExaminationData full = SampleComplete();
+    const ReportLines report = RenderReport(full, RegionalFormats::Russian());
+    const fs::path folder = dir / "results";
+    const fs::path away = dir / "away";
+    fs::create_directory(folder);
+    FileExamRecorder recorder(In(folder));
+    Drive(recorder, full, kSets);
+    fs::rename(folder, away);
+    Spit(folder, "x");
+    recorder.TestFinished(full, report);
+    ASSERT_TRUE(recorder.LastError().has_value());
+    const std::string error = *recorder.LastError();
+    EXPECT_NE(error.find("«" + PathToUtf8(folder / (kStem + ".journal")) + "»"), std::string::npos) << error;
+    EXPECT_NE(error.find("при следующем запуске"), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+
+    fs::remove(folder);
+    fs::rename(away, folder);
+    recorder.Closing(full, report);
+    EXPECT_EQ(recorder.LastError(), std::nullopt);
+    EXPECT_EQ(FileNames(folder), (std::vector<std::string>{kStem + ".json", kStem + ".txt"}));
+}
+
+TEST_F(RecorderTest, ClosingAfterTheEndWasSavedHasNothingToTell) {
+    const ExaminationData greek = SampleComplete("Ω1");
+    FileExamRecorder recorder(Options(ReportEncoding::Cp1251));
+    Finish(recorder, greek);
+    // The fallback to UTF-8 was told at the end ...
+    ASSERT_TRUE(recorder.LastError().has_value());
+    const std::vector<std::string> saved = FileNames(dir.Path());
+    // ... and the close leaves no failure behind.
+    recorder.Closing(greek, RenderReport(greek, RegionalFormats::Russian()));
+    EXPECT_EQ(recorder.LastError(), std::nullopt);
+    EXPECT_EQ(FileNames(dir.Path()), saved);
+}
+
+TEST_F(RecorderTest, TheStartupNoticeTellsTheFolderAsItIsNow) {
+    const fs::path folder = dir / "results";
+    FileExamRecorder recorder(In(folder));
+    EXPECT_EQ(recorder.RecoverAbandonedJournals(), 0);
+    EXPECT_EQ(recorder.StartupNotice(), std::nullopt);
+    // The folder is taken by a file after start-up, then given back.
+    fs::remove_all(folder);
+    Spit(folder, "x");
+    const std::optional<std::string> problem = recorder.ReadyForRegistration();
+    ASSERT_TRUE(problem.has_value());
+    EXPECT_EQ(recorder.StartupNotice(), problem);
+    fs::remove(folder);
+    EXPECT_EQ(recorder.ReadyForRegistration(), std::nullopt);
+    EXPECT_EQ(recorder.StartupNotice(), std::nullopt);
+}
+
 TEST_F(RecorderTest, Cp1251ReportsAreConvertedAndUnmappableOnesFallBackToUtf8) {
     const ExaminationData full = SampleComplete();
     const ReportLines report = RenderReport(full, RegionalFormats::Russian());

@@ -1,5 +1,6 @@
 // The exposure timer's plan against a scripted clock: whatever the timer's
-// lateness, the tick never comes before the deadline.
+// lateness, the tick never comes before the deadline. And how early the window
+// sets that deadline, from the frame costs an examination has shown.
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,46 @@ INSTANTIATE_TEST_SUITE_P(Timers, ScriptedExposure,
                          [](const ::testing::TestParamInfo<Lateness>& param) {
                              return std::string(param.param.name);
                          });
+
+// --- the lead ----------------------------------------------------------------------
+
+struct LeadCase {
+    const char* name;
+    std::chrono::microseconds stimulusFrame;
+    std::vector<std::chrono::microseconds> answerFrames; // measured, in order
+    std::vector<std::chrono::microseconds> leads;        // expected: before set 1, then after each
+};
+
+class Lead : public ::testing::TestWithParam<LeadCase> {};
+
+TEST_P(Lead, FollowsTheFramesOfTheExamination) {
+    const LeadCase& c = GetParam();
+    ASSERT_EQ(c.leads.size(), c.answerFrames.size() + 1);
+    FrameCostEstimate estimate(c.stimulusFrame);
+    EXPECT_EQ(estimate.Lead(), c.leads[0]);
+    for (std::size_t i = 0; i < c.answerFrames.size(); ++i) {
+        estimate.AddAnswerFrame(c.answerFrames[i]);
+        EXPECT_EQ(estimate.Lead(), c.leads[i + 1]) << "after answer frame " << i + 1;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, Lead,
+    ::testing::Values(
+        LeadCase{"NothingMeasured", 0us, {}, {0us}},
+        // The last frame is the guess, as long as it stays near the cheapest.
+        LeadCase{"SteadyFrames", 2600us, {3700us, 3500us, 3900us, 3600us},
+                 {2600us, 3600us, 3500us, 3600us, 3600us}},
+        LeadCase{"CheaperThanTheStimulusFrame", 3000us, {2100us, 2500us}, {3000us, 2100us, 2500us}},
+        // A frame slowed by the machine's other work moves the next tick by no more than the spread.
+        LeadCase{"OneSlowFrame", 2600us, {11900us, 3400us, 3300us}, {2600us, 3600us, 3400us, 3300us}},
+        LeadCase{"SlowFramesThroughout", 2000us, {9000us, 8000us, 2500us, 7000us},
+                 {2000us, 3000us, 3000us, 2500us, 3000us}},
+        // A clock that stepped back gives no negative lead; a stall, at most the largest lead.
+        LeadCase{"NegativeReadings", -500us, {-3000us, 1200us}, {0us, 0us, 1000us}},
+        LeadCase{"Stalls", 40000us, {50000us, 35000us}, {30000us, 30000us, 30000us}},
+        LeadCase{"AtTheLimit", 29500us, {30000us, 30001us}, {29500us, 30000us, 30000us}}),
+    [](const ::testing::TestParamInfo<LeadCase>& param) { return std::string(param.param.name); });
 
 } // namespace
 } // namespace telvor

@@ -1,9 +1,11 @@
 // The real exposure timer with a short interval: one tick per start, never
-// before the interval, and Stop() cancels.
+// before the interval less the lead, and Stop() cancels.
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTimer>
+
+#include <chrono>
 
 #include <gtest/gtest.h>
 
@@ -12,8 +14,14 @@
 namespace telvor {
 namespace {
 
+using namespace std::chrono_literals;
+
 QTimer* Inner(ExposureTimer& timer) {
     return timer.findChild<QTimer*>();
+}
+
+std::chrono::nanoseconds SteadyNow() {
+    return std::chrono::nanoseconds(QDeadlineTimer::current(Qt::PreciseTimer).deadlineNSecs());
 }
 
 TEST(ExposureTimer, UsesOnePreciseTimer) {
@@ -82,6 +90,71 @@ TEST(ExposureTimer, RestartCountsFromTheNewStart) {
     timer.Start();
     ASSERT_TRUE(ticks.wait(5000));
     EXPECT_GE(sinceRestart.nsecsElapsed(), 80'000'000);
+    EXPECT_EQ(ticks.count(), 1);
+}
+
+struct LeadCase {
+    const char* name;
+    int intervalMs;
+    std::chrono::microseconds lead;
+    std::chrono::microseconds due; // expected: from the start to the deadline
+};
+
+class LeadTable : public ::testing::TestWithParam<LeadCase> {};
+
+TEST_P(LeadTable, BringsTheDeadlineForward) {
+    const LeadCase& c = GetParam();
+    ExposureTimer timer;
+    timer.SetInterval(c.intervalMs);
+    timer.SetLead(c.lead);
+    const std::chrono::nanoseconds before = SteadyNow();
+    timer.Start();
+    const std::chrono::nanoseconds after = SteadyNow();
+    EXPECT_GE(timer.Deadline(), before + c.due);
+    EXPECT_LE(timer.Deadline(), after + c.due);
+    timer.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Leads, LeadTable,
+                         ::testing::Values(LeadCase{"None", 15000, 0us, 15000ms},
+                                           LeadCase{"AnAnswerFrame", 15000, 3860us, 15000ms - 3860us},
+                                           LeadCase{"WholeInterval", 60, 60ms, 0us},
+                                           LeadCase{"MoreThanTheInterval", 60, 90ms, 0us},
+                                           LeadCase{"NegativeCountsAsNone", 60, -5ms, 60ms}),
+                         [](const ::testing::TestParamInfo<LeadCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+TEST(ExposureTimer, TicksOnceNeverBeforeTheIntervalLessTheLead) {
+    ExposureTimer timer;
+    timer.SetInterval(80);
+    timer.SetLead(30ms);
+    EXPECT_EQ(timer.Lead(), 30ms);
+    QSignalSpy ticks(&timer, &ExposureTimer::Tick);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    timer.Start();
+    ASSERT_TRUE(ticks.wait(5000));
+    EXPECT_GE(elapsed.nsecsElapsed(), 50'000'000);
+    EXPECT_GE(SteadyNow(), timer.Deadline());
+    EXPECT_EQ(ticks.count(), 1);
+    EXPECT_FALSE(timer.IsActive());
+    EXPECT_FALSE(Inner(timer)->isActive());
+}
+
+TEST(ExposureTimer, ALeadOfTheWholeIntervalStillTicksOnceFromTheEventLoop) {
+    ExposureTimer timer;
+    ExposureTimer witness;
+    timer.SetInterval(40);
+    timer.SetLead(100ms);
+    witness.SetInterval(60);
+    QSignalSpy ticks(&timer, &ExposureTimer::Tick);
+    QSignalSpy witnessTicks(&witness, &ExposureTimer::Tick);
+    timer.Start();
+    witness.Start();
+    EXPECT_EQ(ticks.count(), 0);
+    // Nothing more comes by the time a later timer has ticked.
+    ASSERT_TRUE(witnessTicks.wait(5000));
     EXPECT_EQ(ticks.count(), 1);
 }
 

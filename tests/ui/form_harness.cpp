@@ -18,6 +18,8 @@ FormHarness::FormHarness(std::unique_ptr<OperatorGate> operatorGate, bool show,
         TForm1Deps{clock, random, RegionalFormats::Russian(), workstation, *gate, recorder});
     about = std::make_unique<TAboutBox>(*form);
     form->SetAboutBox(about.get());
+    // A message box would wait for a click no test gives; the tests that want one turn it on.
+    form->SetDialogsEnabled(false);
     if (show) {
         form->show();
         WaitUntil([this] { return form->isActiveWindow(); });

@@ -2,6 +2,7 @@
 // registration, the notices, and that no covered control answers a key.
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -10,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <variant>
+
 #include "form_harness.h"
+#include "results/results_file.h"
 #include "ui/exposure_timer.h"
 
 namespace telvor::testing {
@@ -300,6 +304,75 @@ TEST(Registration, WaitsWhileNoExaminationCanBeKept) {
     EXPECT_EQ(form.ExamStage(), kStageInstruction);
 }
 
+// What is pasted reaches the field without its control characters: the results
+// file's reader refuses a code or name holding one.
+struct PasteCase {
+    const char* name;
+    QString pasted;
+    QString kept;
+};
+
+class PasteTable : public ::testing::TestWithParam<PasteCase> {};
+
+TEST_P(PasteTable, ControlCharactersNeverEnterTheFields) {
+    const PasteCase& c = GetParam();
+    FormHarness h;
+    TForm1& form = h.Form();
+    h.OpenAboutAndConfirm();
+    for (QLineEdit* field : {form.EditUser, form.EditPassword}) {
+        SCOPED_TRACE(field->objectName().toStdString());
+        field->setFocus();
+        QApplication::clipboard()->setText(c.pasted);
+        QTest::keyClick(h.Window(), Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(field->text(), c.kept);
+        EXPECT_EQ(field->cursorPosition(), c.kept.size());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clipboard, PasteTable,
+    ::testing::Values(PasteCase{"Plain", QString::fromUtf8("Петров П.П."), QString::fromUtf8("Петров П.П.")},
+                      PasteCase{"SpacesStay", QStringLiteral("  "), QStringLiteral("  ")},
+                      PasteCase{"TrailingNewline", QString::fromUtf8("Петров П.П.\r\n"),
+                                QString::fromUtf8("Петров П.П.")},
+                      PasteCase{"Tab", QStringLiteral("417\tA"), QStringLiteral("417A")},
+                      PasteCase{"Nul", QStringLiteral("41") + QChar(0) + QStringLiteral("7"), QStringLiteral("417")},
+                      PasteCase{"EscapeSequence", QStringLiteral("\x1b[31m417"), QStringLiteral("[31m417")},
+                      PasteCase{"Delete", QStringLiteral("4\x7f") + QStringLiteral("17"), QStringLiteral("417")},
+                      PasteCase{"C1", QString(QChar(0x85)) + QStringLiteral("417") + QChar(0x9F),
+                                QStringLiteral("417")},
+                      PasteCase{"OnlyControls", QStringLiteral("\n\t\r"), QString()}),
+    [](const ::testing::TestParamInfo<PasteCase>& param) { return std::string(param.param.name); });
+
+TEST(Registration, APasteInTheMiddleKeepsTheCursorAfterWhatItAdded) {
+    FormHarness h;
+    TForm1& form = h.Form();
+    h.OpenAboutAndConfirm();
+    h.Type(QStringLiteral("4B"));
+    form.EditUser->setCursorPosition(1);
+    QApplication::clipboard()->setText(QStringLiteral("1\n7"));
+    QTest::keyClick(h.Window(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(form.EditUser->text(), QStringLiteral("417B"));
+    EXPECT_EQ(form.EditUser->cursorPosition(), 3);
+}
+
+TEST(Registration, WhatWasPastedIsSavedAsAFileThatReadsBack) {
+    FormHarness h;
+    TForm1& form = h.Form();
+    h.OpenAboutAndConfirm();
+    QApplication::clipboard()->setText(QStringLiteral("417\t\x1b"));
+    QTest::keyClick(h.Window(), Qt::Key_V, Qt::ControlModifier);
+    form.EditPassword->setFocus();
+    QApplication::clipboard()->setText(QString::fromUtf8("Петров\u0085 П.П.\n"));
+    QTest::keyClick(h.Window(), Qt::Key_V, Qt::ControlModifier);
+    h.Key(Qt::Key_Return);
+    ASSERT_EQ(form.ExamStage(), kStageInstruction);
+    const auto read = ReadResultsJson(WriteResultsJson(form.Exam));
+    ASSERT_TRUE(std::holds_alternative<ExaminationData>(read)) << std::get<ParseError>(read).message;
+    EXPECT_EQ(std::get<ExaminationData>(read).code, "417");
+    EXPECT_EQ(std::get<ExaminationData>(read).name, "Петров П.П.");
+}
+
 // --- notices ------------------------------------------------------------------------
 
 class TroubledGate final : public OperatorGate {
@@ -343,6 +416,69 @@ INSTANTIATE_TEST_SUITE_P(
                       NoticeCase{"Both", true, "Восстановлено обследование: 417",
                                  "Восстановлено обследование: 417\nНастройки оператора не прочитаны"}),
     [](const ::testing::TestParamInfo<NoticeCase>& param) { return std::string(param.param.name); });
+
+// The notice says what stands now: a problem fixed since is no longer shown.
+struct RefreshCase {
+    const char* name;
+    const char* startupNotice; // at start-up; nullptr: none
+    bool startupGoesAtTheGate; // the problem behind it is fixed before the About box's OK
+    const char* wait;          // registration must wait, until the second Enter
+    const char* atRegistration;   // shown once the gate is passed; nullptr: hidden
+    const char* afterFirstEnter;  // with both fields filled
+    const char* afterSecondEnter; // the wait is over and the registration accepted
+};
+
+class NoticeRefresh : public ::testing::TestWithParam<RefreshCase> {};
+
+void ExpectNotice(const QLabel* notice, const char* shown) {
+    if (shown == nullptr) {
+        EXPECT_TRUE(notice->isHidden()) << notice->text().toStdString();
+    } else {
+        EXPECT_FALSE(notice->isHidden());
+        EXPECT_EQ(notice->text(), QString::fromUtf8(shown));
+    }
+}
+
+TEST_P(NoticeRefresh, FollowsWhatStandsNow) {
+    const RefreshCase& c = GetParam();
+    FormHarness h(std::make_unique<FixedOperatorGate>(), true,
+                  c.startupNotice != nullptr ? std::optional<std::string>(c.startupNotice) : std::nullopt);
+    TForm1& form = h.Form();
+    if (c.wait != nullptr) {
+        h.recorder.notReady = c.wait;
+    }
+    if (c.startupGoesAtTheGate) {
+        h.recorder.startupNotice.reset();
+    }
+    h.OpenAboutAndConfirm();
+    ASSERT_EQ(form.ExamStage(), kStageRegistration);
+    ExpectNotice(form.lbNotice, c.atRegistration);
+    h.Type(kCode);
+    h.Key(Qt::Key_Tab);
+    h.Type(kName);
+    h.Key(Qt::Key_Return);
+    ExpectNotice(form.lbNotice, c.afterFirstEnter);
+    h.recorder.notReady.reset();
+    h.Key(Qt::Key_Return);
+    EXPECT_EQ(form.ExamStage(), kStageInstruction);
+    ExpectNotice(form.lbNotice, c.afterSecondEnter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entry, NoticeRefresh,
+    ::testing::Values(
+        RefreshCase{"NothingToTell", nullptr, false, nullptr, nullptr, nullptr, nullptr},
+        RefreshCase{"FolderFixedBeforeTheLastEnter", nullptr, false, "Папка недоступна", "Папка недоступна",
+                    "Папка недоступна", nullptr},
+        RefreshCase{"StartupProblemFixedBeforeTheGate", "Папка недоступна", true, nullptr, nullptr, nullptr,
+                    nullptr},
+        RefreshCase{"RecoveryStaysTheWaitGoes", "Восстановлено: 417", false, "Папка недоступна",
+                    "Восстановлено: 417\nПапка недоступна", "Восстановлено: 417\nПапка недоступна",
+                    "Восстановлено: 417"},
+        // A recorder telling its wait in the start-up notice too: said once.
+        RefreshCase{"TheSameProblemTwice", "Папка недоступна", false, "Папка недоступна", "Папка недоступна",
+                    "Папка недоступна", "Папка недоступна"}),
+    [](const ::testing::TestParamInfo<RefreshCase>& param) { return std::string(param.param.name); });
 
 TEST(Notice, TroubledGateRefusesAndSaysWhy) {
     FormHarness h(std::unique_ptr<OperatorGate>(new TroubledGate));

@@ -1,6 +1,7 @@
 #pragma once
 // An examination recorder that keeps a copy of every call it receives.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,24 +22,33 @@ class RecordingRecorder final : public ExamRecorder {
 public:
     std::optional<std::string> ReadyForRegistration() override { return notReady; }
     std::optional<std::string> StartupNotice() override { return startupNotice; }
+    std::optional<std::string> LastError() override { return lastError; }
 
     void Registered(const ExaminationData& data) override {
-        calls.push_back({"Registered", data, {}, 0, {}});
+        Note({"Registered", data, {}, 0, {}});
     }
     void TestStarted(const ExaminationData& data) override {
-        calls.push_back({"TestStarted", data, {}, 0, {}});
+        Note({"TestStarted", data, {}, 0, {}});
     }
     void Clicked(int set, const ClickEvent& click) override {
-        calls.push_back({"Clicked", {}, {}, set, click});
+        Note({"Clicked", {}, {}, set, click});
     }
     void SetFinished(const ExaminationData& data) override {
-        calls.push_back({"SetFinished", data, {}, 0, {}});
+        Note({"SetFinished", data, {}, 0, {}});
     }
     void TestFinished(const ExaminationData& data, const ReportLines& report) override {
-        calls.push_back({"TestFinished", data, report, 0, {}});
+        Note({"TestFinished", data, report, 0, {}});
     }
     void Closing(const ExaminationData& data, const ReportLines& report) override {
-        calls.push_back({"Closing", data, report, 0, {}});
+        Note({"Closing", data, report, 0, {}});
+    }
+
+    // Each call as it is made: a test may have it fail here.
+    void Note(RecorderCall call) {
+        calls.push_back(std::move(call));
+        if (onCall) {
+            onCall(calls.back().name);
+        }
     }
 
     std::vector<std::string> Names() const {
@@ -51,7 +61,9 @@ public:
 
     std::optional<std::string> notReady;
     std::optional<std::string> startupNotice;
+    std::optional<std::string> lastError;
     std::vector<RecorderCall> calls;
+    std::function<void(const std::string&)> onCall;
 };
 
 } // namespace telvor::testing

@@ -1,6 +1,7 @@
 #pragma once
 // A workstation that only writes down what it was asked to do, in order.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,26 +13,34 @@ class RecordingWorkstation final : public Workstation {
 public:
     void AttachMainWindow(const MainWindowRef& window) override {
         attached = window;
-        calls.push_back("AttachMainWindow");
+        Note("AttachMainWindow");
     }
     void PlayResourceSound(const std::string& name) override {
-        calls.push_back("PlayResourceSound(" + name + ")");
+        Note("PlayResourceSound(" + name + ")");
     }
     void SelectKeyboardLayout(const std::string& layoutId) override {
-        calls.push_back("SelectKeyboardLayout(" + layoutId + ")");
+        Note("SelectKeyboardLayout(" + layoutId + ")");
     }
-    void HideTaskbar() override { calls.push_back("HideTaskbar"); }
-    void ShowTaskbar() override { calls.push_back("ShowTaskbar"); }
+    void HideTaskbar() override { Note("HideTaskbar"); }
+    void ShowTaskbar() override { Note("ShowTaskbar"); }
     void SetCursorShown(bool show) override {
-        calls.push_back(std::string("SetCursorShown(") + (show ? "true" : "false") + ")");
+        Note(std::string("SetCursorShown(") + (show ? "true" : "false") + ")");
     }
     void MoveMouseTo(std::uint16_t x, std::uint16_t y) override {
-        calls.push_back("MoveMouseTo(" + std::to_string(x) + "," + std::to_string(y) + ")");
+        Note("MoveMouseTo(" + std::to_string(x) + "," + std::to_string(y) + ")");
     }
     void SetCursorPos(int x, int y) override {
-        calls.push_back("SetCursorPos(" + std::to_string(x) + "," + std::to_string(y) + ")");
+        Note("SetCursorPos(" + std::to_string(x) + "," + std::to_string(y) + ")");
     }
-    void AddAboutMenuItem() override { calls.push_back("AddAboutMenuItem"); }
+    void AddAboutMenuItem() override { Note("AddAboutMenuItem"); }
+
+    // Each call as it is made, before it returns: a test may let time pass in it.
+    void Note(const std::string& call) {
+        calls.push_back(call);
+        if (onCall) {
+            onCall(call);
+        }
+    }
 
     // The calls made since the last Take().
     std::vector<std::string> Take() {
@@ -42,6 +51,7 @@ public:
 
     MainWindowRef attached;
     std::vector<std::string> calls;
+    std::function<void(const std::string&)> onCall;
 
 private:
     std::size_t taken_ = 0;

@@ -1,0 +1,145 @@
+// How early each exposure's tick comes: by what the window measured its frames to
+// cost, so that the answer panel replaces the numbers 15000 ms after they appeared.
+// Frame costs are played by the scripted clock: a paint, or a workstation call
+// inside a handler, lets time pass. And the shorter interval tests may ask for.
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QEvent>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "form_harness.h"
+#include "ui/exposure_timer.h"
+
+namespace telvor::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::chrono::nanoseconds SteadyNow() {
+    return std::chrono::nanoseconds(QDeadlineTimer::current(Qt::PreciseTimer).deadlineNSecs());
+}
+
+// The first paint after Arm() takes `ms` on the scripted clock.
+class PaintCost final : public QObject {
+public:
+    PaintCost(ScriptedClock& clock, std::int64_t ms) : clock_(clock), ms_(ms) { qApp->installEventFilter(this); }
+    ~PaintCost() override { qApp->removeEventFilter(this); }
+    void Arm() { armed = true; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (armed && event->type() == QEvent::Paint) {
+            armed = false;
+            clock_.Advance(ms_);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+    bool armed = false;
+
+private:
+    ScriptedClock& clock_;
+    std::int64_t ms_;
+};
+
+class ExposureLead : public ::testing::Test {
+protected:
+    void SetUp() override { h.Register(QStringLiteral("12"), QString::fromUtf8("Иванов И.И.")); }
+
+    // The deadline of the exposure begun by `start`: its interval less `lead` after it.
+    template <typename Action>
+    void ExpectDeadlineAfter(Action start, std::chrono::microseconds lead) {
+        const std::chrono::nanoseconds before = SteadyNow();
+        start();
+        const std::chrono::nanoseconds after = SteadyNow();
+        const std::chrono::milliseconds interval(h.Form().Timer->Interval());
+        EXPECT_TRUE(h.Form().Timer->IsActive());
+        EXPECT_EQ(h.Form().Timer->Lead(), lead);
+        EXPECT_GE(h.Form().Timer->Deadline(), before + interval - lead);
+        EXPECT_LE(h.Form().Timer->Deadline(), after + interval - lead);
+    }
+
+    FormHarness h;
+};
+
+TEST_F(ExposureLead, TheFirstTickComesEarlyByTheStimulusFramesCost) {
+    PaintCost paint(h.clock, 3);
+    paint.Arm();
+    const std::int64_t beforeF1 = h.clock.monotonicMs;
+    ExpectDeadlineAfter([&] { h.Key(Qt::Key_F1); }, 3ms);
+    EXPECT_FALSE(paint.armed) << "F1 painted no frame";
+    h.EndExposure();
+    h.Key(Qt::Key_Return);
+    ASSERT_EQ(h.Form().Exam.sets.size(), 1u);
+    // The onset is read once the stimulus frame is out.
+    ASSERT_TRUE(h.Form().Exam.sets[0].exposure.has_value());
+    EXPECT_EQ(h.Form().Exam.sets[0].exposure->onsetMs, beforeF1 + 3);
+}
+
+// Sets 2 to 5: the cost of the last answer frame, within the spread of the cheapest
+// frame seen, plus what passed between the stimulus frame and the start of the timer.
+struct SetCosts {
+    std::int64_t answerFrameMs; // from the tick to the answer frame being out
+    std::chrono::microseconds nextLead;
+};
+
+TEST_F(ExposureLead, LaterTicksComeEarlyByTheLastAnswerFramesCost) {
+    constexpr std::int64_t kStimulusFrameMs = 3;
+    constexpr std::int64_t kOnsetToStartMs = 1; // the cursor is hidden between the two
+    const std::vector<SetCosts> sets = {
+        {4, 4ms + 1ms},   // the last frame
+        {12, 4ms + 1ms},  // a slow frame: the cheapest (3 ms) and the spread (1 ms)
+        {3, 3ms + 1ms},   // cheaper than ever
+        {50, 4ms + 1ms},  // a stall
+    };
+    std::int64_t answerFrameMs = 0;
+    h.workstation.onCall = [&](const std::string& call) {
+        // The last step before the answer frame is painted, and the step between the
+        // stimulus frame and the start of the timer.
+        if (call == "MoveMouseTo(505,672)") {
+            h.clock.Advance(answerFrameMs);
+        } else if (call == "SetCursorShown(false)") {
+            h.clock.Advance(kOnsetToStartMs);
+        }
+    };
+    PaintCost paint(h.clock, kStimulusFrameMs);
+    paint.Arm();
+    ExpectDeadlineAfter([&] { h.Key(Qt::Key_F1); }, std::chrono::milliseconds(kStimulusFrameMs));
+    for (std::size_t i = 0; i < sets.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        answerFrameMs = sets[i].answerFrameMs;
+        h.EndExposure();
+        ExpectDeadlineAfter([&] { h.Key(Qt::Key_Return); }, sets[i].nextLead);
+        const SetRecord& done = h.Form().Exam.sets.back();
+        ASSERT_TRUE(done.exposure.has_value());
+        // As the clock saw it: the interval, the cursor hidden after the onset, the frame.
+        EXPECT_EQ(done.exposure->offsetMs - done.exposure->onsetMs,
+                  kExposureMs + kOnsetToStartMs + sets[i].answerFrameMs);
+    }
+}
+
+TEST(ExposureInterval, AShorterOneRunsEveryExposureOnTheRealTimer) {
+    FormHarness h;
+    TForm1& form = h.Form();
+    form.SetExposureInterval(40);
+    h.Register(QStringLiteral("12"), QString::fromUtf8("Иванов И.И."));
+    h.Key(Qt::Key_F1);
+    for (int n = 1; n <= kSets; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(form.Timer->Interval(), 40);
+        EXPECT_FALSE(form.bbEnter->isEnabled());
+        // The tick itself ends the exposure; nothing calls the handler for it.
+        ASSERT_TRUE(WaitUntil([&] { return form.bbEnter->isEnabled(); }));
+        EXPECT_TRUE(form.KeyHandlerAttached());
+        h.Key(Qt::Key_Return);
+    }
+    EXPECT_EQ(form.ExamStage(), kStageFinished);
+    EXPECT_EQ(form.Exam.sets.size(), static_cast<std::size_t>(kSets));
+}
+
+} // namespace
+} // namespace telvor::testing
