@@ -315,8 +315,8 @@ private:
                 if (onsetNs / 1'000'000 == set.exposure->onsetMs &&
                     offsetNs / 1'000'000 == set.exposure->offsetMs) {
                     sample.preciseMs = NsToMs(offsetNs - onsetNs) - interval;
-                    sample.leadMs =
-                        NsToMs(onsetNs + static_cast<std::int64_t>(options_.intervalMs) * 1'000'000 - deadlineNs);
+                    sample.leadMs = NsToMs(
+                        onsetNs + static_cast<std::int64_t>(options_.intervalMs) * 1'000'000 - deadlineNs);
                     if (lastWakeNs > onsetNs) {
                         const std::int64_t tickNs = std::max(lastWakeNs, deadlineNs);
                         sample.wakeMs = NsToMs(lastWakeNs - deadlineNs);
@@ -489,9 +489,9 @@ private:
         std::printf("  %3d %9s %10s %9s %10s %11s %15s %8s %8s %8s\n", s.set,
                     Figure(s.recordedMs, "%+.0f ms").c_str(), Figure(s.preciseMs, "%+.3f ms").c_str(),
                     Figure(s.serverMs, "%+.0f ms").c_str(), Figure(s.leadMs, "%.3f ms").c_str(),
-                    Figure(s.wakeMs, "%+.3f ms").c_str(),
-                    Figure(s.tickToOffsetMs, "%.3f ms").c_str(), Figure(s.stepsMs, "%.3f").c_str(),
-                    Figure(s.laterStepsMs, "%.3f").c_str(), Figure(s.repaintMs, "%.3f").c_str());
+                    Figure(s.wakeMs, "%+.3f ms").c_str(), Figure(s.tickToOffsetMs, "%.3f ms").c_str(),
+                    Figure(s.stepsMs, "%.3f").c_str(), Figure(s.laterStepsMs, "%.3f").c_str(),
+                    Figure(s.repaintMs, "%.3f").c_str());
         std::fflush(stdout);
     }
 

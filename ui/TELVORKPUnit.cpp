@@ -211,7 +211,7 @@ void TForm1::BuildEntryScreen() {
     EditUser->setFont(entryFont);
     SetForeground(EditUser, QPalette::Text, kBlack);
     EditUser->setGeometry(16, 28, 305, 28);
-
+    EditUser->setValidator(new NoControlCharacters(EditUser));
 
     GroupBoxPasswrd = new QGroupBox(Text("Введите пароль"));
     GroupBoxPasswrd->setObjectName(QStringLiteral("GroupBoxPasswrd"));
@@ -225,7 +225,7 @@ void TForm1::BuildEntryScreen() {
     EditPassword->setFont(entryFont);
     SetForeground(EditPassword, QPalette::Text, kBlack);
     EditPassword->setGeometry(16, 28, 305, 28);
-
+    EditPassword->setValidator(new NoControlCharacters(EditPassword));
     auto* passwordStyle = new StarPasswordStyle;
     passwordStyle->setParent(EditPassword);
     EditPassword->setStyle(passwordStyle);

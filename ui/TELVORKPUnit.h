@@ -6,7 +6,6 @@
 #include <QWidget>
 
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -28,7 +28,8 @@ std::chrono::microseconds NotNegative(std::chrono::microseconds cost) {
 } // namespace
 
 FrameCostEstimate::FrameCostEstimate(std::chrono::microseconds stimulusFrame)
-    : last_(NotNegative(stimulusFrame)), cheapest_(last_) {}
+    // No answer frame yet: the band's top decides.
+    : last_(kMaxExposureLead), cheapest_(NotNegative(stimulusFrame)) {}
 
 void FrameCostEstimate::AddAnswerFrame(std::chrono::microseconds cost) {
     last_ = NotNegative(cost);

@@ -32,10 +32,11 @@ inline constexpr std::chrono::microseconds kFrameCostSpread{1000};
 // frames of this examination have shown. The last answer frame is the best guess for the
 // next, but a frame slowed by other work on the machine is no guide, so the lead stays
 // within kFrameCostSpread of the cheapest frame seen: a late answer panel is a flaw, a
-// shortened exposure a worse one.
+// shortened exposure a worse one. Before the first answer frame only the stimulus frame
+// is known, and the answer frame, which also carries the steps of its phase, is taken to
+// lie at the top of that band.
 class FrameCostEstimate {
 public:
-    // Before any answer frame, the stimulus frame's own cost stands in for it.
     explicit FrameCostEstimate(std::chrono::microseconds stimulusFrame = std::chrono::microseconds::zero());
     void AddAnswerFrame(std::chrono::microseconds cost);
     std::chrono::microseconds Lead() const;

@@ -25,7 +25,9 @@ public:
     void SetInterval(int ms) { intervalMs_ = ms; }
     int Interval() const { return intervalMs_; }
     // Taken at the next Start(); negative counts as none, more than the interval as all of it.
-    void SetLead(std::chrono::microseconds lead) { lead_ = std::max(lead, std::chrono::microseconds::zero()); }
+    void SetLead(std::chrono::microseconds lead) {
+        lead_ = std::max(lead, std::chrono::microseconds::zero());
+    }
     std::chrono::microseconds Lead() const { return lead_; }
     void Start();
     void Stop();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <vector>
 
 #include "ui/exposure_schedule.h"
@@ -110,6 +112,10 @@ struct LeadCase {
     std::vector<std::chrono::microseconds> leads;        // expected: before set 1, then after each
 };
 
+void PrintTo(const LeadCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class Lead : public ::testing::TestWithParam<LeadCase> {};
 
 TEST_P(Lead, FollowsTheFramesOfTheExamination) {
@@ -126,19 +132,24 @@ TEST_P(Lead, FollowsTheFramesOfTheExamination) {
 INSTANTIATE_TEST_SUITE_P(
     Frames, Lead,
     ::testing::Values(
-        LeadCase{"NothingMeasured", 0us, {}, {0us}},
-        // The last frame is the guess, as long as it stays near the cheapest.
-        LeadCase{"SteadyFrames", 2600us, {3700us, 3500us, 3900us, 3600us},
-                 {2600us, 3600us, 3500us, 3600us, 3600us}},
-        LeadCase{"CheaperThanTheStimulusFrame", 3000us, {2100us, 2500us}, {3000us, 2100us, 2500us}},
+        LeadCase{"NothingMeasured", 0us, {}, {1000us}},
+        // Before the first answer frame, the top of the band above the stimulus frame; then the
+        // last frame, as long as it stays near the cheapest.
+        LeadCase{"SteadyFrames",
+                 2600us,
+                 {3700us, 3500us, 3900us, 3600us},
+                 {3600us, 3600us, 3500us, 3600us, 3600us}},
+        LeadCase{"CheaperThanTheStimulusFrame", 3000us, {2100us, 2500us}, {4000us, 2100us, 2500us}},
         // A frame slowed by the machine's other work moves the next tick by no more than the spread.
-        LeadCase{"OneSlowFrame", 2600us, {11900us, 3400us, 3300us}, {2600us, 3600us, 3400us, 3300us}},
-        LeadCase{"SlowFramesThroughout", 2000us, {9000us, 8000us, 2500us, 7000us},
-                 {2000us, 3000us, 3000us, 2500us, 3000us}},
+        LeadCase{"OneSlowFrame", 2600us, {11900us, 3400us, 3300us}, {3600us, 3600us, 3400us, 3300us}},
+        LeadCase{"SlowFramesThroughout",
+                 2000us,
+                 {9000us, 8000us, 2500us, 7000us},
+                 {3000us, 3000us, 3000us, 2500us, 3000us}},
         // A clock that stepped back gives no negative lead; a stall, at most the largest lead.
-        LeadCase{"NegativeReadings", -500us, {-3000us, 1200us}, {0us, 0us, 1000us}},
+        LeadCase{"NegativeReadings", -500us, {-3000us, 1200us}, {1000us, 0us, 1000us}},
         LeadCase{"Stalls", 40000us, {50000us, 35000us}, {30000us, 30000us, 30000us}},
-        LeadCase{"AtTheLimit", 29500us, {30000us, 30001us}, {29500us, 30000us, 30000us}}),
+        LeadCase{"AtTheLimit", 29500us, {30000us, 30001us}, {30000us, 30000us, 30000us}}),
     [](const ::testing::TestParamInfo<LeadCase>& param) { return std::string(param.param.name); });
 
 } // namespace

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "ui/exposure_timer.h"
 
 namespace telvor {
@@ -99,6 +101,10 @@ struct LeadCase {
     std::chrono::microseconds lead;
     std::chrono::microseconds due; // expected: from the start to the deadline
 };
+
+void PrintTo(const LeadCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class LeadTable : public ::testing::TestWithParam<LeadCase> {};
 

@@ -13,6 +13,7 @@
 #include <chrono>
 
 #include "form_harness.h"
+#include "ui/exposure_schedule.h"
 #include "ui/exposure_timer.h"
 
 namespace telvor::testing {
@@ -27,7 +28,9 @@ std::chrono::nanoseconds SteadyNow() {
 // The first paint after Arm() takes `ms` on the scripted clock.
 class PaintCost final : public QObject {
 public:
-    PaintCost(ScriptedClock& clock, std::int64_t ms) : clock_(clock), ms_(ms) { qApp->installEventFilter(this); }
+    PaintCost(ScriptedClock& clock, std::int64_t ms) : clock_(clock), ms_(ms) {
+        qApp->installEventFilter(this);
+    }
     ~PaintCost() override { qApp->removeEventFilter(this); }
     void Arm() { armed = true; }
 
@@ -51,8 +54,7 @@ protected:
     void SetUp() override { h.Register(QStringLiteral("12"), QString::fromUtf8("Иванов И.И.")); }
 
     // The deadline of the exposure begun by `start`: its interval less `lead` after it.
-    template <typename Action>
-    void ExpectDeadlineAfter(Action start, std::chrono::microseconds lead) {
+    template <typename Action> void ExpectDeadlineAfter(Action start, std::chrono::microseconds lead) {
         const std::chrono::nanoseconds before = SteadyNow();
         start();
         const std::chrono::nanoseconds after = SteadyNow();
@@ -66,11 +68,12 @@ protected:
     FormHarness h;
 };
 
-TEST_F(ExposureLead, TheFirstTickComesEarlyByTheStimulusFramesCost) {
+// Before any answer frame: the stimulus frame, and the answer phase's steps at most the spread.
+TEST_F(ExposureLead, TheFirstTickComesEarlyByTheStimulusFramesCostAndTheSpread) {
     PaintCost paint(h.clock, 3);
     paint.Arm();
     const std::int64_t beforeF1 = h.clock.monotonicMs;
-    ExpectDeadlineAfter([&] { h.Key(Qt::Key_F1); }, 3ms);
+    ExpectDeadlineAfter([&] { h.Key(Qt::Key_F1); }, 3ms + kFrameCostSpread);
     EXPECT_FALSE(paint.armed) << "F1 painted no frame";
     h.EndExposure();
     h.Key(Qt::Key_Return);
@@ -91,10 +94,10 @@ TEST_F(ExposureLead, LaterTicksComeEarlyByTheLastAnswerFramesCost) {
     constexpr std::int64_t kStimulusFrameMs = 3;
     constexpr std::int64_t kOnsetToStartMs = 1; // the cursor is hidden between the two
     const std::vector<SetCosts> sets = {
-        {4, 4ms + 1ms},   // the last frame
-        {12, 4ms + 1ms},  // a slow frame: the cheapest (3 ms) and the spread (1 ms)
-        {3, 3ms + 1ms},   // cheaper than ever
-        {50, 4ms + 1ms},  // a stall
+        {4, 4ms + 1ms},  // the last frame
+        {12, 4ms + 1ms}, // a slow frame: the cheapest (3 ms) and the spread (1 ms)
+        {3, 3ms + 1ms},  // cheaper than ever
+        {50, 4ms + 1ms}, // a stall
     };
     std::int64_t answerFrameMs = 0;
     h.workstation.onCall = [&](const std::string& call) {
@@ -108,7 +111,8 @@ TEST_F(ExposureLead, LaterTicksComeEarlyByTheLastAnswerFramesCost) {
     };
     PaintCost paint(h.clock, kStimulusFrameMs);
     paint.Arm();
-    ExpectDeadlineAfter([&] { h.Key(Qt::Key_F1); }, std::chrono::milliseconds(kStimulusFrameMs));
+    ExpectDeadlineAfter([&] { h.Key(Qt::Key_F1); },
+                        std::chrono::milliseconds(kStimulusFrameMs) + kFrameCostSpread);
     for (std::size_t i = 0; i < sets.size(); ++i) {
         SCOPED_TRACE(i + 1);
         answerFrameMs = sets[i].answerFrameMs;

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <variant>
 
 #include "form_harness.h"
@@ -312,6 +314,10 @@ struct PasteCase {
     QString kept;
 };
 
+void PrintTo(const PasteCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class PasteTable : public ::testing::TestWithParam<PasteCase> {};
 
 TEST_P(PasteTable, ControlCharactersNeverEnterTheFields) {
@@ -331,17 +337,16 @@ TEST_P(PasteTable, ControlCharactersNeverEnterTheFields) {
 
 INSTANTIATE_TEST_SUITE_P(
     Clipboard, PasteTable,
-    ::testing::Values(PasteCase{"Plain", QString::fromUtf8("Петров П.П."), QString::fromUtf8("Петров П.П.")},
-                      PasteCase{"SpacesStay", QStringLiteral("  "), QStringLiteral("  ")},
-                      PasteCase{"TrailingNewline", QString::fromUtf8("Петров П.П.\r\n"),
-                                QString::fromUtf8("Петров П.П.")},
-                      PasteCase{"Tab", QStringLiteral("417\tA"), QStringLiteral("417A")},
-                      PasteCase{"Nul", QStringLiteral("41") + QChar(0) + QStringLiteral("7"), QStringLiteral("417")},
-                      PasteCase{"EscapeSequence", QStringLiteral("\x1b[31m417"), QStringLiteral("[31m417")},
-                      PasteCase{"Delete", QStringLiteral("4\x7f") + QStringLiteral("17"), QStringLiteral("417")},
-                      PasteCase{"C1", QString(QChar(0x85)) + QStringLiteral("417") + QChar(0x9F),
-                                QStringLiteral("417")},
-                      PasteCase{"OnlyControls", QStringLiteral("\n\t\r"), QString()}),
+    ::testing::Values(
+        PasteCase{"Plain", QString::fromUtf8("Петров П.П."), QString::fromUtf8("Петров П.П.")},
+        PasteCase{"SpacesStay", QStringLiteral("  "), QStringLiteral("  ")},
+        PasteCase{"TrailingNewline", QString::fromUtf8("Петров П.П.\r\n"), QString::fromUtf8("Петров П.П.")},
+        PasteCase{"Tab", QStringLiteral("417\tA"), QStringLiteral("417A")},
+        PasteCase{"Nul", QStringLiteral("41") + QChar(0) + QStringLiteral("7"), QStringLiteral("417")},
+        PasteCase{"EscapeSequence", QStringLiteral("\x1b[31m417"), QStringLiteral("[31m417")},
+        PasteCase{"Delete", QStringLiteral("4\x7f") + QStringLiteral("17"), QStringLiteral("417")},
+        PasteCase{"C1", QString(QChar(0x85)) + QStringLiteral("417") + QChar(0x9F), QStringLiteral("417")},
+        PasteCase{"OnlyControls", QStringLiteral("\n\t\r"), QString()}),
     [](const ::testing::TestParamInfo<PasteCase>& param) { return std::string(param.param.name); });
 
 TEST(Registration, APasteInTheMiddleKeepsTheCursorAfterWhatItAdded) {
@@ -420,13 +425,17 @@ INSTANTIATE_TEST_SUITE_P(
 // The notice says what stands now: a problem fixed since is no longer shown.
 struct RefreshCase {
     const char* name;
-    const char* startupNotice; // at start-up; nullptr: none
-    bool startupGoesAtTheGate; // the problem behind it is fixed before the About box's OK
-    const char* wait;          // registration must wait, until the second Enter
+    const char* startupNotice;    // at start-up; nullptr: none
+    bool startupGoesAtTheGate;    // the problem behind it is fixed before the About box's OK
+    const char* wait;             // registration must wait, until the second Enter
     const char* atRegistration;   // shown once the gate is passed; nullptr: hidden
     const char* afterFirstEnter;  // with both fields filled
     const char* afterSecondEnter; // the wait is over and the registration accepted
 };
+
+void PrintTo(const RefreshCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class NoticeRefresh : public ::testing::TestWithParam<RefreshCase> {};
 
@@ -466,18 +475,17 @@ TEST_P(NoticeRefresh, FollowsWhatStandsNow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Entry, NoticeRefresh,
-    ::testing::Values(
-        RefreshCase{"NothingToTell", nullptr, false, nullptr, nullptr, nullptr, nullptr},
-        RefreshCase{"FolderFixedBeforeTheLastEnter", nullptr, false, "Папка недоступна", "Папка недоступна",
-                    "Папка недоступна", nullptr},
-        RefreshCase{"StartupProblemFixedBeforeTheGate", "Папка недоступна", true, nullptr, nullptr, nullptr,
-                    nullptr},
-        RefreshCase{"RecoveryStaysTheWaitGoes", "Восстановлено: 417", false, "Папка недоступна",
-                    "Восстановлено: 417\nПапка недоступна", "Восстановлено: 417\nПапка недоступна",
-                    "Восстановлено: 417"},
-        // A recorder telling its wait in the start-up notice too: said once.
-        RefreshCase{"TheSameProblemTwice", "Папка недоступна", false, "Папка недоступна", "Папка недоступна",
-                    "Папка недоступна", "Папка недоступна"}),
+    ::testing::Values(RefreshCase{"NothingToTell", nullptr, false, nullptr, nullptr, nullptr, nullptr},
+                      RefreshCase{"FolderFixedBeforeTheLastEnter", nullptr, false, "Папка недоступна",
+                                  "Папка недоступна", "Папка недоступна", nullptr},
+                      RefreshCase{"StartupProblemFixedBeforeTheGate", "Папка недоступна", true, nullptr,
+                                  nullptr, nullptr, nullptr},
+                      RefreshCase{"RecoveryStaysTheWaitGoes", "Восстановлено: 417", false, "Папка недоступна",
+                                  "Восстановлено: 417\nПапка недоступна",
+                                  "Восстановлено: 417\nПапка недоступна", "Восстановлено: 417"},
+                      // A recorder telling its wait in the start-up notice too: said once.
+                      RefreshCase{"TheSameProblemTwice", "Папка недоступна", false, "Папка недоступна",
+                                  "Папка недоступна", "Папка недоступна", "Папка недоступна"}),
     [](const ::testing::TestParamInfo<RefreshCase>& param) { return std::string(param.param.name); });
 
 TEST(Notice, TroubledGateRefusesAndSaysWhy) {

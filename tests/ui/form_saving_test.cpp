@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <filesystem>
 #include <fstream>
 
@@ -65,6 +67,10 @@ struct SaveCase {
     bool shown;           // under the closing message
 };
 
+void PrintTo(const SaveCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class SaveErrorTable : public ::testing::TestWithParam<SaveCase> {};
 
 TEST_P(SaveErrorTable, IsShownUnderTheClosingMessageAndNeverDuringASet) {
@@ -113,6 +119,10 @@ struct CloseCase {
     bool failsAtClosing;
     bool warned;
 };
+
+void PrintTo(const CloseCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ClosingTable : public ::testing::TestWithParam<CloseCase> {};
 

@@ -24,18 +24,10 @@ public:
     std::optional<std::string> StartupNotice() override { return startupNotice; }
     std::optional<std::string> LastError() override { return lastError; }
 
-    void Registered(const ExaminationData& data) override {
-        Note({"Registered", data, {}, 0, {}});
-    }
-    void TestStarted(const ExaminationData& data) override {
-        Note({"TestStarted", data, {}, 0, {}});
-    }
-    void Clicked(int set, const ClickEvent& click) override {
-        Note({"Clicked", {}, {}, set, click});
-    }
-    void SetFinished(const ExaminationData& data) override {
-        Note({"SetFinished", data, {}, 0, {}});
-    }
+    void Registered(const ExaminationData& data) override { Note({"Registered", data, {}, 0, {}}); }
+    void TestStarted(const ExaminationData& data) override { Note({"TestStarted", data, {}, 0, {}}); }
+    void Clicked(int set, const ClickEvent& click) override { Note({"Clicked", {}, {}, set, click}); }
+    void SetFinished(const ExaminationData& data) override { Note({"SetFinished", data, {}, 0, {}}); }
     void TestFinished(const ExaminationData& data, const ReportLines& report) override {
         Note({"TestFinished", data, report, 0, {}});
     }

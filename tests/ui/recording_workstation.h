@@ -15,9 +15,7 @@ public:
         attached = window;
         Note("AttachMainWindow");
     }
-    void PlayResourceSound(const std::string& name) override {
-        Note("PlayResourceSound(" + name + ")");
-    }
+    void PlayResourceSound(const std::string& name) override { Note("PlayResourceSound(" + name + ")"); }
     void SelectKeyboardLayout(const std::string& layoutId) override {
         Note("SelectKeyboardLayout(" + layoutId + ")");
     }
