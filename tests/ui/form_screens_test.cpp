@@ -22,7 +22,7 @@
 namespace telvor::testing {
 namespace {
 
-struct ControlSpec {
+struct ControlRow {
     const char* name;
     const char* parent;
     QRect geometry;
@@ -45,21 +45,21 @@ QString TextOf(const QWidget* widget) {
     return {};
 }
 
-void ExpectControls(TForm1& form, const std::vector<ControlSpec>& specs) {
-    for (const ControlSpec& spec : specs) {
-        SCOPED_TRACE(spec.name);
-        const auto* widget = form.findChild<QWidget*>(QString::fromLatin1(spec.name));
+void ExpectControls(TForm1& form, const std::vector<ControlRow>& rows) {
+    for (const ControlRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto* widget = form.findChild<QWidget*>(QString::fromLatin1(row.name));
         ASSERT_NE(widget, nullptr);
         ASSERT_NE(widget->parentWidget(), nullptr);
-        EXPECT_EQ(widget->parentWidget()->objectName(), QString::fromLatin1(spec.parent));
-        EXPECT_EQ(widget->geometry(), spec.geometry);
-        if (spec.face) {
-            EXPECT_EQ(widget->font().family(), FamilyFor(*spec.face));
-            EXPECT_EQ(widget->font().pixelSize(), spec.pixels);
-            EXPECT_EQ(widget->font().bold(), spec.bold);
+        EXPECT_EQ(widget->parentWidget()->objectName(), QString::fromLatin1(row.parent));
+        EXPECT_EQ(widget->geometry(), row.geometry);
+        if (row.face) {
+            EXPECT_EQ(widget->font().family(), FamilyFor(*row.face));
+            EXPECT_EQ(widget->font().pixelSize(), row.pixels);
+            EXPECT_EQ(widget->font().bold(), row.bold);
         }
-        if (spec.text != nullptr) {
-            EXPECT_EQ(TextOf(widget), QString::fromUtf8(spec.text));
+        if (row.text != nullptr) {
+            EXPECT_EQ(TextOf(widget), QString::fromUtf8(row.text));
         }
     }
 }
@@ -104,7 +104,7 @@ TEST_F(Screens, WindowAndScreensFillTheDesignedClientArea) {
 
 TEST_F(Screens, EntryScreenInOperatorGateAndRegistration) {
     TForm1& form = h.Form();
-    std::vector<ControlSpec> entry = {
+    std::vector<ControlRow> entry = {
         {"GroupBoxUser",
          "PaPassword",
          {303, 208, 338, 73},
