@@ -127,7 +127,7 @@ std::string ResultsFileText(const ExaminationData& data, int unfinishedSet,
     for (const ClickEvent& c : unfinishedClicks) {
         events.push_back(Json{{"ms", c.ms}, {"cell", c.cell}, {"marked", c.marked}});
     }
-    json["unfinishedSet"] = Json{{"set", unfinishedSet}, {"events", std::move(events)}};
+    json["unfinished_set"] = Json{{"set", unfinishedSet}, {"events", std::move(events)}};
     // Formatted as the results file writer formats it.
     return json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }

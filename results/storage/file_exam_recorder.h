@@ -30,7 +30,7 @@ struct SavedFiles {
 };
 
 // The results file of `data`. Clicks of a set the subject had not finished are
-// kept under "unfinishedSet" so that none is lost.
+// kept under "unfinished_set" so that none is lost.
 std::string ResultsFileText(const ExaminationData& data, int unfinishedSet,
                             const std::vector<ClickEvent>& unfinishedClicks);
 

@@ -146,10 +146,10 @@ TEST_F(RecorderTest, ClosingBeforeTheEndSavesAnIncompleteResultWithEveryClick) {
     EXPECT_FALSE(std::get<ExaminationData>(read).complete);
 
     const auto root = nlohmann::json::parse(json);
-    ASSERT_TRUE(root.contains("unfinishedSet"));
-    EXPECT_EQ(root["unfinishedSet"]["set"], 2);
-    ASSERT_EQ(root["unfinishedSet"]["events"].size(), 2u);
-    EXPECT_EQ(root["unfinishedSet"]["events"][1],
+    ASSERT_TRUE(root.contains("unfinished_set"));
+    EXPECT_EQ(root["unfinished_set"]["set"], 2);
+    ASSERT_EQ(root["unfinished_set"]["events"].size(), 2u);
+    EXPECT_EQ(root["unfinished_set"]["events"][1],
               (nlohmann::json{{"ms", 900}, {"cell", 2}, {"marked", false}}));
 }
 

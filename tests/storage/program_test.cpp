@@ -180,11 +180,11 @@ TEST_F(ProgramTest, ARunKilledMidSetIsRecoveredAtTheNextStartWithEveryClick) {
     EXPECT_EQ(root["sets"][0]["events"].size(), 8u); // five keys, one other, one undone twice
 
     // The set in progress: every click the child made before it died.
-    ASSERT_TRUE(root.contains("unfinishedSet"));
-    EXPECT_EQ(root["unfinishedSet"]["set"], 2);
+    ASSERT_TRUE(root.contains("unfinished_set"));
+    EXPECT_EQ(root["unfinished_set"]["set"], 2);
     std::string cells;
     std::vector<bool> marks;
-    for (const auto& e : root["unfinishedSet"]["events"]) {
+    for (const auto& e : root["unfinished_set"]["events"]) {
         cells += (cells.empty() ? "" : ",") + std::to_string(e["cell"].get<int>());
         marks.push_back(e["marked"].get<bool>());
     }
