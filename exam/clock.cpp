@@ -40,4 +40,4 @@ LocalDateTime SystemClock::LocalNow() {
     return local;
 }
 
-}  // namespace telvor
+} // namespace telvor

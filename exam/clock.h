@@ -32,11 +32,13 @@ public:
 };
 
 // One reading of the program's clock.
-inline std::int64_t ClockMs(Clock& clock) { return clock.MonotonicMs(); }
+inline std::int64_t ClockMs(Clock& clock) {
+    return clock.MonotonicMs();
+}
 
 // Seconds from one reading to another, as the method computes them.
 inline double SecondsBetween(std::int64_t fromMs, std::int64_t toMs) {
     return static_cast<double>(toMs - fromMs) / 1000.0;
 }
 
-}  // namespace telvor
+} // namespace telvor

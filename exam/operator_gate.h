@@ -30,4 +30,4 @@ private:
     std::string password_;
 };
 
-}  // namespace telvor
+} // namespace telvor

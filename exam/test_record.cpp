@@ -22,4 +22,4 @@ std::uint8_t TestRecord::PanelNumber(int n, int p) const {
     return NumberPool[kPanelCells + c];
 }
 
-}  // namespace telvor
+} // namespace telvor

@@ -7,18 +7,18 @@
 
 namespace telvor {
 
-inline constexpr int kSets = 5;          // sets per examination
-inline constexpr int kTargets = 9;       // numbers to memorise per set
-inline constexpr int kPanelCells = 36;   // numbers on the answer panel
-inline constexpr int kCellsPerRow = 12;  // answer panel: 3 rows of 12
-inline constexpr int kPoolSize = 72;     // eligible two-digit numbers
+inline constexpr int kSets = 5;         // sets per examination
+inline constexpr int kTargets = 9;      // numbers to memorise per set
+inline constexpr int kPanelCells = 36;  // numbers on the answer panel
+inline constexpr int kCellsPerRow = 12; // answer panel: 3 rows of 12
+inline constexpr int kPoolSize = 72;    // eligible two-digit numbers
 inline constexpr int kExposureMs = 15000;
 inline constexpr double kExposureSeconds = 15.0;
 
 struct AnswerEntry {
-    std::uint8_t Answer = 0;  // the row-th selected number in panel order, 0 = none
-    std::uint8_t Key = 0;     // target of the row (rows 1..9 only)
-    std::uint8_t Hit = 0;     // 1 when Answer is one of the set's keys
+    std::uint8_t Answer = 0; // the row-th selected number in panel order, 0 = none
+    std::uint8_t Key = 0;    // target of the row (rows 1..9 only)
+    std::uint8_t Hit = 0;    // 1 when Answer is one of the set's keys
 };
 
 struct TestRecord {
@@ -28,7 +28,7 @@ struct TestRecord {
     std::array<std::array<AnswerEntry, kSets + 1>, kPanelCells + 1> AnswerSheet{};
     // Every click counts: 32-bit, so a busy set never wraps to a small count.
     std::array<std::int32_t, kSets + 1> SetClicks{};
-    std::array<double, kSets + 1> SetTimes{};  // seconds, millisecond resolution
+    std::array<double, kSets + 1> SetTimes{}; // seconds, millisecond resolution
     std::uint8_t CurrentSet = 0;
     std::int32_t ClickCount = 0;
     bool RegistrationMode = false;
@@ -46,4 +46,4 @@ struct TestRecord {
     std::uint8_t PanelNumber(int n, int p) const;
 };
 
-}  // namespace telvor
+} // namespace telvor

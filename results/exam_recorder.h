@@ -37,4 +37,4 @@ public:
     virtual void Closing(const ExaminationData& data, const ReportLines& report) { (void)data, (void)report; }
 };
 
-}  // namespace telvor
+} // namespace telvor

@@ -16,25 +16,25 @@
 namespace telvor {
 
 struct ClickEvent {
-    std::int64_t ms = 0;  // since the answer panel appeared
-    int cell = 0;         // panel position 1..36
-    bool marked = false;  // the cell's mark after the click
+    std::int64_t ms = 0; // since the answer panel appeared
+    int cell = 0;        // panel position 1..36
+    bool marked = false; // the cell's mark after the click
     friend bool operator==(const ClickEvent&, const ClickEvent&) = default;
 };
 
 struct Exposure {
-    std::int64_t onsetMs = 0;   // monotonic ms, stimulus frame handed to the window system
-    std::int64_t offsetMs = 0;  // monotonic ms, answer panel frame handed to the window system
+    std::int64_t onsetMs = 0;  // monotonic ms, stimulus frame handed to the window system
+    std::int64_t offsetMs = 0; // monotonic ms, answer panel frame handed to the window system
     friend bool operator==(const Exposure&, const Exposure&) = default;
 };
 
 struct SetRecord {
-    int set = 0;                                // 1..5
-    std::array<int, kTargets> keys{};           // the nine targets
-    std::array<int, kPanelCells> panel{};       // numbers of the answer cells, panel order
-    std::vector<int> answers;                   // captured answers, panel order, 0..36
+    int set = 0;                          // 1..5
+    std::array<int, kTargets> keys{};     // the nine targets
+    std::array<int, kPanelCells> panel{}; // numbers of the answer cells, panel order
+    std::vector<int> answers;             // captured answers, panel order, 0..36
     std::int64_t clicks = 0;
-    std::int64_t timeMs = 0;                    // answer time
+    std::int64_t timeMs = 0; // answer time
     std::vector<ClickEvent> events;
     std::optional<Exposure> exposure;
     std::optional<std::int64_t> enterEventMs;   // input-event time of the Enter, when known
@@ -51,7 +51,7 @@ struct ExaminationData {
     std::optional<std::int64_t> exampleClicks;
     std::optional<LocalDateTime> finishedAt;
     std::optional<std::int64_t> durationMs;
-    std::vector<SetRecord> sets;  // finished sets only
+    std::vector<SetRecord> sets; // finished sets only
     friend bool operator==(const ExaminationData&, const ExaminationData&) = default;
 };
 
@@ -59,4 +59,4 @@ struct ExaminationData {
 // once the test has started, then the rest once set 5 is done.
 ReportLines RenderReport(const ExaminationData& data, const RegionalFormats& formats);
 
-}  // namespace telvor
+} // namespace telvor

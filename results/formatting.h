@@ -23,4 +23,4 @@ std::string FormatDateTime(const LocalDateTime& t, const RegionalFormats& format
 // Long time form.
 std::string FormatTimeOfDay(const LocalDateTime& t, const RegionalFormats& formats);
 
-}  // namespace telvor
+} // namespace telvor

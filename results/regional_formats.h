@@ -21,4 +21,4 @@ struct RegionalFormats {
 // from the user locale on Windows. Call after setlocale(LC_ALL, "").
 RegionalFormats SystemRegionalFormats();
 
-}  // namespace telvor
+} // namespace telvor

@@ -26,4 +26,4 @@ void AppendTestEnd(ReportLines& report, const LocalDateTime& now, double duratio
 void AppendResults(ReportLines& report, const TestRecord& record, const ExaminationScore& score,
                    const RegionalFormats& formats);
 
-}  // namespace telvor
+} // namespace telvor

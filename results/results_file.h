@@ -16,8 +16,8 @@ inline constexpr int kResultsVersion = 1;
 std::string WriteResultsJson(const ExaminationData& data);
 
 struct ParseError {
-    std::string field;    // e.g. "sets[2].keys"
-    std::string message;  // Russian-free technical text for the command line
+    std::string field;   // e.g. "sets[2].keys"
+    std::string message; // Russian-free technical text for the command line
 };
 
 std::variant<ExaminationData, ParseError> ReadResultsJson(const std::string& text);
@@ -26,4 +26,4 @@ std::variant<ExaminationData, ParseError> ReadResultsJson(const std::string& tex
 std::string FormatIsoLocal(const LocalDateTime& t);
 bool ParseIsoLocal(const std::string& text, LocalDateTime& out);
 
-}  // namespace telvor
+} // namespace telvor

@@ -22,11 +22,11 @@ struct TimeStats {
 };
 
 struct ExaminationScore {
-    std::array<SetScore, kSets + 1> scores{};  // 1-based, sets 1..5
+    std::array<SetScore, kSets + 1> scores{}; // 1-based, sets 1..5
     TimeStats stats;
 };
 
 // Scores all five sets, sets Hit in the answer sheet, computes the time statistics.
 ExaminationScore ScoreExamination(TestRecord& record);
 
-}  // namespace telvor
+} // namespace telvor

@@ -15,4 +15,4 @@ std::string RebuildSelectionLine(const std::array<bool, kPanelCells>& marked,
 // Parses the selection line into the Answer column of record.CurrentSet.
 void CaptureAnswers(TestRecord& record, const std::string& line);
 
-}  // namespace telvor
+} // namespace telvor

@@ -12,4 +12,4 @@ std::size_t Utf8Length(const std::string& s);
 std::optional<std::string> Utf8ToCp1251(const std::string& utf8);
 std::string Cp1251ToUtf8(const std::string& cp1251);
 
-}  // namespace telvor
+} // namespace telvor

@@ -34,4 +34,4 @@ void FillNumberPool(TestRecord& record, RandomSource& random, Clock& clock) {
     }
 }
 
-}  // namespace telvor
+} // namespace telvor

@@ -13,4 +13,4 @@ bool IsEligibleNumber(int v);
 // Seeds the generator once, then fills NumberPool[1..72] by rejection sampling.
 void FillNumberPool(TestRecord& record, RandomSource& random, Clock& clock);
 
-}  // namespace telvor
+} // namespace telvor

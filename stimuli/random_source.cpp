@@ -41,4 +41,4 @@ void SeedRandomFromClock(RandomSource& random, Clock& clock) {
     random.Seed((date << 32) | msOfDay);
 }
 
-}  // namespace telvor
+} // namespace telvor

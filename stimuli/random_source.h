@@ -30,6 +30,8 @@ private:
 // Seeds from the local time of day to the millisecond (and the date).
 void SeedRandomFromClock(RandomSource& random, Clock& clock);
 
-inline std::uint32_t RandomBelow(RandomSource& random, std::uint32_t n) { return random.Below(n); }
+inline std::uint32_t RandomBelow(RandomSource& random, std::uint32_t n) {
+    return random.Below(n);
+}
 
-}  // namespace telvor
+} // namespace telvor

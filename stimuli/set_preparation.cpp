@@ -37,7 +37,7 @@ void DrawLayout(TestRecord& record, RandomSource& random) {
     }
 }
 
-}  // namespace
+} // namespace
 
 SetTexts PrepareSet(TestRecord& record, RandomSource& random, int n) {
     DrawLayout(record, random);
@@ -53,4 +53,4 @@ SetTexts PrepareSet(TestRecord& record, RandomSource& random, int n) {
     return texts;
 }
 
-}  // namespace telvor
+} // namespace telvor

@@ -18,4 +18,4 @@ struct SetTexts {
 // Draws CellLayout, writes the keys of rows 1..9 of set n, returns the cell texts.
 SetTexts PrepareSet(TestRecord& record, RandomSource& random, int n);
 
-}  // namespace telvor
+} // namespace telvor

@@ -60,5 +60,5 @@ TEST(SystemClock, LocalNowIsTheZonesTimeToTheMillisecond) {
     }
 }
 
-}  // namespace
-}  // namespace telvor
+} // namespace
+} // namespace telvor

@@ -108,5 +108,5 @@ TEST(TestRecordPanelNumber, FollowsTheLayoutNotThePosition) {
     }
 }
 
-}  // namespace
-}  // namespace telvor
+} // namespace
+} // namespace telvor

@@ -20,4 +20,4 @@ inline std::vector<int> EligibleNumbers() {
     return numbers;
 }
 
-}  // namespace telvor::testing
+} // namespace telvor::testing

@@ -102,8 +102,8 @@ enum class Rejected { FirstEntry, JustAccepted, EarlierEntry, EqualDigits, Multi
 struct RejectionCase {
     const char* name;
     Rejected kind;
-    int position;  // fill position whose draw is preceded by the rejected one
-    int literal;   // the rejected number for the digit cases
+    int position; // fill position whose draw is preceded by the rejected one
+    int literal;  // the rejected number for the digit cases
 };
 
 class PoolRejection : public ::testing::TestWithParam<RejectionCase> {};
@@ -201,10 +201,10 @@ TEST(FillNumberPool, LaterLayoutsFollowTheLatestSeed) {
     ScriptedClock clock;
     Mt19937Source random;
     TestRecord exam;
-    FillNumberPool(exam, random, clock);  // registration
+    FillNumberPool(exam, random, clock); // registration
     PrepareSet(exam, random, 1);
     clock.Advance(42'123);
-    FillNumberPool(exam, random, clock);  // F1
+    FillNumberPool(exam, random, clock); // F1
     const SetTexts afterF1 = PrepareSet(exam, random, 1);
 
     Mt19937Source fresh;
@@ -216,5 +216,5 @@ TEST(FillNumberPool, LaterLayoutsFollowTheLatestSeed) {
     EXPECT_EQ(afterF1.answer, direct.answer);
 }
 
-}  // namespace
-}  // namespace telvor
+} // namespace
+} // namespace telvor

@@ -166,7 +166,7 @@ TEST(SeedRandomFromClock, SameMomentSameSeed) {
 
 TEST(SeedRandomFromClock, EveryMillisecondOfAnHourHasItsOwnSeed) {
     ScriptedClock clock;
-    clock.local = {2024, 12, 21, 23, 30, 0, 0};  // runs on past midnight into the next day's times
+    clock.local = {2024, 12, 21, 23, 30, 0, 0}; // runs on past midnight into the next day's times
     std::vector<std::uint64_t> seeds;
     const int count = 3'600'000;
     ScriptedRandom random;
@@ -180,5 +180,5 @@ TEST(SeedRandomFromClock, EveryMillisecondOfAnHourHasItsOwnSeed) {
     EXPECT_EQ(seeds.size(), static_cast<std::size_t>(count));
 }
 
-}  // namespace
-}  // namespace telvor
+} // namespace
+} // namespace telvor

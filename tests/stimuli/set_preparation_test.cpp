@@ -20,7 +20,7 @@ namespace {
 using testing::ScriptedClock;
 using testing::ScriptedRandom;
 
-using Layout = std::array<int, kPanelCells + 1>;  // 1-based like CellLayout
+using Layout = std::array<int, kPanelCells + 1>; // 1-based like CellLayout
 
 Layout LayoutOf(const TestRecord& r) {
     Layout l{};
@@ -97,7 +97,7 @@ TEST(BuiltLayouts, KeepTheRules) {
         EXPECT_EQ(LayoutProblem(*l), "");
     }
     Layout sideBySide = kEvenTargets;
-    std::swap(sideBySide[13], sideBySide[14]);  // target 6 at 12, target 7 at 13
+    std::swap(sideBySide[13], sideBySide[14]); // target 6 at 12, target 7 at 13
     EXPECT_NE(LayoutProblem(sideBySide), "") << "the row end counts as adjacent";
 }
 
@@ -144,7 +144,7 @@ enum class Reason { AlreadyPlaced, TargetAfterTarget };
 struct LayoutRejection {
     const char* name;
     const Layout* layout;
-    int position;  // the rejected value is drawn just before this position's own value
+    int position; // the rejected value is drawn just before this position's own value
     int value;
     Reason reason;
 };
@@ -225,7 +225,7 @@ TEST(PrepareSet, DeadEndRestartsAtTheThousandAndFirstCountedDraw) {
     ScriptedRandom random;
     random.Push(DrawOf(kDeadEnd[1]));
     PushDeadEndAttempt(random);
-    PushDeadEndAttempt(random);  // only fits if the counter started again from 0
+    PushDeadEndAttempt(random); // only fits if the counter started again from 0
     PushPositions(random, kOddTargets, 2, kPanelCells);
     ASSERT_NO_THROW(PrepareSet(r, random, 3));
     EXPECT_EQ(LayoutOf(r), kOddTargets);
@@ -236,7 +236,7 @@ TEST(PrepareSet, DeadEndRestartsAtTheThousandAndFirstCountedDraw) {
 
 struct CountAtLastCell {
     const char* name;
-    int stuckDraws;  // rejected draws at position 36 before its accepted one
+    int stuckDraws; // rejected draws at position 36 before its accepted one
     bool discarded;
 };
 
@@ -248,7 +248,7 @@ TEST_P(PrepareSetLastCell, ThousandAndFirstDrawDiscardsEvenAFullLayout) {
     ScriptedRandom random;
     PushPositions(random, kOddTargets, 1, 35);
     for (int k = 0; k < tc.stuckDraws; ++k) {
-        random.Push(DrawOf(kOddTargets[2 + k % 30]));  // already placed
+        random.Push(DrawOf(kOddTargets[2 + k % 30])); // already placed
     }
     random.Push(DrawOf(kOddTargets[36]));
     const int counted = 34 + tc.stuckDraws + 1;
@@ -377,5 +377,5 @@ TEST(PrepareSet, RowsTenToThirtySixKeepKeyZero) {
     }
 }
 
-}  // namespace
-}  // namespace telvor
+} // namespace
+} // namespace telvor

@@ -25,7 +25,7 @@ private:
     telvor::Mt19937Source inner_;
 };
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     const long exams = argc > 1 ? std::atol(argv[1]) : 20000;

@@ -15,8 +15,8 @@ public:
     // Moves both clocks on by ms (the local time's seconds and minutes carry).
     void Advance(std::int64_t ms) {
         monotonicMs += ms;
-        std::int64_t total = ((local.hour * 60LL + local.minute) * 60LL + local.second) * 1000LL +
-                             local.millisecond + ms;
+        std::int64_t total =
+            ((local.hour * 60LL + local.minute) * 60LL + local.second) * 1000LL + local.millisecond + ms;
         const std::int64_t day = 24LL * 3600 * 1000;
         total = ((total % day) + day) % day;
         local.millisecond = static_cast<int>(total % 1000);
@@ -29,4 +29,4 @@ public:
     LocalDateTime local{2024, 12, 21, 10, 15, 2, 345};
 };
 
-}  // namespace telvor::testing
+} // namespace telvor::testing

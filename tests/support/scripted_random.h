@@ -41,12 +41,12 @@ public:
     }
     std::size_t Remaining() const { return draws_.size(); }
 
-    std::vector<std::uint64_t> seeds;     // every Seed() call
-    std::vector<std::uint32_t> bounds;    // n of every Below() call
+    std::vector<std::uint64_t> seeds;  // every Seed() call
+    std::vector<std::uint32_t> bounds; // n of every Below() call
 
 private:
     std::deque<std::uint32_t> draws_;
     RandomSource* fallback_;
 };
 
-}  // namespace telvor::testing
+} // namespace telvor::testing

@@ -8,8 +8,8 @@
 namespace telvor {
 
 struct MainWindowRef {
-    std::uintptr_t nativeId = 0;  // HWND on Windows, X11 window id on X11
-    void* toolkitWindow = nullptr;  // the QWidget of the main window, for Qt-side backends
+    std::uintptr_t nativeId = 0;   // HWND on Windows, X11 window id on X11
+    void* toolkitWindow = nullptr; // the QWidget of the main window, for Qt-side backends
 };
 
 class Workstation {
@@ -30,4 +30,4 @@ public:
     virtual void AddAboutMenuItem() = 0;
 };
 
-}  // namespace telvor
+} // namespace telvor
