@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "storage/storage_fixtures.h"
+#include "support/storage_fixtures.h"
 
 namespace telvor {
 namespace {

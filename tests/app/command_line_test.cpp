@@ -11,7 +11,7 @@
 #include "results/results_file.h"
 #include "results/storage/summary.h"
 #include "results/text_encoding.h"
-#include "storage/app_fixtures.h"
+#include "app/app_fixtures.h"
 
 namespace telvor {
 namespace {

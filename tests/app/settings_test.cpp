@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 
 #include "results/storage/password_hash.h"
-#include "storage/app_fixtures.h"
+#include "app/app_fixtures.h"
 
 namespace telvor {
 namespace {

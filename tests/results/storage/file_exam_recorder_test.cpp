@@ -5,7 +5,7 @@
 
 #include "results/results_file.h"
 #include "results/text_encoding.h"
-#include "storage/storage_fixtures.h"
+#include "support/storage_fixtures.h"
 
 namespace telvor {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "storage/storage_fixtures.h"
+#include "support/storage_fixtures.h"
 
 namespace telvor::testing {
 

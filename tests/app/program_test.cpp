@@ -12,8 +12,8 @@
 
 #include "results/results_file.h"
 #include "results/storage/report_file.h"
-#include "storage/app_fixtures.h"
-#include "storage/exam_driver.h"
+#include "app/app_fixtures.h"
+#include "app/exam_driver.h"
 #include "ui/workstation/embedded_resources.h"
 
 namespace telvor {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "storage/storage_fixtures.h"
+#include "support/storage_fixtures.h"
 
 namespace telvor {
 namespace {

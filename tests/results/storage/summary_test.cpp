@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "results/results_file.h"
-#include "storage/storage_fixtures.h"
+#include "support/storage_fixtures.h"
 
 namespace telvor {
 namespace {

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "storage/exam_driver.h"
+#include "app/exam_driver.h"
 #include "ui/workstation/embedded_resources.h"
 
 int main(int argc, char** argv) {
