@@ -1,12 +1,26 @@
 #!/usr/bin/env bash
-# Builds TELVOR-Quent with its tests and runs them all: the core, the window
-# offscreen, and the workstation on a private X server with a window manager
-# and a null sound output, all started and stopped here.
+# Builds TELVOR-Quent with its tests and runs them all. First the core alone, without
+# Qt (build-core/ or $TELVOR_CORE_BUILD_DIR), so that a Qt header in exam/, stimuli/ or
+# results/ fails here; then everything: the core, the window offscreen, and the
+# workstation on a private X server with a window manager and a null sound output, all
+# started and stopped here. The tests are switched on whatever an earlier configure
+# left in the cache, and a run in which no test ran fails.
+# TELVOR_JOBS caps the parallel jobs (default: every core); extra arguments go to ctest.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TELVOR_BUILD_DIR:-$root/build}
+core_build=${TELVOR_CORE_BUILD_DIR:-$root/build-core}
+jobs=${TELVOR_JOBS:-$(nproc)}
+export TELVOR_JOBS=$jobs
 "$root/scripts/deps.sh" --tests
-"$root/scripts/build.sh"
+
+echo "== The core alone, without Qt"
+TELVOR_BUILD_DIR=$core_build "$root/scripts/build.sh" \
+  -DTELVOR_BUILD_UI=OFF -DTELVOR_BUILD_TESTS=ON -DTELVOR_BUILD_BENCH=OFF
+(cd "$core_build" && ctest --no-tests=error --output-on-failure --parallel "$jobs")
+
+echo "== Everything"
+TELVOR_BUILD_DIR=$build "$root/scripts/build.sh" -DTELVOR_BUILD_UI=ON -DTELVOR_BUILD_TESTS=ON
 
 work=$(mktemp -d /tmp/telvor-test.XXXXXX)
 pids=()
@@ -53,4 +67,4 @@ pactl set-default-sink nullsink >/dev/null 2>&1 || true
 export TELVOR_TEST_DISPLAY=1
 export TELVOR_TEST_FBDIR=$work
 cd "$build"
-ctest --output-on-failure --parallel "$(nproc)" "$@"
+ctest --no-tests=error --output-on-failure --parallel "$jobs" "$@"
