@@ -1,20 +1,17 @@
 #include "ui/TELVORKPUnit.h"
 
 #include <QCloseEvent>
-#include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
-#include <QShortcut>
 #include <QStringList>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -33,13 +30,6 @@
 #include "ui/screen_panel.h"
 #include "ui/static_text.h"
 #include "ui/status_panels.h"
-
-#ifdef Q_OS_WIN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#endif
 
 namespace telvor {
 
@@ -185,7 +175,6 @@ TForm1::TForm1(const TForm1Deps& deps, QWidget* parent)
     Timer->SetInterval(kExposureMs);
     connect(Timer, &ExposureTimer::Tick, this, &TForm1::TimerTimer);
 
-    BuildWindowMenu();
     // The window sees every key before the focused control (key preview).
     qApp->installEventFilter(this);
     FormCreate();
@@ -370,20 +359,6 @@ void TForm1::BuildTestScreen() {
     sbInfo->hide();
 }
 
-void TForm1::BuildWindowMenu() {
-#ifndef Q_OS_WIN
-    // Where the platform's window menu cannot be extended, the window has its own.
-    windowMenu_ = new QMenu(this);
-    windowMenu_->setObjectName(QStringLiteral("WindowMenu"));
-    windowMenu_->addAction(Text("Свернуть"), this, [this] { FormSysCommand(kMinimizeCommand); });
-    windowMenu_->addAction(Text("Закрыть"), this, [this] { FormSysCommand(kCloseCommand); });
-    windowMenu_->addSeparator();
-    windowMenu_->addAction(Text("О программе"), this, [this] { FormSysCommand(kAboutCommand); });
-    auto* altSpace = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
-    connect(altSpace, &QShortcut::activated, this, [this] { windowMenu_->popup(mapToGlobal(QPoint(0, 0))); });
-#endif
-}
-
 // --- handlers ------------------------------------------------------------------
 
 void TForm1::FormCreate() {
@@ -392,7 +367,7 @@ void TForm1::FormCreate() {
     workstation_.SelectKeyboardLayout("00000409");
     Timer->Stop();
     PaPassword->raise();
-    workstation_.AddAboutMenuItem();
+    workstation_.InstallWindowMenu([this] { FormSysCommand(kAboutCommand); });
     workstation_.HideTaskbar();
     ReportMemo.clear();
     RefreshNotice(std::nullopt);
@@ -629,7 +604,6 @@ void TForm1::FormSysCommand(unsigned command) {
     if (command == kAboutCommand && AboutBox && !AboutBox->isVisible()) {
         AboutBox->show();
     }
-    DefaultSysCommand(command);
 }
 
 // --- screen operations -----------------------------------------------------------
@@ -763,19 +737,6 @@ void TForm1::PlaceCursorOnInstruction() {
     workstation_.SetCursorPos(point.x(), point.y());
 }
 
-void TForm1::DefaultSysCommand(unsigned command) {
-#ifdef Q_OS_WIN
-    // The platform's own handling follows when nativeEvent() returns.
-    (void)command;
-#else
-    if (command == kMinimizeCommand) {
-        showMinimized();
-    } else if (command == kCloseCommand) {
-        close();
-    }
-#endif
-}
-
 std::int64_t TForm1::PresentFrame() {
     if (isVisible()) {
         repaint();
@@ -854,26 +815,5 @@ void TForm1::resizeEvent(QResizeEvent* event) {
         screen->setGeometry(rect());
     }
 }
-
-void TForm1::contextMenuEvent(QContextMenuEvent* event) {
-    if (windowMenu_ != nullptr) {
-        windowMenu_->popup(event->globalPos());
-        event->accept();
-        return;
-    }
-    QWidget::contextMenuEvent(event);
-}
-
-#ifdef Q_OS_WIN
-bool TForm1::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
-    if (eventType == "windows_generic_MSG") {
-        const MSG* msg = static_cast<const MSG*>(message);
-        if (msg->message == WM_SYSCOMMAND) {
-            FormSysCommand(static_cast<unsigned>(msg->wParam));
-        }
-    }
-    return QWidget::nativeEvent(eventType, message, result);
-}
-#endif
 
 } // namespace telvor

@@ -26,7 +26,6 @@
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QMenu;
 class QPushButton;
 class QTextEdit;
 
@@ -58,10 +57,8 @@ enum ExamStageValue : int {
     kStageFinished = 4,
 };
 
-// Window-menu commands.
+// The window-menu command of the About item.
 inline constexpr unsigned kAboutCommand = 1025;
-inline constexpr unsigned kMinimizeCommand = 0xF020;
-inline constexpr unsigned kCloseCommand = 0xF060;
 
 // Virtual-key codes of the keys the examination uses.
 inline constexpr std::uint16_t kKeyEnter = 13;
@@ -107,7 +104,6 @@ public:
 
     int ExamStage() const { return Tag; }
     bool KeyHandlerAttached() const { return OnKeyDown != nullptr; }
-    QMenu* WindowMenu() const { return windowMenu_; }
 
     // Controls, by their names in the method.
     ScreenPanel* PaPassword = nullptr;
@@ -153,16 +149,11 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
-#ifdef Q_OS_WIN
-    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
-#endif
 
 private:
     void BuildEntryScreen();
     void BuildInstructionScreen();
     void BuildTestScreen();
-    void BuildWindowMenu();
 
     // The entry screen's notice as things stand now, with `wait` when registration must wait.
     void RefreshNotice(const std::optional<std::string>& wait);
@@ -175,7 +166,6 @@ private:
     void ClearMarks();
     void RebuildSelection();
     void PlaceCursorOnInstruction();
-    void DefaultSysCommand(unsigned command);
     // Forces the frame with the changed screen out to the window system, then reads the clock.
     std::int64_t PresentFrame();
     SetRecord FinishedSet(int set, std::int64_t timeMs);
@@ -187,7 +177,6 @@ private:
     OperatorGate& gate_;
     ExamRecorder& recorder_;
 
-    QMenu* windowMenu_ = nullptr;
     bool closed_ = false;
     bool dialogsEnabled_ = true;
     int exposureIntervalMs_ = kExposureMs;

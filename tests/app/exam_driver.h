@@ -28,7 +28,7 @@ public:
     void SetCursorShown(bool) override {}
     void MoveMouseTo(std::uint16_t, std::uint16_t) override {}
     void SetCursorPos(int, int) override {}
-    void AddAboutMenuItem() override {}
+    void InstallWindowMenu(std::function<void()>) override {}
 };
 
 class ExamDriver {

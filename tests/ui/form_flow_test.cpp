@@ -319,7 +319,7 @@ TEST_F(WholeExamination, WorkstationIsAskedInTheMethodsOrder) {
         "AttachMainWindow",
         "PlayResourceSound(ID_START)",
         "SelectKeyboardLayout(00000409)",
-        "AddAboutMenuItem",
+        "InstallWindowMenu",
         "HideTaskbar",
         "SelectKeyboardLayout(00000419)",
         "MoveMouseTo(0,0)",

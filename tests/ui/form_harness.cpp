@@ -80,7 +80,7 @@ int FormHarness::CellShowing(int number) const {
 }
 
 void FormHarness::OpenAboutAndConfirm() {
-    form->FormSysCommand(kAboutCommand);
+    workstation.chooseAbout();
     WaitUntil([this] { return about->isVisible(); });
     QTest::mouseClick(about->OKButton, Qt::LeftButton);
     WaitUntil([this] { return form->isActiveWindow(); });

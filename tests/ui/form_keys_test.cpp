@@ -5,12 +5,12 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 
 #include <variant>
@@ -622,7 +622,7 @@ TEST(Closing, WindowsOwnCloseDuringAnExposureKeepsWhatWasDone) {
     h.Key(Qt::Key_F1);
     h.EndExposure();
     h.Key(Qt::Key_Return);
-    h.Form().FormSysCommand(kCloseCommand);
+    h.Form().close();
     EXPECT_FALSE(h.Form().isVisible());
     EXPECT_FALSE(h.Form().Timer->IsActive());
     const RecorderCall& closing = h.recorder.calls.back();
@@ -635,26 +635,13 @@ TEST(Closing, WindowsOwnCloseDuringAnExposureKeepsWhatWasDone) {
 
 // --- the window menu ------------------------------------------------------------------
 
-TEST(WindowMenu, HoldsMinimiseCloseSeparatorAndAbout) {
+TEST(WindowMenu, IsInstalledOnceAndItsAboutItemShowsTheAboutBox) {
     FormHarness h;
-    QMenu* menu = h.Form().WindowMenu();
-    ASSERT_NE(menu, nullptr);
-    const QList<QAction*> actions = menu->actions();
-    ASSERT_EQ(actions.size(), 4);
-    EXPECT_EQ(actions[0]->text(), QString::fromUtf8("Свернуть"));
-    EXPECT_EQ(actions[1]->text(), QString::fromUtf8("Закрыть"));
-    EXPECT_TRUE(actions[2]->isSeparator());
-    EXPECT_EQ(actions[3]->text(), QString::fromUtf8("О программе"));
-    actions[3]->trigger();
+    EXPECT_EQ(std::count(h.workstation.calls.begin(), h.workstation.calls.end(), "InstallWindowMenu"), 1);
+    ASSERT_TRUE(h.workstation.chooseAbout);
+    h.workstation.chooseAbout();
     EXPECT_TRUE(WaitUntil([&h] { return h.About().isVisible(); }));
     EXPECT_EQ(h.Form().ExamStage(), kStageStart);
-}
-
-TEST(WindowMenu, RightClickAnywhereOpensIt) {
-    FormHarness h;
-    QTest::mouseClick(h.Window(), Qt::RightButton, Qt::NoModifier, QPoint(500, 100));
-    EXPECT_TRUE(WaitUntil([&h] { return QApplication::activePopupWidget() == h.Form().WindowMenu(); }));
-    h.Form().WindowMenu()->close();
 }
 
 } // namespace

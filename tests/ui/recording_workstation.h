@@ -30,7 +30,13 @@ public:
     void SetCursorPos(int x, int y) override {
         Note("SetCursorPos(" + std::to_string(x) + "," + std::to_string(y) + ")");
     }
-    void AddAboutMenuItem() override { Note("AddAboutMenuItem"); }
+    void InstallWindowMenu(std::function<void()> onAbout) override {
+        chooseAbout = std::move(onAbout);
+        Note("InstallWindowMenu");
+    }
+    void SetRightClickOpensMenu(std::function<bool()> mayOpen) override {
+        rightClickOpens = std::move(mayOpen);
+    }
 
     // Each call as it is made, before it returns: a test may let time pass in it.
     void Note(const std::string& call) {
@@ -48,6 +54,9 @@ public:
     }
 
     MainWindowRef attached;
+    // What the window menu's About item does, as the window installed it.
+    std::function<void()> chooseAbout;
+    std::function<bool()> rightClickOpens;
     std::vector<std::string> calls;
     std::function<void(const std::string&)> onCall;
 

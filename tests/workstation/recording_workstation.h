@@ -24,7 +24,7 @@ public:
     void SetCursorPos(int x, int y) override {
         Say("SetCursorPos(" + std::to_string(x) + "," + std::to_string(y) + ")");
     }
-    void AddAboutMenuItem() override { Say("AddAboutMenuItem"); }
+    void InstallWindowMenu(std::function<void()>) override { Say("InstallWindowMenu"); }
 
     static void Say(const std::string& line) {
         std::fputs((line + "\n").c_str(), stderr);

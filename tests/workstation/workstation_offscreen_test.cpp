@@ -4,13 +4,17 @@
 #include "recording_workstation.h"
 #include "ui/workstation/exit_guard.h"
 #include "ui/workstation/fallback_workstation.h"
+#include "ui/workstation/own_window_menu.h"
 #include "ui/workstation/resource_sounds.h"
 #include "ui/workstation/workstation_factory.h"
+#include "wait_until.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QImage>
+#include <QMenu>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -22,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +36,7 @@ namespace {
 
 using ::testing::HasSubstr;
 using wstest::RecordingWorkstation;
+using wstest::WaitUntil;
 
 // ---- the backend where there is no X11 desktop -------------------------------------
 
@@ -41,7 +47,7 @@ TEST(PlatformWorkstationTest, OffscreenGivesAFallbackThatSaysOnceWhatIsUnavailab
     workstation->AttachMainWindow({static_cast<std::uintptr_t>(window.winId()), &window});
     workstation->PlayResourceSound("ID_START");
     workstation->SelectKeyboardLayout("00000409");
-    workstation->AddAboutMenuItem();
+    workstation->InstallWindowMenu([] {});
     workstation->HideTaskbar();
     workstation->SetCursorShown(false);
     workstation->SetCursorShown(true);
@@ -60,6 +66,94 @@ TEST(PlatformWorkstationTest, OffscreenGivesAFallbackThatSaysOnceWhatIsUnavailab
                                   "SelectKeyboardLayout", "PlayResourceSound"}) {
         EXPECT_THAT(said, HasSubstr(operation));
     }
+}
+
+// ---- the window menu of the window's own --------------------------------------------
+
+class OwnWindowMenuTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window.resize(400, 300);
+        // A control covering the window, as the screens cover the main window.
+        auto* panel = new QWidget(&window);
+        panel->setGeometry(0, 0, 400, 300);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        workstation.AttachMainWindow({static_cast<std::uintptr_t>(window.winId()), &window});
+        workstation.InstallWindowMenu([this] { ++abouts; });
+    }
+    void TearDown() override {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            popup->close();
+        }
+    }
+    QMenu* Menu() { return window.findChild<QMenu*>(QStringLiteral("WindowMenu")); }
+    void RightClick() {
+        QTest::mouseClick(window.windowHandle(), Qt::RightButton, Qt::NoModifier, QPoint(200, 150));
+    }
+
+    QWidget window;
+    FallbackWorkstation workstation{"offscreen", false};
+    int abouts = 0;
+};
+
+TEST_F(OwnWindowMenuTest, HoldsMinimiseCloseSeparatorAndAbout) {
+    ASSERT_NE(Menu(), nullptr);
+    const QList<QAction*> actions = Menu()->actions();
+    ASSERT_EQ(actions.size(), 4);
+    EXPECT_EQ(actions[0]->text(), QString::fromUtf8("Свернуть"));
+    EXPECT_EQ(actions[1]->text(), QString::fromUtf8("Закрыть"));
+    EXPECT_TRUE(actions[2]->isSeparator());
+    EXPECT_EQ(actions[3]->text(), QString::fromUtf8("О программе"));
+    actions[3]->trigger();
+    EXPECT_EQ(abouts, 1);
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(OwnWindowMenuTest, MinimiseAndCloseActOnTheWindow) {
+    const QList<QAction*> actions = Menu()->actions();
+    actions[0]->trigger();
+    EXPECT_TRUE(window.isMinimized());
+    actions[1]->trigger();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(abouts, 0);
+}
+
+TEST_F(OwnWindowMenuTest, RightClickAnywhereOpensIt) {
+    RightClick();
+    EXPECT_TRUE(WaitUntil([this] { return QApplication::activePopupWidget() == Menu(); }));
+}
+
+TEST_F(OwnWindowMenuTest, AltSpaceOpensIt) {
+    QTest::keyClick(window.windowHandle(), Qt::Key_Space, Qt::AltModifier);
+    EXPECT_TRUE(WaitUntil([this] { return QApplication::activePopupWidget() == Menu(); }));
+}
+
+TEST_F(OwnWindowMenuTest, TheWindowDecidesWhenARightClickOpensIt) {
+    bool mayOpen = false;
+    workstation.SetRightClickOpensMenu([&mayOpen] { return mayOpen; });
+    RightClick();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    mayOpen = true;
+    RightClick();
+    EXPECT_TRUE(WaitUntil([this] { return QApplication::activePopupWidget() == Menu(); }));
+}
+
+TEST(OwnWindowMenuLifetime, GoesWithTheWorkstationAndSurvivesTheWindowGoingFirst) {
+    QWidget window;
+    {
+        FallbackWorkstation workstation("offscreen", false);
+        workstation.AttachMainWindow({static_cast<std::uintptr_t>(window.winId()), &window});
+        workstation.InstallWindowMenu([] {});
+        EXPECT_NE(window.findChild<QMenu*>(), nullptr);
+    }
+    EXPECT_EQ(window.findChild<QMenu*>(), nullptr);
+    auto early = std::make_unique<QWidget>();
+    FallbackWorkstation workstation("offscreen", false);
+    workstation.AttachMainWindow({static_cast<std::uintptr_t>(early->winId()), early.get()});
+    workstation.InstallWindowMenu([] {});
+    early.reset();
+    workstation.SetRightClickOpensMenu([] { return true; });
 }
 
 // ---- embedded resources ----------------------------------------------------------------

@@ -1,7 +1,10 @@
 #include "ui/workstation/fallback_workstation.h"
 
+#include "ui/workstation/own_window_menu.h"
 #include "ui/workstation/resource_sounds.h"
 #include "ui/workstation/unavailable_operations.h"
+
+#include <QWidget>
 
 #include <iostream>
 
@@ -18,6 +21,20 @@ FallbackWorkstation::FallbackWorkstation(const std::string& platform, bool withS
 }
 
 FallbackWorkstation::~FallbackWorkstation() = default;
+
+void FallbackWorkstation::AttachMainWindow(const MainWindowRef& window) {
+    if (auto* widget = static_cast<QWidget*>(window.toolkitWindow)) {
+        menu_.Attach(widget->window());
+    }
+}
+
+void FallbackWorkstation::InstallWindowMenu(std::function<void()> onAbout) {
+    menu_.Install(std::move(onAbout));
+}
+
+void FallbackWorkstation::SetRightClickOpensMenu(std::function<bool()> mayOpen) {
+    menu_.SetRightClickOpens(std::move(mayOpen));
+}
 
 void FallbackWorkstation::PlayResourceSound(const std::string& name) {
     if (sounds_) {

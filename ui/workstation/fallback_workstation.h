@@ -1,7 +1,9 @@
 #pragma once
 // The workstation where none of its services exist (Wayland, offscreen...): every
-// operation does nothing, apart from the sounds where an audio output may be present.
+// operation does nothing, apart from the sounds where an audio output may be present and
+// the window menu, which the window gets of its own.
 
+#include "ui/workstation/own_window_menu.h"
 #include "ui/workstation/workstation.h"
 
 #include <memory>
@@ -17,6 +19,7 @@ public:
     FallbackWorkstation(const std::string& platform, bool withSound);
     ~FallbackWorkstation() override;
 
+    void AttachMainWindow(const MainWindowRef& window) override;
     void PlayResourceSound(const std::string& name) override;
     void SelectKeyboardLayout(const std::string& layoutId) override { (void)layoutId; }
     void HideTaskbar() override {}
@@ -30,11 +33,12 @@ public:
         (void)x;
         (void)y;
     }
-    // The window's own menu carries the item on every platform.
-    void AddAboutMenuItem() override {}
+    void InstallWindowMenu(std::function<void()> onAbout) override;
+    void SetRightClickOpensMenu(std::function<bool()> mayOpen) override;
 
 private:
     std::unique_ptr<ResourceSounds> sounds_;
+    OwnWindowMenuSlot menu_;
 };
 
 } // namespace telvor

@@ -3,6 +3,7 @@
 // layout, sounds, window menu. No operation reports a failure to its caller.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace telvor {
@@ -27,7 +28,13 @@ public:
     // PlaceCursorOnInstruction: the window converts (980, 60) of mInstruction
     // to screen coordinates and hands the point here.
     virtual void SetCursorPos(int x, int y) = 0;
-    virtual void AddAboutMenuItem() = 0;
+    // The main window's window menu ends with a separator and "О программе"; choosing the
+    // item calls `onAbout`. Each backend does the whole of it: where the system's window
+    // menu takes items it gets them, elsewhere the backend gives the window a menu of its own.
+    virtual void InstallWindowMenu(std::function<void()> onAbout) = 0;
+    // Whether a right click on the window may open the window menu now, where the backend
+    // opens it on a right click. Until this is set: always.
+    virtual void SetRightClickOpensMenu(std::function<bool()> mayOpen) { (void)mayOpen; }
 };
 
 } // namespace telvor

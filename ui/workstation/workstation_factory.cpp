@@ -1,6 +1,7 @@
 #include "ui/workstation/workstation_factory.h"
 
 #ifdef _WIN32
+#include "ui/workstation/win32/native_sys_commands.h"
 #include "ui/workstation/win32/win32_workstation.h"
 #else
 #include "ui/workstation/fallback_workstation.h"
@@ -13,7 +14,7 @@ namespace telvor {
 
 std::unique_ptr<Workstation> CreatePlatformWorkstation() {
 #ifdef _WIN32
-    return std::make_unique<Win32Workstation>();
+    return std::make_unique<Win32Workstation>(std::make_unique<NativeSysCommands>());
 #else
     const QString platform = QGuiApplication::platformName();
     if (platform == QLatin1String("xcb")) {

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,14 +27,24 @@ struct WindowLog {
     std::vector<POINT> moves;
     bool keysForMenuPosted = false;
     bool chooseAboutFromMenu = false;
+    SysCommandSource::Handler sysCommandHandler;
 };
 WindowLog gLog;
+
+// Stands for the program's native event filter: the test window's procedure hands each
+// WM_SYSCOMMAND to the backend before its default handling.
+class WindowProcSysCommands final : public SysCommandSource {
+public:
+    void Watch(Handler handler) override { gLog.sysCommandHandler = std::move(handler); }
+};
 
 LRESULT CALLBACK TestWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_SYSCOMMAND:
-        // What the main window's native event handling passes to FormSysCommand.
         gLog.sysCommands.push_back(wParam);
+        if (gLog.sysCommandHandler) {
+            gLog.sysCommandHandler(reinterpret_cast<std::uintptr_t>(hwnd), wParam);
+        }
         break;
     case WM_ENTERIDLE:
         // The window menu is open and waits for keys: go up to the last item and take it.
@@ -226,7 +237,7 @@ TEST_F(WindowTest, TheWindowMenuEndsWithASeparatorAndTheAboutItem) {
     HMENU menu = GetSystemMenu(hwnd_, FALSE);
     const int before = GetMenuItemCount(menu);
     ASSERT_GT(before, 0);
-    workstation.AddAboutMenuItem();
+    workstation.InstallWindowMenu([] {});
     const int count = GetMenuItemCount(menu);
     ASSERT_EQ(count, before + 2);
 
@@ -244,9 +255,10 @@ TEST_F(WindowTest, TheWindowMenuEndsWithASeparatorAndTheAboutItem) {
 }
 
 TEST_F(WindowTest, ChoosingTheItemSendsTheWindowTheAboutCommand) {
-    Win32Workstation workstation;
+    Win32Workstation workstation(std::make_unique<WindowProcSysCommands>());
     workstation.AttachMainWindow(Ref());
-    workstation.AddAboutMenuItem();
+    int abouts = 0;
+    workstation.InstallWindowMenu([&abouts] { ++abouts; });
     // Alt+Space opens the window menu; the window procedure then picks the last item.
     gLog.chooseAboutFromMenu = true;
     PostMessageA(hwnd_, WM_SYSCOMMAND, SC_KEYMENU, ' ');
@@ -259,11 +271,43 @@ TEST_F(WindowTest, ChoosingTheItemSendsTheWindowTheAboutCommand) {
         return false;
     };
     EXPECT_TRUE(PumpUntil(aboutArrived)) << "commands seen: " << gLog.sysCommands.size();
+    EXPECT_EQ(abouts, 1);
     // The default handling does nothing with it.
     EXPECT_TRUE(IsWindowVisible(hwnd_));
     EXPECT_FALSE(IsIconic(hwnd_));
     EXPECT_EQ(gLog.closes, 0);
 }
+
+struct SysCommandCase {
+    const char* what;
+    bool otherWindow;
+    WPARAM command;
+    int abouts;
+};
+
+class SysCommandTest : public WindowTest, public ::testing::WithParamInterface<SysCommandCase> {};
+
+TEST_P(SysCommandTest, OnlyTheAboutItemOfTheMainWindowCallsOnAbout) {
+    Win32Workstation workstation(std::make_unique<WindowProcSysCommands>());
+    workstation.AttachMainWindow(Ref());
+    int abouts = 0;
+    workstation.InstallWindowMenu([&abouts] { ++abouts; });
+    ASSERT_TRUE(gLog.sysCommandHandler);
+    HWND other = GetParam().otherWindow ? CreateTestWindow() : hwnd_;
+    gLog.sysCommandHandler(reinterpret_cast<std::uintptr_t>(other), GetParam().command);
+    EXPECT_EQ(abouts, GetParam().abouts);
+    if (other != hwnd_) {
+        DestroyWindow(other);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SysCommandTest,
+                         ::testing::Values(SysCommandCase{"About", false, kAboutCommandId, 1},
+                                           SysCommandCase{"AnotherItem", false, kAboutCommandId + 1, 0},
+                                           SysCommandCase{"Minimise", false, SC_MINIMIZE, 0},
+                                           SysCommandCase{"Close", false, SC_CLOSE, 0},
+                                           SysCommandCase{"AboutOfAnotherWindow", true, kAboutCommandId, 0}),
+                         [](const auto& tested) { return std::string(tested.param.what); });
 
 // ---- taskbar --------------------------------------------------------------------------------
 

@@ -14,9 +14,11 @@ constexpr UINT kAppendPosition = 0xFFFF;
 
 } // namespace
 
-Win32Workstation::Win32Workstation() : api_(std::make_unique<Win32Api>()) {}
+Win32Workstation::Win32Workstation(std::unique_ptr<SysCommandSource> commands)
+    : api_(std::make_unique<Win32Api>()), commands_(std::move(commands)) {}
 
-Win32Workstation::Win32Workstation(const Win32Api& api) : api_(std::make_unique<Win32Api>(api)) {}
+Win32Workstation::Win32Workstation(const Win32Api& api, std::unique_ptr<SysCommandSource> commands)
+    : api_(std::make_unique<Win32Api>(api)), commands_(std::move(commands)) {}
 
 Win32Workstation::~Win32Workstation() = default;
 
@@ -80,11 +82,23 @@ void Win32Workstation::SetCursorPos(int x, int y) {
     api_->setCursorPos(x, y);
 }
 
-void Win32Workstation::AddAboutMenuItem() {
+void Win32Workstation::InstallWindowMenu(std::function<void()> onAbout) {
     HMENU menu = api_->getSystemMenu(reinterpret_cast<HWND>(window_), FALSE);
     // No item has the identifier 0xFFFF, so the separator is appended as well.
     api_->insertMenu(menu, kAppendPosition, MF_SEPARATOR, kAboutCommandId, "");
     api_->insertMenu(menu, kAppendPosition, MF_BYPOSITION, kAboutCommandId, kAboutItemText);
+    onAbout_ = std::move(onAbout);
+    if (commands_) {
+        commands_->Watch(
+            [this](std::uintptr_t window, std::uintptr_t command) { OnSysCommand(window, command); });
+    }
+}
+
+void Win32Workstation::OnSysCommand(std::uintptr_t window, std::uintptr_t command) {
+    // The item's own identifier, on the main window only.
+    if (window == window_ && command == kAboutCommandId && onAbout_) {
+        onAbout_();
+    }
 }
 
 } // namespace telvor

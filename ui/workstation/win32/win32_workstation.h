@@ -5,6 +5,7 @@
 #include "ui/workstation/workstation.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,10 +16,21 @@ struct Win32Api;
 // Window-menu command of the About item; WM_SYSCOMMAND carries it as its wParam.
 inline constexpr unsigned kAboutCommandId = 1025;
 
+// Where the WM_SYSCOMMAND messages of the program's windows come from: in the program a
+// native event filter on the application, in the tests the test window's procedure.
+class SysCommandSource {
+public:
+    using Handler = std::function<void(std::uintptr_t window, std::uintptr_t command)>;
+    virtual ~SysCommandSource() = default;
+    // From now on every WM_SYSCOMMAND goes to `handler`, which leaves its default handling alone.
+    virtual void Watch(Handler handler) = 0;
+};
+
 class Win32Workstation final : public Workstation {
 public:
-    Win32Workstation();
-    explicit Win32Workstation(const Win32Api& api);
+    // Without a source of WM_SYSCOMMAND the About item is there, and choosing it does nothing.
+    explicit Win32Workstation(std::unique_ptr<SysCommandSource> commands = nullptr);
+    explicit Win32Workstation(const Win32Api& api, std::unique_ptr<SysCommandSource> commands = nullptr);
     ~Win32Workstation() override;
 
     // Keeps the HWND for the window menu.
@@ -30,11 +42,17 @@ public:
     void SetCursorShown(bool show) override;
     void MoveMouseTo(std::uint16_t x, std::uint16_t y) override;
     void SetCursorPos(int x, int y) override;
-    void AddAboutMenuItem() override;
+    // Appends the separator and the item to the system's window menu, and hears the item's
+    // WM_SYSCOMMAND for the main window.
+    void InstallWindowMenu(std::function<void()> onAbout) override;
 
 private:
+    void OnSysCommand(std::uintptr_t window, std::uintptr_t command);
+
     std::unique_ptr<Win32Api> api_;
+    std::unique_ptr<SysCommandSource> commands_;
     std::uintptr_t window_ = 0;
+    std::function<void()> onAbout_;
 };
 
 } // namespace telvor

@@ -1,6 +1,7 @@
 #include "ui/workstation/x11/x11_workstation.h"
 
 #include "ui/workstation/keyboard_layouts.h"
+#include "ui/workstation/own_window_menu.h"
 #include "ui/workstation/unavailable_operations.h"
 
 #include <QEvent>
@@ -82,8 +83,17 @@ X11Workstation::~X11Workstation() = default;
 void X11Workstation::AttachMainWindow(const MainWindowRef& window) {
     keeper_.reset();
     if (auto* widget = static_cast<QWidget*>(window.toolkitWindow)) {
+        menu_.Attach(widget->window());
         keeper_ = std::make_unique<FullScreenKeeper>(widget->window());
     }
+}
+
+void X11Workstation::InstallWindowMenu(std::function<void()> onAbout) {
+    menu_.Install(std::move(onAbout));
+}
+
+void X11Workstation::SetRightClickOpensMenu(std::function<bool()> mayOpen) {
+    menu_.SetRightClickOpens(std::move(mayOpen));
 }
 
 void X11Workstation::PlayResourceSound(const std::string& name) {

@@ -4,6 +4,7 @@
 // undoes it if the program dies); the cursor, the pointer and the keyboard group go through
 // a connection of our own; the sounds through Qt Multimedia.
 
+#include "ui/workstation/own_window_menu.h"
 #include "ui/workstation/resource_sounds.h"
 #include "ui/workstation/workstation.h"
 #include "ui/workstation/x11/x11_session.h"
@@ -28,8 +29,9 @@ public:
     void SetCursorShown(bool show) override;
     void MoveMouseTo(std::uint16_t x, std::uint16_t y) override;
     void SetCursorPos(int x, int y) override;
-    // The main window has a window menu of its own with the item in it.
-    void AddAboutMenuItem() override {}
+    // Window managers' window menus take no items: the main window gets one of its own.
+    void InstallWindowMenu(std::function<void()> onAbout) override;
+    void SetRightClickOpensMenu(std::function<bool()> mayOpen) override;
 
 private:
     class FullScreenKeeper;
@@ -37,6 +39,7 @@ private:
     X11Session session_;
     ResourceSounds sounds_;
     std::unique_ptr<FullScreenKeeper> keeper_;
+    OwnWindowMenuSlot menu_;
     std::set<std::string> warnedLayouts_;
 };
 

@@ -1,0 +1,75 @@
+#include "ui/workstation/own_window_menu.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QShortcut>
+#include <QWidget>
+
+namespace telvor {
+
+OwnWindowMenu::OwnWindowMenu(QWidget* window, std::function<void()> onAbout)
+    : QObject(window), window_(window), onAbout_(std::move(onAbout)) {
+    menu_ = new QMenu(window);
+    menu_->setObjectName(QStringLiteral("WindowMenu"));
+    menu_->addAction(QString::fromUtf8("Свернуть"), window, [window] { window->showMinimized(); });
+    menu_->addAction(QString::fromUtf8("Закрыть"), window, [window] { window->close(); });
+    menu_->addSeparator();
+    menu_->addAction(QString::fromUtf8("О программе"), this, [this] {
+        if (onAbout_) {
+            onAbout_();
+        }
+    });
+    altSpace_ = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), window);
+    connect(altSpace_, &QShortcut::activated, this, [this] {
+        if (window_ && menu_) {
+            menu_->popup(window_->mapToGlobal(QPoint(0, 0)));
+        }
+    });
+    // The window sees a right click that none of its controls took for itself.
+    window->installEventFilter(this);
+}
+
+OwnWindowMenu::~OwnWindowMenu() {
+    if (window_) {
+        window_->removeEventFilter(this);
+    }
+    delete altSpace_.data();
+    delete menu_.data();
+}
+
+bool OwnWindowMenu::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_ && event->type() == QEvent::ContextMenu && menu_ != nullptr) {
+        if (mayOpen_ && !mayOpen_()) {
+            return false;
+        }
+        menu_->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+        event->accept();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+OwnWindowMenuSlot::~OwnWindowMenuSlot() {
+    delete menu_.data();
+}
+
+void OwnWindowMenuSlot::Attach(QWidget* window) {
+    window_ = window;
+}
+
+void OwnWindowMenuSlot::Install(std::function<void()> onAbout) {
+    delete menu_.data();
+    if (window_) {
+        menu_ = new OwnWindowMenu(window_, std::move(onAbout));
+        menu_->SetRightClickOpens(mayOpen_);
+    }
+}
+
+void OwnWindowMenuSlot::SetRightClickOpens(std::function<bool()> mayOpen) {
+    mayOpen_ = std::move(mayOpen);
+    if (menu_) {
+        menu_->SetRightClickOpens(mayOpen_);
+    }
+}
+
+} // namespace telvor
