@@ -6,6 +6,7 @@
 #include <clocale>
 
 #include "app/command_line.h"
+#include "app/operator_language.h"
 #include "app/settings.h"
 #include "exam/clock.h"
 #include "exam/operator_gate.h"
@@ -53,6 +54,7 @@ std::unique_ptr<ExamRecorder> CreateExamRecorder() {
 int RunExamination(int argc, char** argv) {
     QApplication app(argc, argv);
     SetUpApplication(app);
+    const ScopedOperatorLanguage language(EnvironmentLanguage());
     // The report's regional forms are those of the user's locale.
     std::setlocale(LC_ALL, "");
     SystemClock clock;

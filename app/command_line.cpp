@@ -1,18 +1,27 @@
 #include "app/command_line.h"
 
+#include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
 #include <clocale>
-#include <cstdio>
+#include <filesystem>
 #include <iostream>
+#include <map>
+#include <set>
 #include <sodium.h>
 
+#include "app/console_text.h"
+#include "app/operator_language.h"
 #include "app/settings.h"
-#include "results/report_command.h"
+#include "results/regional_formats.h"
+#include "results/report_text.h"
 #include "results/storage/durable_file.h"
 #include "results/storage/password_hash.h"
+#include "results/storage/report_file.h"
 #include "results/storage/summary.h"
+#include "ui/operator_messages.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -31,26 +40,209 @@ namespace telvor {
 
 namespace {
 
-constexpr int kDone = 0;
-constexpr int kFailed = 1;
-constexpr int kBadArguments = 2;
+namespace fs = std::filesystem;
 
-constexpr const char* kUsage =
-    "Использование:\n"
-    "  telvor-quent [--config FILE]                    обследование\n"
-    "  telvor-quent --report FILE.json [--encoding utf-8|cp1251]\n"
-    "                                                  отчёт по файлу результатов\n"
-    "  telvor-quent --summary [FOLDER]                 сводка CSV по папке результатов\n"
-    "  telvor-quent --set-operator NAME                имя и пароль оператора\n"
-    "  telvor-quent --results-dir DIR                  папка результатов\n"
-    "  telvor-quent --report-encoding utf-8|cp1251     кодировка сохраняемых отчётов\n"
-    "  telvor-quent --help | --version\n"
-    "--config FILE: файл настроек вместо стандартного, для любой команды.\n";
+// The context of the command line's own texts.
+struct CommandLine {
+    Q_DECLARE_TR_FUNCTIONS(CommandLine)
+};
 
-int BadArguments(std::ostream& err, const std::string& problem) {
-    err << "telvor-quent: " << problem << ". Справка: telvor-quent --help\n";
-    return kBadArguments;
+// A text of the option table, marked with QT_TRANSLATE_NOOP.
+QString Translated(const char* text) {
+    return QCoreApplication::translate("CommandLine", text);
 }
+
+// What a command line asks for: one command, or the examination window.
+enum class Verb { Any, Window, Report, Summary, Settings, Help, Version };
+
+struct OptionSpec {
+    const char* name;        // long name, without the dashes
+    const char* shortName;   // nullptr: none
+    const char* valueName;   // nullptr: a switch
+    const char* description; // translated in the context "CommandLine"; '\n' breaks the line
+    Verb verb;               // the command it names or belongs to; Any: every command
+    bool namesVerb;          // giving it chooses the command
+};
+
+// Every option of the program, in the order --help lists them. A new option is one line here
+// (and its command's work below).
+const OptionSpec kOptions[] = {
+    {"report", nullptr, "FILE.json", QT_TRANSLATE_NOOP("CommandLine", "печатает отчёт по файлу результатов"),
+     Verb::Report, true},
+    {"encoding", nullptr, "utf-8|cp1251",
+     QT_TRANSLATE_NOOP("CommandLine", "кодировка отчёта --report\n(если не указана — как в настройках)"),
+     Verb::Report, false},
+    {"summary", nullptr, nullptr,
+     QT_TRANSLATE_NOOP("CommandLine", "печатает сводку CSV по папке результатов FOLDER\n"
+                                      "(если она не указана — по папке из настроек)"),
+     Verb::Summary, true},
+    {"set-operator", nullptr, "NAME",
+     QT_TRANSLATE_NOOP("CommandLine", "записывает в настройки имя и пароль оператора\n"
+                                      "(пароль спрашивается дважды; из канала — одна строка)"),
+     Verb::Settings, true},
+    {"results-dir", nullptr, "DIR",
+     QT_TRANSLATE_NOOP("CommandLine", "записывает в настройки папку результатов"), Verb::Settings, true},
+    {"report-encoding", nullptr, "utf-8|cp1251",
+     QT_TRANSLATE_NOOP("CommandLine", "записывает в настройки кодировку сохраняемых отчётов"), Verb::Settings,
+     true},
+    {"config", nullptr, "FILE",
+     QT_TRANSLATE_NOOP("CommandLine", "файл настроек вместо стандартного, для любой команды"), Verb::Any,
+     false},
+    {"help", "h", nullptr, QT_TRANSLATE_NOOP("CommandLine", "печатает эту справку"), Verb::Help, true},
+    {"version", nullptr, nullptr, QT_TRANSLATE_NOOP("CommandLine", "печатает версию программы"),
+     Verb::Version, true},
+};
+
+struct PositionalSpec {
+    const char* name;
+    const char* description;
+    Verb verb;
+};
+const PositionalSpec kFolderArgument = {
+    "FOLDER", QT_TRANSLATE_NOOP("CommandLine", "папка результатов для --summary"), Verb::Summary};
+
+// The parser's own texts, worded in the operator's language by the same translation files.
+[[maybe_unused]] const char* const kParserTexts[] = {
+    QT_TRANSLATE_NOOP("QCommandLineParser", "Missing value after '%1'."),
+    QT_TRANSLATE_NOOP("QCommandLineParser", "Unexpected value after '%1'."),
+};
+
+const OptionSpec* VerbOption(Verb verb) {
+    for (const OptionSpec& o : kOptions) {
+        if (o.verb == verb && o.namesVerb) {
+            return &o;
+        }
+    }
+    return nullptr;
+}
+
+QString Dashed(const OptionSpec& o) {
+    return QStringLiteral("--") + QLatin1String(o.name);
+}
+
+QString Quoted(const QString& text) {
+    return CommandLine::tr("«%1»").arg(text);
+}
+
+struct ParsedCommandLine {
+    Verb verb = Verb::Window;
+    std::map<std::string, QString> values; // by long name; a switch has an empty value
+    QString folder;                        // the positional argument
+    std::optional<QString> error;          // bad usage, worded for the operator
+
+    bool Has(const char* name) const { return values.count(name) != 0; }
+    QString Value(const char* name) const {
+        const auto it = values.find(name);
+        return it == values.end() ? QString() : it->second;
+    }
+};
+
+ParsedCommandLine Parse(const std::vector<std::string>& args) {
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+    for (const OptionSpec& o : kOptions) {
+        QStringList names{QLatin1String(o.name)};
+        if (o.shortName != nullptr) {
+            names.prepend(QLatin1String(o.shortName));
+        }
+        parser.addOption(o.valueName != nullptr
+                             ? QCommandLineOption(names, QString(), QLatin1String(o.valueName))
+                             : QCommandLineOption(names));
+    }
+    QStringList list{QStringLiteral("telvor-quent")};
+    for (const std::string& a : args) {
+        list << QString::fromStdString(a);
+    }
+
+    ParsedCommandLine p;
+    const auto fail = [&p](const QString& message) {
+        p.error = message;
+        return p;
+    };
+    if (!parser.parse(list)) {
+        const QStringList unknown = parser.unknownOptionNames();
+        if (!unknown.isEmpty()) {
+            const QString& name = unknown.first();
+            return fail(
+                CommandLine::tr("неизвестный параметр %1")
+                    .arg(Quoted((name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name)));
+        }
+        QString text = parser.errorText();
+        if (text.endsWith(QLatin1Char('.'))) {
+            text.chop(1);
+        }
+        return fail(text);
+    }
+
+    std::set<Verb> verbs;
+    for (const OptionSpec& o : kOptions) {
+        if (!parser.isSet(QLatin1String(o.name))) {
+            continue;
+        }
+        const QStringList given = parser.values(QLatin1String(o.name));
+        if (o.valueName != nullptr && given.size() > 1) {
+            return fail(CommandLine::tr("параметр %1 указан больше одного раза").arg(Quoted(Dashed(o))));
+        }
+        p.values[o.name] = given.isEmpty() ? QString() : given.first();
+        if (o.namesVerb) {
+            verbs.insert(o.verb);
+        }
+    }
+    if (verbs.size() > 1) {
+        QStringList named;
+        for (const OptionSpec& o : kOptions) {
+            if (o.namesVerb && p.Has(o.name)) {
+                named << Dashed(o);
+            }
+        }
+        return fail(CommandLine::tr("команды нельзя совмещать: %1").arg(named.join(QStringLiteral(", "))));
+    }
+    p.verb = verbs.empty() ? Verb::Window : *verbs.begin();
+    for (const OptionSpec& o : kOptions) {
+        if (p.Has(o.name) && o.verb != Verb::Any && o.verb != p.verb) {
+            return fail(
+                CommandLine::tr("%1 относится только к %2").arg(Dashed(o), Dashed(*VerbOption(o.verb))));
+        }
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (!positional.isEmpty() && p.verb != kFolderArgument.verb) {
+        return fail(CommandLine::tr("лишний аргумент %1").arg(Quoted(positional.first())));
+    }
+    if (positional.size() > 1) {
+        return fail(CommandLine::tr("лишний аргумент %1").arg(Quoted(positional[1])));
+    }
+    p.folder = positional.value(0);
+    for (const char* name : {"encoding", "report-encoding"}) {
+        if (p.Has(name) && !ParseReportEncoding(p.Value(name).toStdString())) {
+            return fail(CommandLine::tr("кодировка %1 неизвестна: нужна utf-8 или cp1251")
+                            .arg(Quoted(p.Value(name))));
+        }
+    }
+    return p;
+}
+
+// Writes operator messages in the console's character set.
+class Console {
+public:
+    explicit Console(CommandLineStreams& s) : s_(s) {}
+
+    CommandLineStreams& Streams() { return s_; }
+    void Out(const QString& text) { s_.out << ConsoleBytes(text, s_.consoleCharset); }
+    void Err(const QString& text) { s_.err << ConsoleBytes(text, s_.consoleCharset) << std::flush; }
+    // One line on err, "telvor-quent: " first.
+    void Message(const QString& text) { Err(QStringLiteral("telvor-quent: ") + text + QLatin1Char('\n')); }
+    int Fail(const Problem& problem) {
+        Message(OperatorMessage(problem));
+        return ExitStatusFor(problem);
+    }
+    int BadUsage(const QString& text) {
+        Message(CommandLine::tr("%1. Справка: telvor-quent --help").arg(text));
+        return kExitBadInput;
+    }
+
+private:
+    CommandLineStreams& s_;
+};
 
 // The password as typed, echo off on a terminal; one line from a pipe.
 std::optional<std::string> ReadLine(std::istream& in, bool hidden) {
@@ -102,15 +294,16 @@ void Wipe(std::string& secret) {
     secret.clear();
 }
 
-std::optional<std::string> AskPassword(CommandLineStreams& s) {
+std::optional<std::string> AskPassword(Console& console) {
+    CommandLineStreams& s = console.Streams();
     if (!s.inIsTerminal) {
         return ReadLine(s.in, false);
     }
-    s.err << "Пароль оператора (пустой — без пароля): " << std::flush;
+    console.Err(CommandLine::tr("Пароль оператора (пустой — без пароля): "));
     std::optional<std::string> first = ReadLine(s.in, true);
-    s.err << "\nПовторите пароль: " << std::flush;
+    console.Err(QStringLiteral("\n") + CommandLine::tr("Повторите пароль: "));
     std::optional<std::string> second = ReadLine(s.in, true);
-    s.err << "\n";
+    console.Err(QStringLiteral("\n"));
     if (!first || !second) {
         return std::nullopt;
     }
@@ -118,87 +311,137 @@ std::optional<std::string> AskPassword(CommandLineStreams& s) {
     Wipe(*second);
     if (!same) {
         Wipe(*first);
-        s.err << "telvor-quent: пароли не совпадают, настройки не изменены.\n";
+        console.Message(CommandLine::tr("пароли не совпадают, настройки не изменены."));
         return std::nullopt;
     }
     return first;
 }
 
-struct Parsed {
-    std::optional<std::string> config;
-    bool help = false;
-    bool version = false;
-    std::optional<std::string> reportFile;
-    std::optional<std::string> reportEncoding; // of --report
-    bool summary = false;
-    std::optional<std::string> summaryFolder;
-    std::optional<std::string> setOperator;
-    std::optional<std::string> resultsDir;
-    std::optional<std::string> defaultEncoding; // --report-encoding
-};
+Problem FileProblem(const std::error_code& ec, const fs::path& file) {
+    ProblemCode code = ProblemCode::ReadFailed;
+    if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory) {
+        code = ProblemCode::FileMissing;
+    } else if (ec == std::errc::permission_denied) {
+        code = ProblemCode::AccessDenied;
+    }
+    return {code, PathToUtf8(file), {}};
+}
 
-// nullopt when the arguments were accepted; otherwise the exit status.
-std::optional<int> Parse(const std::vector<std::string>& args, Parsed& p, std::ostream& err) {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const auto value = [&](std::optional<std::string>& into) -> bool {
-            if (i + 1 >= args.size()) {
-                BadArguments(err, "параметру " + a + " нужно значение");
-                return false;
-            }
-            into = args[++i];
-            return true;
-        };
-        if (a == "--help" || a == "-h") {
-            p.help = true;
-        } else if (a == "--version") {
-            p.version = true;
-        } else if (a == "--config") {
-            if (!value(p.config)) {
-                return kBadArguments;
-            }
-        } else if (a == "--report") {
-            if (!value(p.reportFile)) {
-                return kBadArguments;
-            }
-        } else if (a == "--encoding") {
-            if (!value(p.reportEncoding)) {
-                return kBadArguments;
-            }
-        } else if (a == "--summary") {
-            p.summary = true;
-            if (i + 1 < args.size() && !args[i + 1].starts_with("--")) {
-                p.summaryFolder = args[++i];
-            }
-        } else if (a == "--set-operator") {
-            if (!value(p.setOperator)) {
-                return kBadArguments;
-            }
-        } else if (a == "--results-dir") {
-            if (!value(p.resultsDir)) {
-                return kBadArguments;
-            }
-        } else if (a == "--report-encoding") {
-            if (!value(p.defaultEncoding)) {
-                return kBadArguments;
-            }
-        } else {
-            return BadArguments(err, "неизвестный параметр «" + a + "»");
+// A file named on the command line, read whole when it is a regular file of a sane size.
+Result<std::string> ReadInputFile(const fs::path& file) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(file, ec);
+    if (ec || !fs::exists(status)) {
+        return FileProblem(ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory), file);
+    }
+    if (!fs::is_regular_file(status)) {
+        return Problem{ProblemCode::NotRegularFile, PathToUtf8(file), {}};
+    }
+    const std::uintmax_t size = fs::file_size(file, ec);
+    if (!ec && size > kMaxResultsFileBytes) {
+        return Problem{ProblemCode::TooLarge, PathToUtf8(file), {}};
+    }
+    std::string text;
+    if (!ReadWholeFile(file, text, ec)) {
+        return FileProblem(ec, file);
+    }
+    if (text.size() > kMaxResultsFileBytes) {
+        return Problem{ProblemCode::TooLarge, PathToUtf8(file), {}};
+    }
+    return text;
+}
+
+SettingsFile Settings(const ParsedCommandLine& p) {
+    return SettingsFile(p.Value("config"));
+}
+
+int PrintReport(const ParsedCommandLine& p, Console& console) {
+    const std::string file = p.Value("report").toStdString();
+    ReportEncoding encoding = ReportEncoding::Utf8;
+    if (p.Has("encoding")) {
+        encoding = *ParseReportEncoding(p.Value("encoding").toStdString());
+    } else {
+        // Reports come out as the program saves them.
+        encoding = Settings(p).Encoding().value_or(ReportEncoding::Utf8);
+    }
+    const Result<std::string> text = ReadInputFile(PathFromUtf8(file));
+    if (!text) {
+        return console.Fail(text.problem());
+    }
+    const Result<std::string> report = ReportText(*text, SystemRegionalFormats(), encoding);
+    if (!report) {
+        const Problem& inside = report.problem();
+        const std::string detail = inside.where.empty() ? inside.detail : inside.where + ": " + inside.detail;
+        return console.Fail({inside.code, file, detail});
+    }
+    std::ostream& out = console.Streams().out;
+    out.write(report->data(), static_cast<std::streamsize>(report->size()));
+    out.flush();
+    if (!out) {
+        return console.Fail(
+            {ProblemCode::WriteFailed, CommandLine::tr("стандартный вывод").toStdString(), {}});
+    }
+    return kExitDone;
+}
+
+int PrintSummary(const ParsedCommandLine& p, Console& console) {
+    QString folder = p.folder;
+    if (folder.isEmpty()) {
+        folder = Settings(p).ResultsDir();
+    }
+    const fs::path path = PathFromUtf8(folder.toStdString());
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (ec || !fs::exists(status)) {
+        return console.Fail(
+            FileProblem(ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory), path));
+    }
+    if (!fs::is_directory(status)) {
+        return console.Fail({ProblemCode::NotAFolder, PathToUtf8(path), {}});
+    }
+    return PrintResultsSummary(path, console.Streams().out, console.Streams().err) == 0 ? kExitDone
+                                                                                        : kExitFailed;
+}
+
+int ChangeSettings(const ParsedCommandLine& p, Console& console) {
+    SettingsFile settings = Settings(p);
+    if (p.Has("set-operator")) {
+        std::optional<std::string> password = AskPassword(console);
+        if (!password) {
+            console.Message(CommandLine::tr("пароль не получен, настройки не изменены."));
+            return kExitFailed;
         }
+        std::optional<std::string> hash;
+        if (!password->empty()) {
+            hash = HashPassword(*password);
+            Wipe(*password);
+            if (!hash) {
+                console.Message(CommandLine::tr("пароль не удалось преобразовать, настройки не изменены."));
+                return kExitFailed;
+            }
+        }
+        settings.Set(kOperatorUserKey, p.Value("set-operator"));
+        settings.Set(kOperatorPasswordHashKey, QString::fromStdString(hash.value_or("")));
     }
-    const bool changesSettings = p.setOperator || p.resultsDir || p.defaultEncoding;
-    const int commands =
-        int{p.help} + int{p.version} + int{p.reportFile.has_value()} + int{p.summary} + int{changesSettings};
-    if (commands > 1) {
-        return BadArguments(err, "команды нельзя совмещать");
+    if (p.Has("results-dir")) {
+        // Kept absolute: a relative folder would depend on where the program is started.
+        const QString dir = p.Value("results-dir");
+        settings.Set(kResultsDirKey,
+                     dir.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(dir).absoluteFilePath()));
     }
-    if (p.reportEncoding && !p.reportFile) {
-        return BadArguments(err, "--encoding относится только к --report");
+    if (p.Has("report-encoding")) {
+        settings.Set(kReportEncodingKey, QString::fromStdString(ReportEncodingName(*ParseReportEncoding(
+                                             p.Value("report-encoding").toStdString()))));
     }
-    if (p.defaultEncoding && !ParseReportEncoding(*p.defaultEncoding)) {
-        return BadArguments(err, "кодировка «" + *p.defaultEncoding + "» неизвестна: нужна utf-8 или cp1251");
+    std::string error;
+    if (!settings.Save(error)) {
+        console.Message(QString::fromStdString(error));
+        return kExitFailed;
     }
-    return std::nullopt;
+    console.Out(
+        CommandLine::tr("Настройки записаны в %1.").arg(Quoted(QDir::toNativeSeparators(settings.Path()))) +
+        QLatin1Char('\n'));
+    return kExitDone;
 }
 
 void BinaryStdout() {
@@ -208,85 +451,114 @@ void BinaryStdout() {
 #endif
 }
 
-int ChangeSettings(const Parsed& p, CommandLineStreams& s) {
-    SettingsFile settings(QString::fromStdString(p.config.value_or("")));
-    if (p.setOperator) {
-        std::optional<std::string> password = AskPassword(s);
-        if (!password) {
-            s.err << "telvor-quent: пароль не получен, настройки не изменены.\n";
-            return kFailed;
-        }
-        std::optional<std::string> hash;
-        if (!password->empty()) {
-            hash = HashPassword(*password);
-            Wipe(*password);
-            if (!hash) {
-                s.err << "telvor-quent: пароль не удалось преобразовать, настройки не изменены.\n";
-                return kFailed;
-            }
-        }
-        settings.Set(kOperatorUserKey, QString::fromStdString(*p.setOperator));
-        settings.Set(kOperatorPasswordHashKey, QString::fromStdString(hash.value_or("")));
+} // namespace
+
+int ExitStatusFor(const Problem& problem) {
+    switch (problem.code) {
+    case ProblemCode::FileMissing:
+    case ProblemCode::NotRegularFile:
+    case ProblemCode::NotAFolder:
+    case ProblemCode::BadData:
+    case ProblemCode::TooLarge:
+    case ProblemCode::BadUsage:
+    case ProblemCode::NotInEncoding:
+        return kExitBadInput;
+    case ProblemCode::AccessDenied:
+    case ProblemCode::ReadFailed:
+    case ProblemCode::WriteFailed:
+    case ProblemCode::DiskFull:
+    case ProblemCode::AlreadyExists:
+        return kExitFailed;
     }
-    if (p.resultsDir) {
-        // Kept absolute: a relative folder would depend on where the program is started.
-        const QString dir = QString::fromStdString(*p.resultsDir);
-        settings.Set(kResultsDirKey,
-                     dir.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(dir).absoluteFilePath()));
-    }
-    if (p.defaultEncoding) {
-        settings.Set(kReportEncodingKey,
-                     QString::fromStdString(ReportEncodingName(*ParseReportEncoding(*p.defaultEncoding))));
-    }
-    std::string error;
-    if (!settings.Save(error)) {
-        s.err << "telvor-quent: " << error << "\n";
-        return kFailed;
-    }
-    s.out << "Настройки записаны в «" << QDir::toNativeSeparators(settings.Path()).toStdString() << "».\n";
-    return kDone;
+    return kExitFailed;
 }
 
-} // namespace
+QString HelpText() {
+    const QString program = QStringLiteral("telvor-quent");
+    QString text =
+        CommandLine::tr("TELVOR-Quent: методика диагностики кратковременной зрительной памяти на числа.\n"
+                        "Без команды открывается окно обследования.") +
+        QStringLiteral("\n\n") + CommandLine::tr("Использование:") + QLatin1Char('\n');
+    const auto form = [](const OptionSpec& o) {
+        QString f = Dashed(o);
+        if (o.valueName != nullptr) {
+            f += QLatin1Char(' ') + QLatin1String(o.valueName);
+        }
+        return f;
+    };
+    // One line per command: its option, then what belongs to it.
+    text += QStringLiteral("  ") + program + QStringLiteral(" [--config FILE]\n");
+    for (const OptionSpec& command : kOptions) {
+        if (!command.namesVerb) {
+            continue;
+        }
+        QString line = QStringLiteral("  ") + program + QLatin1Char(' ') + form(command);
+        for (const OptionSpec& o : kOptions) {
+            if (o.verb == command.verb && !o.namesVerb) {
+                line += QStringLiteral(" [") + form(o) + QLatin1Char(']');
+            }
+        }
+        if (command.verb == kFolderArgument.verb) {
+            line += QStringLiteral(" [") + QLatin1String(kFolderArgument.name) + QLatin1Char(']');
+        }
+        text += line + QLatin1Char('\n');
+    }
+
+    constexpr int kColumn = 32;
+    const auto entry = [&](QString names, const char* description) {
+        names = QStringLiteral("  ") + names;
+        names += names.size() < kColumn ? QString(kColumn - names.size(), QLatin1Char(' '))
+                                        : QLatin1Char('\n') + QString(kColumn, QLatin1Char(' '));
+        text +=
+            names +
+            Translated(description).replace(QLatin1Char('\n'), QLatin1Char('\n') + QString(kColumn, ' ')) +
+            QLatin1Char('\n');
+    };
+    text += QLatin1Char('\n') + CommandLine::tr("Параметры:") + QLatin1Char('\n');
+    for (const OptionSpec& o : kOptions) {
+        const QString shortForm =
+            o.shortName != nullptr ? QStringLiteral("-") + QLatin1String(o.shortName) + QStringLiteral(", ")
+                                   : QString();
+        entry(shortForm + form(o), o.description);
+    }
+    text += QLatin1Char('\n') + CommandLine::tr("Аргументы:") + QLatin1Char('\n');
+    entry(QLatin1String(kFolderArgument.name), kFolderArgument.description);
+
+    text += QLatin1Char('\n') + CommandLine::tr("Коды завершения:") + QLatin1Char('\n');
+    text += QStringLiteral("  0  ") + CommandLine::tr("выполнено") + QLatin1Char('\n');
+    text += QStringLiteral("  1  ") +
+            CommandLine::tr("программа не смогла это сделать (чтение, запись, настройки)") +
+            QLatin1Char('\n');
+    text += QStringLiteral("  2  ") +
+            CommandLine::tr("неверные данные или вызов (параметры, файл не того вида)") + QLatin1Char('\n');
+    return text;
+}
 
 std::optional<int> RunCommandLine(const std::vector<std::string>& args, CommandLineStreams s,
                                   GuiOptions& gui) {
-    Parsed p;
-    if (const std::optional<int> status = Parse(args, p, s.err)) {
-        return status;
+    Console console(s);
+    const ParsedCommandLine p = Parse(args);
+    if (p.error) {
+        return console.BadUsage(*p.error);
     }
-    if (p.help) {
-        s.out << kUsage;
-        return kDone;
-    }
-    if (p.version) {
+    switch (p.verb) {
+    case Verb::Help:
+        console.Out(HelpText());
+        return kExitDone;
+    case Verb::Version:
         s.out << "TELVOR-Quent " << TELVOR_VERSION << "\n";
-        return kDone;
+        return kExitDone;
+    case Verb::Report:
+        return PrintReport(p, console);
+    case Verb::Summary:
+        return PrintSummary(p, console);
+    case Verb::Settings:
+        return ChangeSettings(p, console);
+    case Verb::Any:
+    case Verb::Window:
+        break;
     }
-    if (p.reportFile) {
-        std::vector<std::string> reportArgs = {"--report", *p.reportFile};
-        std::optional<std::string> encoding = p.reportEncoding;
-        if (!encoding) {
-            // Reports come out as the program saves them.
-            const SettingsFile settings(QString::fromStdString(p.config.value_or("")));
-            encoding = ReportEncodingName(settings.Encoding().value_or(ReportEncoding::Utf8));
-        }
-        reportArgs.push_back("--encoding");
-        reportArgs.push_back(*encoding);
-        return RunReportCommand(reportArgs, s.out, s.err);
-    }
-    if (p.summary) {
-        std::string folder = p.summaryFolder.value_or("");
-        if (folder.empty()) {
-            const SettingsFile settings(QString::fromStdString(p.config.value_or("")));
-            folder = settings.ResultsDir().toStdString();
-        }
-        return PrintResultsSummary(PathFromUtf8(folder), s.out, s.err);
-    }
-    if (p.setOperator || p.resultsDir || p.defaultEncoding) {
-        return ChangeSettings(p, s);
-    }
-    gui.configFile = QString::fromStdString(p.config.value_or(""));
+    gui.configFile = p.Value("config");
     return std::nullopt;
 }
 
@@ -295,6 +567,10 @@ std::optional<int> HandleCommandLine(int argc, char** argv, GuiOptions& gui) {
     for (int i = 1; i < argc; ++i) {
         // UTF-8 on POSIX; the ANSI code page on Windows.
         args.push_back(QString::fromLocal8Bit(argv[i]).toStdString());
+    }
+    if (const ParsedCommandLine window = Parse(args); !window.error && window.verb == Verb::Window) {
+        gui.configFile = window.Value("config");
+        return std::nullopt;
     }
     BinaryStdout();
     // The report's regional forms are those of the user's locale.
@@ -306,7 +582,10 @@ std::optional<int> HandleCommandLine(int argc, char** argv, GuiOptions& gui) {
 #else
     const bool terminal = ::isatty(STDIN_FILENO) != 0;
 #endif
-    return RunCommandLine(args, {std::cout, std::cerr, std::cin, terminal}, gui);
+    // For the messages' translations; a command needs no window.
+    QCoreApplication app(argc, argv);
+    const ScopedOperatorLanguage language(EnvironmentLanguage());
+    return RunCommandLine(args, {std::cout, std::cerr, std::cin, terminal, ConsoleCharset()}, gui);
 }
 
 } // namespace telvor

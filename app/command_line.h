@@ -1,5 +1,6 @@
 #pragma once
-// The command line of telvor-quent. Without a command it starts the examination.
+// The command line of telvor-quent: every command and option, parsed once. Without a command
+// the examination window starts.
 
 #include <QString>
 
@@ -8,25 +9,41 @@
 #include <string>
 #include <vector>
 
+#include "exam/problem.h"
+
 namespace telvor {
+
+// The exit statuses, the same for every command.
+enum ExitStatus : int {
+    kExitDone = 0,     // done
+    kExitFailed = 1,   // the program could not do it: the system refused a read or a write
+    kExitBadInput = 2, // bad input or usage: the options, or a file that is not what it should be
+};
+int ExitStatusFor(const Problem& problem);
 
 struct GuiOptions {
     QString configFile; // empty: the platform's config location
 };
 
-// Runs the command the arguments name and gives its exit status; nullopt when
-// the examination window is to start, with `gui` filled in.
+// Runs the command the arguments name and gives its exit status; nullopt when the
+// examination window is to start, with `gui` filled in. Creates the application object
+// for a command itself, so it is called before the window's.
 std::optional<int> HandleCommandLine(int argc, char** argv, GuiOptions& gui);
 
-// The same over arguments without the program name, with the streams and the
-// password source given (tests pass their own).
+// The same over arguments without the program name (UTF-8), with the streams and the
+// password source given (tests pass their own). Messages are in the installed operator
+// language, written in `consoleCharset` (empty: UTF-8).
 struct CommandLineStreams {
     std::ostream& out;
     std::ostream& err;
     std::istream& in;
     bool inIsTerminal = false;
+    std::string consoleCharset;
 };
 std::optional<int> RunCommandLine(const std::vector<std::string>& args, CommandLineStreams streams,
                                   GuiOptions& gui);
+
+// The text --help prints, in the installed operator language.
+QString HelpText();
 
 } // namespace telvor

@@ -21,6 +21,8 @@ enum class ProblemCode {
     BadData,        // the contents are not what their format says
     TooLarge,       // the contents exceed the bounds the format allows
     BadUsage,       // a command line that cannot be carried out as written
+    NotInEncoding,  // a text holds a character the chosen encoding has no form for
+    NotAFolder,     // a file where a folder was expected
 };
 
 struct Problem {

@@ -1,17 +1,23 @@
 #include "app/command_line.h"
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSettings>
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
+#include "app/app_fixtures.h"
+#include "app/console_text.h"
+#include "app/operator_language.h"
 #include "app/settings.h"
 #include "results/results_file.h"
 #include "results/storage/summary.h"
 #include "results/text_encoding.h"
-#include "app/app_fixtures.h"
+
+// Exit statuses, the same for every command:
+//   0 done, 1 the program could not do it, 2 bad input or usage.
 
 namespace telvor {
 namespace {
@@ -21,6 +27,10 @@ using testing::PrivateHome;
 using testing::SampleComplete;
 using testing::Spit;
 
+std::string DataPath(const std::string& name) {
+    return std::string(TELVOR_RESULTS_DATA_DIR) + "/" + name;
+}
+
 struct Outcome {
     std::optional<int> status;
     std::string out;
@@ -28,23 +38,42 @@ struct Outcome {
     GuiOptions gui;
 };
 
-Outcome Invoke(const std::vector<std::string>& args, const std::string& input = {}) {
+struct InvokeOptions {
+    std::string input;
+    std::string charset;
+    bool brokenOutput = false;
+};
+
+Outcome Invoke(const std::vector<std::string>& args, const InvokeOptions& options = {}) {
     std::ostringstream out;
     std::ostringstream err;
-    std::istringstream in(input);
+    std::istringstream in(options.input);
+    if (options.brokenOutput) {
+        out.setstate(std::ios::badbit);
+    }
     Outcome o;
-    o.status = RunCommandLine(args, {out, err, in, false}, o.gui);
+    o.status = RunCommandLine(args, {out, err, in, false, options.charset}, o.gui);
     o.out = out.str();
     o.err = err.str();
     return o;
 }
 
+Outcome Invoke(const std::vector<std::string>& args, const std::string& input) {
+    return Invoke(args, InvokeOptions{input, {}, false});
+}
+
 class CommandLineTest : public ::testing::Test {
 protected:
     PrivateHome home;
+    ScopedOperatorLanguage russian{OperatorLanguage::Russian};
     std::string ini = (home.Dir() / "t.ini").string();
     QString Ini() const { return QString::fromStdString(ini); }
 };
+
+TEST_F(CommandLineTest, TheMessagesAreBuiltIn) {
+    EXPECT_TRUE(russian.Loaded());
+    EXPECT_TRUE(ScopedOperatorLanguage(OperatorLanguage::English).Loaded());
+}
 
 TEST_F(CommandLineTest, WithoutACommandTheWindowStarts) {
     const Outcome plain = Invoke({});
@@ -53,50 +82,222 @@ TEST_F(CommandLineTest, WithoutACommandTheWindowStarts) {
     const Outcome config = Invoke({"--config", ini});
     EXPECT_EQ(config.status, std::nullopt);
     EXPECT_EQ(config.gui.configFile, Ini());
+    EXPECT_EQ(config.err, "");
 }
 
+// A command line that cannot be carried out, in every command, and what it answers.
 struct BadCase {
     const char* label;
-    std::vector<std::string> args;
-    const char* mentioned;
+    std::vector<std::string> args; // "@x" stands for the data file x, "@ini" for the settings
+    int status;
+    const char* russian; // part of the message in each language
+    const char* english;
+    bool brokenOutput = false;
 };
 
-class BadArgumentsTest : public CommandLineTest, public ::testing::WithParamInterface<BadCase> {};
+void PrintTo(const BadCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
-TEST_P(BadArgumentsTest, ExitTwoWithAMessageAndChangeNothing) {
-    std::vector<std::string> args = GetParam().args;
-    args.insert(args.begin(), {"--config", ini});
-    const Outcome o = Invoke(args, "pw\n");
-    EXPECT_EQ(o.status, 2);
-    EXPECT_NE(o.err.find(GetParam().mentioned), std::string::npos) << o.err;
+class BadCommandLineTest : public CommandLineTest,
+                           public ::testing::WithParamInterface<std::tuple<BadCase, OperatorLanguage>> {};
+
+TEST_P(BadCommandLineTest, OneLineWithTheStatusAndNothingChanged) {
+    const auto& [c, language] = GetParam();
+    const ScopedOperatorLanguage chosen(language);
+    std::vector<std::string> args = {"--config", ini};
+    for (const std::string& a : c.args) {
+        args.push_back(a == "@ini" ? ini : a.starts_with("@") ? DataPath(a.substr(1)) : a);
+    }
+    const Outcome o = Invoke(args, InvokeOptions{"", {}, c.brokenOutput});
+    EXPECT_EQ(o.status, c.status);
+    const char* part = language == OperatorLanguage::Russian ? c.russian : c.english;
+    EXPECT_NE(o.err.find(part), std::string::npos) << o.err;
+    EXPECT_TRUE(o.err.starts_with("telvor-quent: ")) << o.err;
+    EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << o.err;
+    if (c.status == 2) {
+        const char* help = language == OperatorLanguage::Russian ? "Справка: telvor-quent --help"
+                                                                 : "Help: telvor-quent --help";
+        const bool usage = std::string_view(c.label).starts_with("usage_");
+        EXPECT_EQ(o.err.find(help) != std::string::npos, usage) << o.err;
+    }
     EXPECT_EQ(o.out, "");
     EXPECT_FALSE(fs::exists(ini));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BadArgumentsTest,
-    ::testing::Values(BadCase{"unknown", {"--frobnicate"}, "--frobnicate"},
-                      BadCase{"missing_value", {"--set-operator"}, "--set-operator"},
-                      BadCase{"two_commands", {"--summary", "/tmp", "--set-operator", "x"}, "совмещать"},
-                      BadCase{"encoding_alone", {"--encoding", "cp1251"}, "--report"},
-                      BadCase{"bad_encoding", {"--report-encoding", "koi8"}, "koi8"}),
-    [](const auto& p) { return std::string(p.param.label); });
+const BadCase kBadCases[] = {
+    {"usage_unknown",
+     {"--frobnicate"},
+     2,
+     "неизвестный параметр «--frobnicate»",
+     "unknown option \"--frobnicate\""},
+    {"usage_unknown_short", {"-x"}, 2, "«-x»", "\"-x\""},
+    {"usage_unknown_in_report", {"--report", "@example.json", "--html"}, 2, "«--html»", "\"--html\""},
+    {"usage_missing_value",
+     {"--set-operator"},
+     2,
+     "после «--set-operator» нужно значение",
+     "Missing value after '--set-operator'"},
+    {"usage_report_without_file", {"--report"}, 2, "«--report»", "'--report'"},
+    {"usage_value_of_a_switch",
+     {"--summary=x"},
+     2,
+     "у «--summary» не бывает значения",
+     "Unexpected value after '--summary'"},
+    {"usage_two_commands",
+     {"--summary", "/tmp", "--set-operator", "x"},
+     2,
+     "команды нельзя совмещать: --summary, --set-operator",
+     "cannot be combined: --summary, --set-operator"},
+    {"usage_report_and_summary",
+     {"--report", "@example.json", "--summary"},
+     2,
+     "нельзя совмещать",
+     "cannot be combined"},
+    {"usage_help_and_version", {"--help", "--version"}, 2, "нельзя совмещать", "cannot be combined"},
+    {"usage_encoding_alone",
+     {"--encoding", "cp1251"},
+     2,
+     "--encoding относится только к --report",
+     "--encoding goes only with --report"},
+    {"usage_encoding_with_summary",
+     {"--summary", "--encoding", "utf-8"},
+     2,
+     "только к --report",
+     "only with --report"},
+    {"usage_bad_default_encoding",
+     {"--report-encoding", "koi8"},
+     2,
+     "кодировка «koi8» неизвестна",
+     "unknown encoding \"koi8\""},
+    {"usage_bad_report_encoding",
+     {"--report", "@example.json", "--encoding", "koi8-r"},
+     2,
+     "«koi8-r»",
+     "\"koi8-r\""},
+    {"usage_two_files",
+     {"--report", "@example.json", "@example.json"},
+     2,
+     "лишний аргумент",
+     "unexpected argument"},
+    {"usage_argument_without_command",
+     {"results"},
+     2,
+     "лишний аргумент «results»",
+     "unexpected argument \"results\""},
+    {"usage_two_folders", {"--summary", "a", "b"}, 2, "лишний аргумент «b»", "unexpected argument \"b\""},
+    {"usage_report_twice",
+     {"--report", "a.json", "--report", "b.json"},
+     2,
+     "«--report» указан больше одного раза",
+     "\"--report\" is given more than once"},
+    {"report_missing_file",
+     {"--report", "@no_such_file.json"},
+     2,
+     "no_such_file.json» не найден",
+     "no_such_file.json\" not found"},
+    {"report_folder", {"--report", "@"}, 2, "» — не файл", "\" is not a file"},
+    {"report_not_json",
+     {"--report", "@not_json.txt"},
+     2,
+     "не того формата: not JSON",
+     "another format: not JSON"},
+    {"report_truncated", {"--report", "@truncated.json"}, 2, ": sets[1]", ": sets[1]"},
+    {"report_invalid_utf8",
+     {"--report", "@name_in_cp1251.json"},
+     2,
+     "subject.name: invalid UTF-8",
+     "subject.name: invalid UTF-8"},
+    {"report_eight_keys",
+     {"--report", "@bad_keys.json"},
+     2,
+     "sets[2].keys: expected 9 numbers",
+     "sets[2].keys: expected 9 numbers"},
+    {"report_negative_clicks", {"--report", "@negative_clicks.json"}, 2, "sets[4].clicks", "sets[4].clicks"},
+    {"report_not_in_cp1251",
+     {"--report", "@name_not_in_cp1251.json", "--encoding", "cp1251"},
+     2,
+     "нет в выбранной кодировке: subject.name",
+     "the chosen encoding does not have: subject.name"},
+    {"report_output_fails",
+     {"--report", "@example.json"},
+     1,
+     "«стандартный вывод» не записан",
+     "\"standard output\" was not written",
+     true},
+    {"summary_missing_folder",
+     {"--summary", "@no_such_folder"},
+     2,
+     "no_such_folder» не найден",
+     "no_such_folder\" not found"},
+    {"summary_file_for_folder",
+     {"--summary", "@example.json"},
+     2,
+     "example.json» — не папка",
+     "example.json\" is not a folder"},
+    {"settings_no_password", {"--set-operator", "op"}, 1, "пароль не получен", "no password was read"},
+};
 
-TEST_F(CommandLineTest, HelpAndVersion) {
-    const Outcome help = Invoke({"--help"});
-    EXPECT_EQ(help.status, 0);
-    for (const char* option : {"--report", "--summary", "--set-operator", "--results-dir",
-                               "--report-encoding", "--config", "--version"}) {
-        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+INSTANTIATE_TEST_SUITE_P(Cases, BadCommandLineTest,
+                         ::testing::Combine(::testing::ValuesIn(kBadCases),
+                                            ::testing::Values(OperatorLanguage::Russian,
+                                                              OperatorLanguage::English)),
+                         [](const auto& p) {
+                             return std::string(std::get<0>(p.param).label) +
+                                    (std::get<1>(p.param) == OperatorLanguage::Russian ? "_ru" : "_en");
+                         });
+
+TEST_F(CommandLineTest, SettingsThatCannotBeWrittenExitOne) {
+    const fs::path file = home.Dir() / "plain";
+    Spit(file, "not a folder");
+    const std::string inside = (file / "t.ini").string();
+    const Outcome o = Invoke({"--config", inside, "--results-dir", "/tmp"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_TRUE(o.err.starts_with("telvor-quent: ")) << o.err;
+    EXPECT_NE(o.err.find("plain"), std::string::npos) << o.err;
+    EXPECT_EQ(o.out, "");
+}
+
+TEST_F(CommandLineTest, HelpListsEveryOptionAndTheExitStatuses) {
+    for (const OperatorLanguage language : {OperatorLanguage::Russian, OperatorLanguage::English}) {
+        const ScopedOperatorLanguage chosen(language);
+        const Outcome help = Invoke({"--help"});
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.err, "");
+        for (const char* option :
+             {"--report FILE.json", "--encoding utf-8|cp1251", "--summary", "[FOLDER]", "--set-operator NAME",
+              "--results-dir DIR", "--report-encoding utf-8|cp1251", "--config FILE", "-h, --help",
+              "--version"}) {
+            EXPECT_NE(help.out.find(option), std::string::npos) << option;
+        }
+        const bool ru = language == OperatorLanguage::Russian;
+        for (const char* line :
+             {ru ? "Коды завершения:" : "Exit status:", ru ? "  0  выполнено" : "  0  done",
+              ru ? "  1  программа не смогла это сделать" : "  1  the program could not do it",
+              ru ? "  2  неверные данные или вызов" : "  2  bad input or usage"}) {
+            EXPECT_NE(help.out.find(line), std::string::npos) << line << "\n" << help.out;
+        }
+        EXPECT_EQ(Invoke({"-h"}).out, help.out);
     }
     const Outcome version = Invoke({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_TRUE(version.out.starts_with("TELVOR-Quent ")) << version.out;
+    EXPECT_EQ(version.out, "TELVOR-Quent " TELVOR_VERSION "\n");
+}
+
+TEST_F(CommandLineTest, MessagesComeInTheConsolesCharacterSet) {
+    const std::string utf8 = Invoke({"--frobnicate"}).err;
+    ASSERT_NE(utf8.find("неизвестный"), std::string::npos) << utf8;
+    EXPECT_EQ(Invoke({"--frobnicate"}, InvokeOptions{"", "UTF-8", false}).err, utf8);
+    EXPECT_EQ(Invoke({"--frobnicate"}, InvokeOptions{"", "ANSI_X3.4-1968", false}).err, utf8);
+    EXPECT_EQ(Invoke({"--frobnicate"}, InvokeOptions{"", "CP1251", false}).err, Utf8ToCp1251(utf8).value());
+    // "нет" in KOI8-R, then a character KOI8-R lacks.
+    EXPECT_EQ(ConsoleBytes(QStringLiteral("нет Ł"), "KOI8-R"), "\xCE\xC5\xD4 ?");
 }
 
 TEST_F(CommandLineTest, SetOperatorFromAPipeStoresOnlyAHashThatOpensTheGate) {
     const Outcome o = Invoke({"--config", ini, "--set-operator", "Оператор"}, "тайна 1\r\nignored\n");
     ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "Настройки записаны в «" + ini + "».\n");
     const SettingsFile settings(Ini());
     EXPECT_EQ(settings.OperatorUser(), QStringLiteral("Оператор"));
     EXPECT_TRUE(settings.OperatorPasswordHash().startsWith(QStringLiteral("$argon2id$")));
@@ -138,12 +339,18 @@ TEST_F(CommandLineTest, SummaryReadsTheFolderOfTheSettingsUnlessOneIsGiven) {
     Spit(results / "a.json", WriteResultsJson(SampleComplete()));
     ASSERT_EQ(Invoke({"--config", ini, "--results-dir", results.string()}).status, 0);
 
+    const std::string csv =
+        "\xEF\xBB\xBF" + SummaryHeader() + "\r\n" + SummaryRow("a", SampleComplete()) + "\r\n";
     const Outcome fromSettings = Invoke({"--config", ini, "--summary"});
     EXPECT_EQ(fromSettings.status, 0);
-    EXPECT_EQ(fromSettings.out,
-              "\xEF\xBB\xBF" + SummaryHeader() + "\r\n" + SummaryRow("a", SampleComplete()) + "\r\n");
+    EXPECT_EQ(fromSettings.out, csv);
+    const Outcome given = Invoke({"--summary", results.string(), "--config", ini});
+    EXPECT_EQ(given.status, 0);
+    EXPECT_EQ(given.out, csv);
+    // A folder that is not there is bad input, as a results file that is not there.
     const Outcome elsewhere = Invoke({"--config", ini, "--summary", (home.Dir() / "empty").string()});
-    EXPECT_EQ(elsewhere.status, 1);
+    EXPECT_EQ(elsewhere.status, 2);
+    EXPECT_EQ(elsewhere.out, "");
 }
 
 TEST_F(CommandLineTest, ReportFollowsTheEncodingSettingUnlessOneIsGiven) {
@@ -158,21 +365,85 @@ TEST_F(CommandLineTest, ReportFollowsTheEncodingSettingUnlessOneIsGiven) {
     EXPECT_EQ(cp1251.out, Utf8ToCp1251(utf8.out).value());
     const Outcome asked = Invoke({"--config", ini, "--report", json.string(), "--encoding", "utf-8"});
     EXPECT_EQ(asked.out, utf8.out);
+    const Outcome joined = Invoke({"--config", ini, "--report=" + json.string(), "--encoding=UTF8"});
+    EXPECT_EQ(joined.out, utf8.out);
 }
 
-// The real program, its password read from a pipe.
-TEST_F(CommandLineTest, TheProgramSetsTheOperatorFromStandardInput) {
+TEST(OperatorLanguageTest, RussianOnlyWhereTheEnvironmentPrefersIt) {
+    const struct {
+        QStringList languages;
+        OperatorLanguage expected;
+    } cases[] = {
+        {{QStringLiteral("ru-RU")}, OperatorLanguage::Russian},
+        {{QStringLiteral("ru")}, OperatorLanguage::Russian},
+        {{QStringLiteral("ru-UA"), QStringLiteral("en-US")}, OperatorLanguage::Russian},
+        {{QStringLiteral("en-US"), QStringLiteral("ru-RU")}, OperatorLanguage::English},
+        {{QStringLiteral("de-DE")}, OperatorLanguage::English},
+        {{QStringLiteral("C")}, OperatorLanguage::English},
+        {{}, OperatorLanguage::English},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(OperatorLanguageOf(c.languages), c.expected) << c.languages.join(',').toStdString();
+    }
+}
+
+// The real program, run as an operator would: the language and the console's character set
+// come from the environment.
+struct ProgramRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+ProgramRun RunProgram(const QStringList& args, const std::map<QString, QString>& env,
+                      const QByteArray& input = {}) {
     const char* program = std::getenv("TELVOR_QUENT");
-    ASSERT_NE(program, nullptr) << "TELVOR_QUENT names the program under test";
+    EXPECT_NE(program, nullptr) << "TELVOR_QUENT names the program under test";
+    if (program == nullptr) {
+        return {};
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+        environment.remove(QLatin1String(name));
+    }
+    for (const auto& [name, value] : env) {
+        environment.insert(name, value);
+    }
     QProcess process;
-    process.start(QString::fromLocal8Bit(program),
-                  {"--config", Ini(), "--set-operator", QStringLiteral("Врач")});
-    ASSERT_TRUE(process.waitForStarted());
-    process.write("пароль врача\n");
+    process.setProcessEnvironment(environment);
+    process.start(QString::fromLocal8Bit(program), args);
+    EXPECT_TRUE(process.waitForStarted());
+    process.write(input);
     process.closeWriteChannel();
-    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    return {process.exitCode(), process.readAllStandardOutput().toStdString(),
+            process.readAllStandardError().toStdString()};
+}
+
+TEST_F(CommandLineTest, TheProgramSpeaksTheLanguageOfItsEnvironment) {
+    const QString locales = qEnvironmentVariable("LOCPATH");
+    const auto ru = RunProgram({"--frobnicate"}, {{"LANG", "ru_RU.UTF-8"}, {"LOCPATH", locales}});
+    EXPECT_EQ(ru.status, 2);
+    EXPECT_EQ(ru.err, "telvor-quent: неизвестный параметр «--frobnicate». Справка: telvor-quent --help\n");
+    const auto en = RunProgram({"--frobnicate"}, {{"LC_ALL", "C.UTF-8"}});
+    EXPECT_EQ(en.status, 2);
+    EXPECT_EQ(en.err, "telvor-quent: unknown option \"--frobnicate\". Help: telvor-quent --help\n");
+    const auto preferred = RunProgram({"--frobnicate"}, {{"LC_ALL", "C.UTF-8"}, {"LANGUAGE", "ru"}});
+    EXPECT_EQ(preferred.err, ru.err);
+    // A Russian console in CP1251 gets its own bytes, not UTF-8 it would show garbled.
+    const auto cp1251 = RunProgram({"--frobnicate"}, {{"LC_ALL", "ru_RU.CP1251"}, {"LOCPATH", locales}});
+    EXPECT_EQ(cp1251.status, 2);
+    EXPECT_EQ(cp1251.err, Utf8ToCp1251(ru.err).value());
+    const auto help = RunProgram({"--help"}, {{"LANG", "ru_RU.UTF-8"}, {"LOCPATH", locales}});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("Коды завершения:"), std::string::npos) << help.out;
+}
+
+TEST_F(CommandLineTest, TheProgramSetsTheOperatorFromStandardInput) {
+    const auto run = RunProgram({"--config", Ini(), "--set-operator", QStringLiteral("Врач")}, {},
+                                QByteArray("пароль врача\n"));
+    ASSERT_EQ(run.status, 0) << run.err;
 
     const auto gate = CreateSettingsGate(SettingsFile(Ini()));
     EXPECT_TRUE(gate->Check("Врач", "пароль врача"));

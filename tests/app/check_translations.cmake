@@ -1,0 +1,30 @@
+# cmake -DLUPDATE=<lupdate> -DSOURCE_DIR=<repo> -DWORK=<dir> -P check_translations.cmake
+# Fails when a translation file is not what lupdate makes of the sources (a text added,
+# changed or gone) or when a text has no finished translation.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+file(GLOB ts_files ${SOURCE_DIR}/translations/*.ts)
+set(copies)
+foreach(ts ${ts_files})
+  get_filename_component(name ${ts} NAME)
+  configure_file(${ts} ${WORK}/${name} COPYONLY)
+  list(APPEND copies ${WORK}/${name})
+  file(READ ${ts} text)
+  if(text MATCHES "type=\"unfinished\"")
+    message(SEND_ERROR "${name}: a text has no finished translation")
+  endif()
+endforeach()
+execute_process(COMMAND ${LUPDATE} ${SOURCE_DIR}/app ${SOURCE_DIR}/ui -extensions cpp,h
+    -source-language ru -no-obsolete -locations none -silent -ts ${copies}
+  RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "lupdate failed (${rc})")
+endif()
+foreach(ts ${ts_files})
+  get_filename_component(name ${ts} NAME)
+  file(READ ${ts} before)
+  file(READ ${WORK}/${name} after)
+  if(NOT before STREQUAL after)
+    message(SEND_ERROR "${name} is out of date with the sources: build the target update_translations")
+  endif()
+endforeach()

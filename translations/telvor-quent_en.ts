@@ -1,0 +1,213 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="ru">
+<context>
+    <name>CommandLine</name>
+    <message>
+        <source>печатает отчёт по файлу результатов</source>
+        <translation>prints the report of a results file</translation>
+    </message>
+    <message>
+        <source>кодировка отчёта --report
+(если не указана — как в настройках)</source>
+        <translation>the encoding of the --report output
+(if not given, the one in the settings)</translation>
+    </message>
+    <message>
+        <source>печатает сводку CSV по папке результатов FOLDER
+(если она не указана — по папке из настроек)</source>
+        <translation>prints a CSV summary of the results folder FOLDER
+(if not given, of the folder in the settings)</translation>
+    </message>
+    <message>
+        <source>записывает в настройки имя и пароль оператора
+(пароль спрашивается дважды; из канала — одна строка)</source>
+        <translation>stores the operator&apos;s name and password in the settings
+(the password is asked twice; from a pipe, one line)</translation>
+    </message>
+    <message>
+        <source>записывает в настройки папку результатов</source>
+        <translation>stores the results folder in the settings</translation>
+    </message>
+    <message>
+        <source>записывает в настройки кодировку сохраняемых отчётов</source>
+        <translation>stores the encoding of the saved reports in the settings</translation>
+    </message>
+    <message>
+        <source>файл настроек вместо стандартного, для любой команды</source>
+        <translation>a settings file instead of the standard one, for any command</translation>
+    </message>
+    <message>
+        <source>печатает эту справку</source>
+        <translation>prints this help</translation>
+    </message>
+    <message>
+        <source>печатает версию программы</source>
+        <translation>prints the program&apos;s version</translation>
+    </message>
+    <message>
+        <source>папка результатов для --summary</source>
+        <translation>the results folder for --summary</translation>
+    </message>
+    <message>
+        <source>«%1»</source>
+        <translation>&quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>неизвестный параметр %1</source>
+        <translation>unknown option %1</translation>
+    </message>
+    <message>
+        <source>параметр %1 указан больше одного раза</source>
+        <translation>option %1 is given more than once</translation>
+    </message>
+    <message>
+        <source>команды нельзя совмещать: %1</source>
+        <translation>these commands cannot be combined: %1</translation>
+    </message>
+    <message>
+        <source>%1 относится только к %2</source>
+        <translation>%1 goes only with %2</translation>
+    </message>
+    <message>
+        <source>лишний аргумент %1</source>
+        <translation>unexpected argument %1</translation>
+    </message>
+    <message>
+        <source>кодировка %1 неизвестна: нужна utf-8 или cp1251</source>
+        <translation>unknown encoding %1: use utf-8 or cp1251</translation>
+    </message>
+    <message>
+        <source>%1. Справка: telvor-quent --help</source>
+        <translation>%1. Help: telvor-quent --help</translation>
+    </message>
+    <message>
+        <source>Пароль оператора (пустой — без пароля): </source>
+        <translation>Operator&apos;s password (empty for none): </translation>
+    </message>
+    <message>
+        <source>Повторите пароль: </source>
+        <translation>Repeat the password: </translation>
+    </message>
+    <message>
+        <source>пароли не совпадают, настройки не изменены.</source>
+        <translation>the passwords differ; the settings are unchanged.</translation>
+    </message>
+    <message>
+        <source>стандартный вывод</source>
+        <translation>standard output</translation>
+    </message>
+    <message>
+        <source>пароль не получен, настройки не изменены.</source>
+        <translation>no password was read; the settings are unchanged.</translation>
+    </message>
+    <message>
+        <source>пароль не удалось преобразовать, настройки не изменены.</source>
+        <translation>the password could not be hashed; the settings are unchanged.</translation>
+    </message>
+    <message>
+        <source>Настройки записаны в %1.</source>
+        <translation>Settings written to %1.</translation>
+    </message>
+    <message>
+        <source>TELVOR-Quent: методика диагностики кратковременной зрительной памяти на числа.
+Без команды открывается окно обследования.</source>
+        <translation>TELVOR-Quent: a method for diagnosing short-term visual memory for numbers.
+Without a command the examination window opens.</translation>
+    </message>
+    <message>
+        <source>Использование:</source>
+        <translation>Usage:</translation>
+    </message>
+    <message>
+        <source>Параметры:</source>
+        <translation>Options:</translation>
+    </message>
+    <message>
+        <source>Аргументы:</source>
+        <translation>Arguments:</translation>
+    </message>
+    <message>
+        <source>Коды завершения:</source>
+        <translation>Exit status:</translation>
+    </message>
+    <message>
+        <source>выполнено</source>
+        <translation>done</translation>
+    </message>
+    <message>
+        <source>программа не смогла это сделать (чтение, запись, настройки)</source>
+        <translation>the program could not do it (a read, a write, the settings)</translation>
+    </message>
+    <message>
+        <source>неверные данные или вызов (параметры, файл не того вида)</source>
+        <translation>bad input or usage (the options, a file of the wrong kind)</translation>
+    </message>
+</context>
+<context>
+    <name>OperatorMessages</name>
+    <message>
+        <source>«%1» не найден</source>
+        <translation>&quot;%1&quot; not found</translation>
+    </message>
+    <message>
+        <source>«%1» — не файл</source>
+        <translation>&quot;%1&quot; is not a file</translation>
+    </message>
+    <message>
+        <source>Нет доступа к «%1»</source>
+        <translation>Access to &quot;%1&quot; is denied</translation>
+    </message>
+    <message>
+        <source>«%1» не читается</source>
+        <translation>&quot;%1&quot; cannot be read</translation>
+    </message>
+    <message>
+        <source>«%1» не записан</source>
+        <translation>&quot;%1&quot; was not written</translation>
+    </message>
+    <message>
+        <source>Нет места на диске для «%1»</source>
+        <translation>No space left on the disk for &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>«%1» уже существует</source>
+        <translation>&quot;%1&quot; already exists</translation>
+    </message>
+    <message>
+        <source>«%1» повреждён или не того формата</source>
+        <translation>&quot;%1&quot; is damaged or of another format</translation>
+    </message>
+    <message>
+        <source>«%1» слишком велик</source>
+        <translation>&quot;%1&quot; is too large</translation>
+    </message>
+    <message>
+        <source>Неверный вызов: %1</source>
+        <translation>Wrong usage: %1</translation>
+    </message>
+    <message>
+        <source>В «%1» есть знак, которого нет в выбранной кодировке</source>
+        <translation>&quot;%1&quot; holds a character the chosen encoding does not have</translation>
+    </message>
+    <message>
+        <source>«%1» — не папка</source>
+        <translation>&quot;%1&quot; is not a folder</translation>
+    </message>
+    <message>
+        <source>«%1»: сбой</source>
+        <translation>&quot;%1&quot;: failure</translation>
+    </message>
+</context>
+<context>
+    <name>QCommandLineParser</name>
+    <message>
+        <source>Missing value after &apos;%1&apos;.</source>
+        <translation>Missing value after &apos;%1&apos;.</translation>
+    </message>
+    <message>
+        <source>Unexpected value after &apos;%1&apos;.</source>
+        <translation>Unexpected value after &apos;%1&apos;.</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,213 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ru" sourcelanguage="ru">
+<context>
+    <name>CommandLine</name>
+    <message>
+        <source>печатает отчёт по файлу результатов</source>
+        <translation>печатает отчёт по файлу результатов</translation>
+    </message>
+    <message>
+        <source>кодировка отчёта --report
+(если не указана — как в настройках)</source>
+        <translation>кодировка отчёта --report
+(если не указана — как в настройках)</translation>
+    </message>
+    <message>
+        <source>печатает сводку CSV по папке результатов FOLDER
+(если она не указана — по папке из настроек)</source>
+        <translation>печатает сводку CSV по папке результатов FOLDER
+(если она не указана — по папке из настроек)</translation>
+    </message>
+    <message>
+        <source>записывает в настройки имя и пароль оператора
+(пароль спрашивается дважды; из канала — одна строка)</source>
+        <translation>записывает в настройки имя и пароль оператора
+(пароль спрашивается дважды; из канала — одна строка)</translation>
+    </message>
+    <message>
+        <source>записывает в настройки папку результатов</source>
+        <translation>записывает в настройки папку результатов</translation>
+    </message>
+    <message>
+        <source>записывает в настройки кодировку сохраняемых отчётов</source>
+        <translation>записывает в настройки кодировку сохраняемых отчётов</translation>
+    </message>
+    <message>
+        <source>файл настроек вместо стандартного, для любой команды</source>
+        <translation>файл настроек вместо стандартного, для любой команды</translation>
+    </message>
+    <message>
+        <source>печатает эту справку</source>
+        <translation>печатает эту справку</translation>
+    </message>
+    <message>
+        <source>печатает версию программы</source>
+        <translation>печатает версию программы</translation>
+    </message>
+    <message>
+        <source>папка результатов для --summary</source>
+        <translation>папка результатов для --summary</translation>
+    </message>
+    <message>
+        <source>«%1»</source>
+        <translation>«%1»</translation>
+    </message>
+    <message>
+        <source>неизвестный параметр %1</source>
+        <translation>неизвестный параметр %1</translation>
+    </message>
+    <message>
+        <source>параметр %1 указан больше одного раза</source>
+        <translation>параметр %1 указан больше одного раза</translation>
+    </message>
+    <message>
+        <source>команды нельзя совмещать: %1</source>
+        <translation>команды нельзя совмещать: %1</translation>
+    </message>
+    <message>
+        <source>%1 относится только к %2</source>
+        <translation>%1 относится только к %2</translation>
+    </message>
+    <message>
+        <source>лишний аргумент %1</source>
+        <translation>лишний аргумент %1</translation>
+    </message>
+    <message>
+        <source>кодировка %1 неизвестна: нужна utf-8 или cp1251</source>
+        <translation>кодировка %1 неизвестна: нужна utf-8 или cp1251</translation>
+    </message>
+    <message>
+        <source>%1. Справка: telvor-quent --help</source>
+        <translation>%1. Справка: telvor-quent --help</translation>
+    </message>
+    <message>
+        <source>Пароль оператора (пустой — без пароля): </source>
+        <translation>Пароль оператора (пустой — без пароля): </translation>
+    </message>
+    <message>
+        <source>Повторите пароль: </source>
+        <translation>Повторите пароль: </translation>
+    </message>
+    <message>
+        <source>пароли не совпадают, настройки не изменены.</source>
+        <translation>пароли не совпадают, настройки не изменены.</translation>
+    </message>
+    <message>
+        <source>стандартный вывод</source>
+        <translation>стандартный вывод</translation>
+    </message>
+    <message>
+        <source>пароль не получен, настройки не изменены.</source>
+        <translation>пароль не получен, настройки не изменены.</translation>
+    </message>
+    <message>
+        <source>пароль не удалось преобразовать, настройки не изменены.</source>
+        <translation>пароль не удалось преобразовать, настройки не изменены.</translation>
+    </message>
+    <message>
+        <source>Настройки записаны в %1.</source>
+        <translation>Настройки записаны в %1.</translation>
+    </message>
+    <message>
+        <source>TELVOR-Quent: методика диагностики кратковременной зрительной памяти на числа.
+Без команды открывается окно обследования.</source>
+        <translation>TELVOR-Quent: методика диагностики кратковременной зрительной памяти на числа.
+Без команды открывается окно обследования.</translation>
+    </message>
+    <message>
+        <source>Использование:</source>
+        <translation>Использование:</translation>
+    </message>
+    <message>
+        <source>Параметры:</source>
+        <translation>Параметры:</translation>
+    </message>
+    <message>
+        <source>Аргументы:</source>
+        <translation>Аргументы:</translation>
+    </message>
+    <message>
+        <source>Коды завершения:</source>
+        <translation>Коды завершения:</translation>
+    </message>
+    <message>
+        <source>выполнено</source>
+        <translation>выполнено</translation>
+    </message>
+    <message>
+        <source>программа не смогла это сделать (чтение, запись, настройки)</source>
+        <translation>программа не смогла это сделать (чтение, запись, настройки)</translation>
+    </message>
+    <message>
+        <source>неверные данные или вызов (параметры, файл не того вида)</source>
+        <translation>неверные данные или вызов (параметры, файл не того вида)</translation>
+    </message>
+</context>
+<context>
+    <name>OperatorMessages</name>
+    <message>
+        <source>«%1» не найден</source>
+        <translation>«%1» не найден</translation>
+    </message>
+    <message>
+        <source>«%1» — не файл</source>
+        <translation>«%1» — не файл</translation>
+    </message>
+    <message>
+        <source>Нет доступа к «%1»</source>
+        <translation>Нет доступа к «%1»</translation>
+    </message>
+    <message>
+        <source>«%1» не читается</source>
+        <translation>«%1» не читается</translation>
+    </message>
+    <message>
+        <source>«%1» не записан</source>
+        <translation>«%1» не записан</translation>
+    </message>
+    <message>
+        <source>Нет места на диске для «%1»</source>
+        <translation>Нет места на диске для «%1»</translation>
+    </message>
+    <message>
+        <source>«%1» уже существует</source>
+        <translation>«%1» уже существует</translation>
+    </message>
+    <message>
+        <source>«%1» повреждён или не того формата</source>
+        <translation>«%1» повреждён или не того формата</translation>
+    </message>
+    <message>
+        <source>«%1» слишком велик</source>
+        <translation>«%1» слишком велик</translation>
+    </message>
+    <message>
+        <source>Неверный вызов: %1</source>
+        <translation>Неверный вызов: %1</translation>
+    </message>
+    <message>
+        <source>В «%1» есть знак, которого нет в выбранной кодировке</source>
+        <translation>В «%1» есть знак, которого нет в выбранной кодировке</translation>
+    </message>
+    <message>
+        <source>«%1» — не папка</source>
+        <translation>«%1» — не папка</translation>
+    </message>
+    <message>
+        <source>«%1»: сбой</source>
+        <translation>«%1»: сбой</translation>
+    </message>
+</context>
+<context>
+    <name>QCommandLineParser</name>
+    <message>
+        <source>Missing value after &apos;%1&apos;.</source>
+        <translation>после «%1» нужно значение.</translation>
+    </message>
+    <message>
+        <source>Unexpected value after &apos;%1&apos;.</source>
+        <translation>у «%1» не бывает значения.</translation>
+    </message>
+</context>
+</TS>
