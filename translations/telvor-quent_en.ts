@@ -210,4 +210,43 @@ Without a command the examination window opens.</translation>
         <translation>Unexpected value after &apos;%1&apos;.</translation>
     </message>
 </context>
+<context>
+    <name>Workstation</name>
+    <message>
+        <source>скрытие панели задач (HideTaskbar, ShowTaskbar)</source>
+        <translation>hiding the taskbar (HideTaskbar, ShowTaskbar)</translation>
+    </message>
+    <message>
+        <source>скрытие курсора (SetCursorShown)</source>
+        <translation>hiding the cursor (SetCursorShown)</translation>
+    </message>
+    <message>
+        <source>перемещение указателя (MoveMouseTo)</source>
+        <translation>moving the pointer (MoveMouseTo)</translation>
+    </message>
+    <message>
+        <source>установка указателя на инструкцию (PlaceCursorOnInstruction)</source>
+        <translation>placing the pointer on the instruction (PlaceCursorOnInstruction)</translation>
+    </message>
+    <message>
+        <source>переключение раскладки (SelectKeyboardLayout)</source>
+        <translation>switching the keyboard layout (SelectKeyboardLayout)</translation>
+    </message>
+    <message>
+        <source>звуковые сигналы (PlayResourceSound)</source>
+        <translation>sounds (PlayResourceSound)</translation>
+    </message>
+    <message>
+        <source>TELVOR-Quent: на платформе «%1» недоступны: %2; обследование проводится без них.</source>
+        <translation>TELVOR-Quent: on the platform &quot;%1&quot; these are unavailable: %2; the examination runs without them.</translation>
+    </message>
+    <message>
+        <source>TELVOR-Quent: раскладка %1 неизвестна; остаётся текущая раскладка.</source>
+        <translation>TELVOR-Quent: keyboard layout %1 is unknown; the current layout stays.</translation>
+    </message>
+    <message>
+        <source>TELVOR-Quent: раскладка «%1» (%2) не настроена, остаётся текущая; настройте её, например: setxkbmap -layout us,ru</source>
+        <translation>TELVOR-Quent: keyboard layout &quot;%1&quot; (%2) is not configured, the current one stays; configure it, for example: setxkbmap -layout us,ru</translation>
+    </message>
+</context>
 </TS>

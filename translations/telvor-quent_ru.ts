@@ -210,4 +210,43 @@
         <translation>у «%1» не бывает значения.</translation>
     </message>
 </context>
+<context>
+    <name>Workstation</name>
+    <message>
+        <source>скрытие панели задач (HideTaskbar, ShowTaskbar)</source>
+        <translation>скрытие панели задач (HideTaskbar, ShowTaskbar)</translation>
+    </message>
+    <message>
+        <source>скрытие курсора (SetCursorShown)</source>
+        <translation>скрытие курсора (SetCursorShown)</translation>
+    </message>
+    <message>
+        <source>перемещение указателя (MoveMouseTo)</source>
+        <translation>перемещение указателя (MoveMouseTo)</translation>
+    </message>
+    <message>
+        <source>установка указателя на инструкцию (PlaceCursorOnInstruction)</source>
+        <translation>установка указателя на инструкцию (PlaceCursorOnInstruction)</translation>
+    </message>
+    <message>
+        <source>переключение раскладки (SelectKeyboardLayout)</source>
+        <translation>переключение раскладки (SelectKeyboardLayout)</translation>
+    </message>
+    <message>
+        <source>звуковые сигналы (PlayResourceSound)</source>
+        <translation>звуковые сигналы (PlayResourceSound)</translation>
+    </message>
+    <message>
+        <source>TELVOR-Quent: на платформе «%1» недоступны: %2; обследование проводится без них.</source>
+        <translation>TELVOR-Quent: на платформе «%1» недоступны: %2; обследование проводится без них.</translation>
+    </message>
+    <message>
+        <source>TELVOR-Quent: раскладка %1 неизвестна; остаётся текущая раскладка.</source>
+        <translation>TELVOR-Quent: раскладка %1 неизвестна; остаётся текущая раскладка.</translation>
+    </message>
+    <message>
+        <source>TELVOR-Quent: раскладка «%1» (%2) не настроена, остаётся текущая; настройте её, например: setxkbmap -layout us,ru</source>
+        <translation>TELVOR-Quent: раскладка «%1» (%2) не настроена, остаётся текущая; настройте её, например: setxkbmap -layout us,ru</translation>
+    </message>
+</context>
 </TS>

@@ -12,9 +12,12 @@
 #include "app/console_text.h"
 #include "app/operator_language.h"
 #include "app/settings.h"
+#include "results/report_text.h"
 #include "results/results_file.h"
 #include "results/storage/summary.h"
 #include "results/text_encoding.h"
+#include "ui/operator_messages.h"
+#include "ui/workstation/unavailable_operations.h"
 
 // Exit statuses, the same for every command:
 //   0 done, 1 the program could not do it, 2 bad input or usage.
@@ -367,6 +370,31 @@ TEST_F(CommandLineTest, ReportFollowsTheEncodingSettingUnlessOneIsGiven) {
     EXPECT_EQ(asked.out, utf8.out);
     const Outcome joined = Invoke({"--config", ini, "--report=" + json.string(), "--encoding=UTF8"});
     EXPECT_EQ(joined.out, utf8.out);
+}
+
+TEST_F(CommandLineTest, AFileTooLargeForAResultsFileIsNotRead) {
+    const fs::path huge = home.Dir() / "huge.json";
+    Spit(huge, "{");
+    fs::resize_file(huge, kMaxResultsFileBytes + 1); // sparse: nothing is written
+    const Outcome o = Invoke({"--report", huge.string()});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_NE(o.err.find("huge.json» слишком велик"), std::string::npos) << o.err;
+    EXPECT_EQ(o.out, "");
+}
+
+// The window's messages for the operator follow the same language; the method's texts do not
+// pass through it at all.
+TEST_F(CommandLineTest, TheWindowsMessagesFollowTheLanguage) {
+    const Problem problem{ProblemCode::DiskFull, "/media/usb/results", "ENOSPC"};
+    EXPECT_EQ(OperatorMessage(problem),
+              QStringLiteral("Нет места на диске для «/media/usb/results»: ENOSPC."));
+    EXPECT_NE(UnavailableOperationsNotice("xcb", kFeatureCursor).find("недоступны: скрытие курсора"),
+              std::string::npos);
+    const ScopedOperatorLanguage english(OperatorLanguage::English);
+    EXPECT_EQ(OperatorMessage(problem),
+              QStringLiteral("No space left on the disk for \"/media/usb/results\": ENOSPC."));
+    EXPECT_NE(UnavailableOperationsNotice("xcb", kFeatureCursor).find("unavailable: hiding the cursor"),
+              std::string::npos);
 }
 
 TEST(OperatorLanguageTest, RussianOnlyWhereTheEnvironmentPrefersIt) {

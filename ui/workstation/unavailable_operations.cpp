@@ -1,18 +1,22 @@
 #include "ui/workstation/unavailable_operations.h"
 
+#include <QCoreApplication>
+
 #include <array>
 #include <utility>
 
 namespace telvor {
 
 std::string UnavailableOperationsNotice(std::string_view platform, unsigned missing) {
-    static constexpr std::array<std::pair<unsigned, std::string_view>, 6> kParts{{
-        {kFeatureTaskbar, "скрытие панели задач (HideTaskbar, ShowTaskbar)"},
-        {kFeatureCursor, "скрытие курсора (SetCursorShown)"},
-        {kFeatureMotion, "перемещение указателя (MoveMouseTo)"},
-        {kFeatureWarp, "установка указателя на инструкцию (PlaceCursorOnInstruction)"},
-        {kFeatureKeyboard, "переключение раскладки (SelectKeyboardLayout)"},
-        {kFeatureSound, "звуковые сигналы (PlayResourceSound)"},
+    static constexpr std::array<std::pair<unsigned, const char*>, 6> kParts{{
+        {kFeatureTaskbar,
+         QT_TRANSLATE_NOOP("Workstation", "скрытие панели задач (HideTaskbar, ShowTaskbar)")},
+        {kFeatureCursor, QT_TRANSLATE_NOOP("Workstation", "скрытие курсора (SetCursorShown)")},
+        {kFeatureMotion, QT_TRANSLATE_NOOP("Workstation", "перемещение указателя (MoveMouseTo)")},
+        {kFeatureWarp,
+         QT_TRANSLATE_NOOP("Workstation", "установка указателя на инструкцию (PlaceCursorOnInstruction)")},
+        {kFeatureKeyboard, QT_TRANSLATE_NOOP("Workstation", "переключение раскладки (SelectKeyboardLayout)")},
+        {kFeatureSound, QT_TRANSLATE_NOOP("Workstation", "звуковые сигналы (PlayResourceSound)")},
     }};
     std::string list;
     for (const auto& [feature, text] : kParts) {
@@ -20,14 +24,18 @@ std::string UnavailableOperationsNotice(std::string_view platform, unsigned miss
             if (!list.empty()) {
                 list += ", ";
             }
-            list += text;
+            list += QCoreApplication::translate("Workstation", text).toStdString();
         }
     }
     if (list.empty()) {
         return {};
     }
-    return "TELVOR-Quent: на платформе «" + std::string(platform) + "» недоступны: " + list +
-           "; обследование проводится без них.";
+    return QCoreApplication::translate(
+               "Workstation",
+               "TELVOR-Quent: на платформе «%1» недоступны: %2; обследование проводится без них.")
+        .arg(QString::fromUtf8(platform.data(), static_cast<qsizetype>(platform.size())),
+             QString::fromStdString(list))
+        .toStdString();
 }
 
 } // namespace telvor

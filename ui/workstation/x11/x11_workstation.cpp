@@ -4,6 +4,7 @@
 #include "ui/workstation/own_window_menu.h"
 #include "ui/workstation/unavailable_operations.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
 #include <QWidget>
@@ -108,15 +109,18 @@ void X11Workstation::SelectKeyboardLayout(const std::string& layoutId) {
     const int group = GroupOfLayout(session_.ConfiguredLayouts(), layout);
     if (group < 0) {
         if (warnedLayouts_.insert(layoutId).second) {
-            if (layout.empty()) {
-                std::cerr << "TELVOR-Quent: раскладка " << layoutId
-                          << " неизвестна; остаётся текущая раскладка." << std::endl;
-            } else {
-                std::cerr
-                    << "TELVOR-Quent: раскладка «" << layout << "» (" << layoutId
-                    << ") не настроена, остаётся текущая; настройте её, например: setxkbmap -layout us,ru"
-                    << std::endl;
-            }
+            const QString id = QString::fromStdString(layoutId);
+            const QString message =
+                layout.empty()
+                    ? QCoreApplication::translate(
+                          "Workstation", "TELVOR-Quent: раскладка %1 неизвестна; остаётся текущая раскладка.")
+                          .arg(id)
+                    : QCoreApplication::translate("Workstation",
+                                                  "TELVOR-Quent: раскладка «%1» (%2) не настроена, "
+                                                  "остаётся текущая; настройте её, например: "
+                                                  "setxkbmap -layout us,ru")
+                          .arg(QString::fromStdString(layout), id);
+            std::cerr << message.toStdString() << std::endl;
         }
         return;
     }
