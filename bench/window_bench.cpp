@@ -249,19 +249,23 @@ private:
         std::int64_t paintNs = 0;
         std::int64_t lastWakeNs = 0;
         std::int64_t deadlineNs = 0;
-        TickWatch tickWatch(form.Timer->findChild<QTimer*>());
+        TickWatch tickWatch(
+            form.findChild<telvor::ExposureTimer*>(QStringLiteral("Timer"))->findChild<QTimer*>());
         qApp->installEventFilter(&tickWatch);
-        QObject::connect(form.Timer, &telvor::ExposureTimer::Tick, &form, [&] {
-            // connected after the window's own handler: its last two readings are the start
-            // of the answer time and the offset
-            offsetNs = clock_.LastNs();
-            answerTimeNs = clock_.PreviousNs();
-            paintNs = tickWatch.firstPaintNs;
-            lastWakeNs = tickWatch.lastWakeNs;
-            deadlineNs = form.Timer->Deadline().count();
-            ++ticks;
-            Recheck();
-        });
+        QObject::connect(
+            form.findChild<telvor::ExposureTimer*>(QStringLiteral("Timer")), &telvor::ExposureTimer::Tick,
+            &form, [&] {
+                // connected after the window's own handler: its last two readings are the start
+                // of the answer time and the offset
+                offsetNs = clock_.LastNs();
+                answerTimeNs = clock_.PreviousNs();
+                paintNs = tickWatch.firstPaintNs;
+                lastWakeNs = tickWatch.lastWakeNs;
+                deadlineNs =
+                    form.findChild<telvor::ExposureTimer*>(QStringLiteral("Timer"))->Deadline().count();
+                ++ticks;
+                Recheck();
+            });
         InputWatch inputWatch(form, [this] { Recheck(); });
         qApp->installEventFilter(&inputWatch);
 
@@ -284,8 +288,9 @@ private:
 
         // The operator's part, straight through the handlers.
         about.OKButtonClick();
-        form.EditUser->setText(QStringLiteral("B-001"));
-        form.EditPassword->setText(QString::fromUtf8("Бенчмарк Б.Б."));
+        form.findChild<QLineEdit*>(QStringLiteral("EditUser"))->setText(QStringLiteral("B-001"));
+        form.findChild<QLineEdit*>(QStringLiteral("EditPassword"))
+            ->setText(QString::fromUtf8("Бенчмарк Б.Б."));
         form.BtnEnterClick();
         if (form.ExamStage() != telvor::kStageInstruction) {
             std::fprintf(stderr, "bench: the registration was not accepted\n");
@@ -410,8 +415,8 @@ private:
             watch.keys.back().sentToHandlerMs = NsToMs(watch.keysNs.back() - keySent);
             Pace(10);
 
-            telvor::StaticText* cell =
-                form.AnswerCells[static_cast<std::size_t>(i % telvor::kPanelCells + 1)];
+            auto* cell = form.findChild<telvor::StaticText*>(
+                QStringLiteral("AnswerCells[%1]").arg(i % telvor::kPanelCells + 1));
             const QPoint centre = cell->mapToGlobal(cell->rect().center());
             const std::size_t clicks = watch.clicks.size();
             const std::int64_t clickSent = bench::NowNs();

@@ -152,8 +152,8 @@ std::optional<std::int64_t> InputEventTime(const QInputEvent& event) {
 } // namespace
 
 TForm1::TForm1(const TForm1Deps& deps, QWidget* parent)
-    : QWidget(parent), clock_(deps.clock), random_(deps.random), formats_(deps.formats),
-      workstation_(deps.workstation), gate_(deps.gate), recorder_(deps.recorder) {
+    : QWidget(parent), clock_(deps.clock), workstation_(deps.workstation), gate_(deps.gate),
+      recorder_(deps.recorder), exam_(deps.clock, deps.random, deps.formats, deps.recorder) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(Text(kIdleCaption));
     setWindowIcon(QIcon(QStringLiteral(":/images/MAINICON.png")));
@@ -236,7 +236,7 @@ void TForm1::BuildEntryScreen() {
     BtnExit->hide();
     connect(BtnExit, &QPushButton::clicked, this, [this] { BtnExitClick(); });
 
-    // Our own: what the operator must know before an examination can start.
+    // What the operator must know before an examination can start (the results folder, the gate).
     lbNotice = new QLabel;
     lbNotice->setObjectName(QStringLiteral("lbNotice"));
     lbNotice->setFont(DesignFont(Face::MsSansSerif, 12, true));
@@ -325,7 +325,7 @@ void TForm1::BuildInstructionScreen() {
     bbEnter->setEnabled(false);
     connect(bbEnter, &QPushButton::clicked, this, [this] { bbEnterClick(); });
 
-    // Our own: under the closing message, what the operator must know about the saving.
+    // Under the closing message: what the operator must know about the saving.
     lbSaveError = new QLabel;
     lbSaveError->setObjectName(QStringLiteral("lbSaveError"));
     lbSaveError->setFont(DesignFont(Face::MsSansSerif, 12, true));
@@ -369,7 +369,6 @@ void TForm1::FormCreate() {
     PaPassword->raise();
     workstation_.InstallWindowMenu([this] { FormSysCommand(kAboutCommand); });
     workstation_.HideTaskbar();
-    ReportMemo.clear();
     RefreshNotice(std::nullopt);
 }
 
@@ -386,10 +385,8 @@ void TForm1::CloseExamination(bool mayAsk) {
     closed_ = true;
     Timer->Stop();
     workstation_.ShowTaskbar();
-    recorder_.Closing(Exam, ReportMemo);
+    exam_.Closing();
     const std::optional<std::string> unsaved = recorder_.LastError();
-    // The report goes with its control.
-    ReportMemo.clear();
     if (AboutBox) {
         AboutBox->hide();
     }
@@ -429,9 +426,8 @@ void TForm1::FormKeyDown(std::uint16_t key, Qt::KeyboardModifiers) {
 void TForm1::BtnEnterClick() {
     const QString user = EditUser->text();
     const QString password = EditPassword->text();
-    if (Record.RegistrationMode) {
+    if (exam_.Registering()) {
         if (user.isEmpty() || password.isEmpty()) {
-            // B: registration incomplete.
             EditPassword->setFocus();
             return;
         }
@@ -441,42 +437,27 @@ void TForm1::BtnEnterClick() {
             // No examination could be kept now: registration waits.
             return;
         }
-        // A: registration accepted.
-        const LocalDateTime now = clock_.LocalNow();
-        AppendReportHeader(ReportMemo, user.toStdString(), password.toStdString(), now, formats_);
-        Record.Reset();
+        const SetTexts example = exam_.RegistrationAccepted(user.toStdString(), password.toStdString());
         CreateCells();
         edAnswer->clear();
-        FillNumberPool(Record, random_, clock_);
-        ShowSetTexts(PrepareSet(Record, random_, Record.CurrentSet));
+        ShowSetTexts(example);
         paInstr->raise();
-        Tag = kStageInstruction;
         workstation_.MoveMouseTo(0, 0);
-        Record.PhaseStartMs = ClockMs(clock_);
-        Record.ExamStartMs = Record.PhaseStartMs;
+        exam_.InstructionShown();
         PlaceCursorOnInstruction();
-
-        Exam = ExaminationData{};
-        Exam.code = user.toStdString();
-        Exam.name = password.toStdString();
-        Exam.registeredAt = now;
-        recorder_.Registered(Exam);
         return;
     }
     if (!gate_.Check(user.toStdString(), password.toStdString())) {
-        // C: gate refused.
         EditPassword->clear();
         EditPassword->setFocus();
         RefreshNotice(std::nullopt);
         return;
     }
-    // D: gate passed.
     workstation_.SelectKeyboardLayout("00000419");
-    Record.RegistrationMode = true;
+    exam_.GatePassed();
     EditPassword->setEchoMode(QLineEdit::Normal);
     EditPassword->clear();
     EditUser->clear();
-    Tag = kStageRegistration;
     EditUser->setFocus();
     GroupBoxUser->setTitle(Text("Введите код обследуемого"));
     GroupBoxPasswrd->setTitle(Text("Введите Фамилию И.О. обследуемого"));
@@ -489,34 +470,24 @@ void TForm1::BtnExitClick() {
 }
 
 void TForm1::bbTestClick() {
-    FillNumberPool(Record, random_, clock_);
+    const SetTexts first = exam_.TestStarted();
     MoveToTestLayout();
     ClearMarks();
-    Record.LastClockMs = ClockMs(clock_);
-    const std::int64_t instructionMs = Record.LastClockMs - Record.PhaseStartMs;
-    AppendInstructionSummary(ReportMemo, SecondsBetween(Record.PhaseStartMs, Record.LastClockMs),
-                             Record.ClickCount, formats_);
-    Exam.instructionMs = instructionMs;
-    Exam.exampleClicks = Record.ClickCount;
-    Record.ClickCount = 0;
     bbTest->hide();
     gbETask->hide();
     mInstruction->clear();
-    Tag = kStageTest;
     OnKeyDown = nullptr;
-    Record.CurrentSet = 1;
-    ShowSetTexts(PrepareSet(Record, random_, 1));
+    ShowSetTexts(first);
     paTest->raise();
     const std::int64_t paintUs = clock_.MonotonicUs();
-    exposure_ = Exposure{PresentFrame(), 0};
+    const std::int64_t onsetMs = PresentFrame();
     const std::int64_t onsetUs = clock_.MonotonicUs();
     frameCost_ = FrameCostEstimate(std::chrono::microseconds(onsetUs - paintUs));
-    clicks_.clear();
     Timer->SetInterval(exposureIntervalMs_);
     StartExposure(onsetUs);
     workstation_.SetCursorShown(false);
     setWindowTitle(QStringLiteral("1"));
-    recorder_.TestStarted(Exam);
+    exam_.ExposureBegan(onsetMs);
 }
 
 void TForm1::TimerTimer() {
@@ -529,75 +500,51 @@ void TForm1::TimerTimer() {
     edAnswer->clear();
     edAnswer->show();
     sbInfo->show();
-    Record.PhaseStartMs = ClockMs(clock_);
+    exam_.AnswerPhaseBegan();
     OnKeyDown = &TForm1::FormKeyDown;
     paTest->setFocus();
-    gbESum->setTitle(Text("Панель ответов [") + QString::number(Record.CurrentSet) + QLatin1Char(']'));
+    gbESum->setTitle(Text("Панель ответов [") + QString::number(exam_.Record().CurrentSet) +
+                     QLatin1Char(']'));
     workstation_.SetCursorShown(true);
     workstation_.MoveMouseTo(505, 672);
-    exposure_.offsetMs = PresentFrame();
+    exam_.AnswerFrameShown(PresentFrame());
     frameCost_.AddAnswerFrame(std::chrono::microseconds(clock_.MonotonicUs() - tickUs));
 }
 
 void TForm1::bbEnterClick() {
-    const int set = Record.CurrentSet;
-    Record.SetClicks[set] = Record.ClickCount;
-    Record.ClickCount = 0;
-    Record.LastClockMs = ClockMs(clock_);
-    const std::int64_t timeMs = Record.LastClockMs - Record.PhaseStartMs;
-    Record.SetTimes[set] = SecondsBetween(Record.PhaseStartMs, Record.LastClockMs);
-    CaptureAnswers(Record, edAnswer->text().toStdString());
-    Exam.sets.push_back(FinishedSet(set, timeMs));
-
-    if (Record.CurrentSet < kSets) {
-        Record.CurrentSet = static_cast<std::uint8_t>(Record.CurrentSet + 1);
-        ShowSetTexts(PrepareSet(Record, random_, Record.CurrentSet));
+    const std::optional<SetTexts> next = exam_.SetFinished(edAnswer->text().toStdString(), inputEventMs_);
+    inputEventMs_.reset();
+    if (next) {
+        ShowSetTexts(*next);
         bbEnter->setEnabled(false);
         sbInfo->hide();
         paTask->show();
         PaExample->hide();
         edAnswer->clear();
         edAnswer->hide();
-        exposure_ = Exposure{PresentFrame(), 0};
+        const std::int64_t onsetMs = PresentFrame();
         const std::int64_t onsetUs = clock_.MonotonicUs();
         workstation_.SetCursorShown(false);
         StartExposure(onsetUs);
         OnKeyDown = nullptr;
-        setWindowTitle(QString::number(Record.CurrentSet));
-        recorder_.SetFinished(Exam);
+        setWindowTitle(QString::number(exam_.Record().CurrentSet));
+        exam_.ExposureBegan(onsetMs);
         return;
     }
 
     Timer->Stop();
-    Tag = kStageFinished;
     setWindowTitle(Text(kIdleCaption));
-    const LocalDateTime now = clock_.LocalNow();
-    Record.LastClockMs = ClockMs(clock_);
-    const std::int64_t durationMs = Record.LastClockMs - Record.ExamStartMs;
-    AppendTestEnd(ReportMemo, now, SecondsBetween(Record.ExamStartMs, Record.LastClockMs), formats_);
+    exam_.TestEnded();
     workstation_.PlayResourceSound("ID_Finish");
     ShowClosingMessage();
-    const ExaminationScore score = ScoreExamination(Record);
-    AppendResults(ReportMemo, Record, score, formats_);
-
-    Exam.finishedAt = now;
-    Exam.durationMs = durationMs;
-    recorder_.SetFinished(Exam);
-    Exam.complete = true;
-    recorder_.TestFinished(Exam, ReportMemo);
+    exam_.TestFinished();
     ShowSaveError();
 }
 
 void TForm1::stENum1Click(StaticText* sender) {
-    Record.ClickCount += 1;
     sender->SetFontColor(sender->FontColor() == kBlack ? kRed : kBlack);
     RebuildSelection();
-    if (ExamStage() == kStageTest) {
-        const ClickEvent click{ClockMs(clock_) - Record.PhaseStartMs, sender->Tag,
-                               sender->FontColor() == kRed};
-        clicks_.push_back(click);
-        recorder_.Clicked(Record.CurrentSet, click);
-    }
+    exam_.CellToggled(sender->Tag, sender->FontColor() == kRed);
 }
 
 void TForm1::FormSysCommand(unsigned command) {
@@ -742,31 +689,6 @@ std::int64_t TForm1::PresentFrame() {
         repaint();
     }
     return ClockMs(clock_);
-}
-
-SetRecord TForm1::FinishedSet(int set, std::int64_t timeMs) {
-    SetRecord finished;
-    finished.set = set;
-    for (int k = 1; k <= kTargets; ++k) {
-        finished.keys[static_cast<std::size_t>(k - 1)] = Record.AnswerSheet[k][set].Key;
-    }
-    for (int p = 1; p <= kPanelCells; ++p) {
-        finished.panel[static_cast<std::size_t>(p - 1)] = Record.PanelNumber(set, p);
-    }
-    for (int row = 1; row <= kPanelCells; ++row) {
-        if (Record.AnswerSheet[row][set].Answer != 0) {
-            finished.answers.push_back(Record.AnswerSheet[row][set].Answer);
-        }
-    }
-    finished.clicks = Record.SetClicks[set];
-    finished.timeMs = timeMs;
-    finished.events = std::move(clicks_);
-    clicks_.clear();
-    finished.exposure = exposure_;
-    finished.enterEventMs = inputEventMs_;
-    finished.enterHandlerMs = Record.LastClockMs;
-    inputEventMs_.reset();
-    return finished;
 }
 
 void TForm1::ShowMaximised() {

@@ -12,12 +12,11 @@
 #include <vector>
 
 #include "exam/clock.h"
+#include "exam/examination.h"
 #include "exam/operator_gate.h"
 #include "exam/test_record.h"
 #include "results/exam_recorder.h"
-#include "results/examination_data.h"
 #include "results/regional_formats.h"
-#include "results/report.h"
 #include "stimuli/random_source.h"
 #include "stimuli/set_preparation.h"
 #include "ui/exposure_schedule.h"
@@ -48,15 +47,6 @@ struct TForm1Deps {
     ExamRecorder& recorder;
 };
 
-// Stages of the examination, kept in Tag.
-enum ExamStageValue : int {
-    kStageStart = 0,
-    kStageRegistration = 1,
-    kStageInstruction = 2,
-    kStageTest = 3,
-    kStageFinished = 4,
-};
-
 // The window-menu command of the About item.
 inline constexpr unsigned kAboutCommand = 1025;
 
@@ -69,6 +59,8 @@ inline constexpr const char* kIdleCaption = "TELVOR - Quent";
 
 class TForm1 : public QWidget {
     Q_OBJECT
+    // The About box's OK reveals the entry fields and runs the entry action.
+    friend class TAboutBox;
 
 public:
     explicit TForm1(const TForm1Deps& deps, QWidget* parent = nullptr);
@@ -102,10 +94,37 @@ public:
     void MoveToTestLayout();
     void ShowClosingMessage();
 
-    int ExamStage() const { return Tag; }
+    int ExamStage() const { return exam_.Stage(); }
     bool KeyHandlerAttached() const { return OnKeyDown != nullptr; }
+    // The examination as it stands: its test record, its report and what is kept of it.
+    const Examination& Exam() const { return exam_; }
 
-    // Controls, by their names in the method.
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void BuildEntryScreen();
+    void BuildInstructionScreen();
+    void BuildTestScreen();
+
+    // The entry screen's notice as things stand now, with `wait` when registration must wait.
+    void RefreshNotice(const std::optional<std::string>& wait);
+    // On the closing screen, for the operator: what could not be saved.
+    void ShowSaveError();
+    void CloseExamination(bool mayAsk);
+    // Starts the exposure whose stimulus frame went out at `onsetUs`.
+    void StartExposure(std::int64_t onsetUs);
+    void ShowSetTexts(const SetTexts& texts);
+    void ClearMarks();
+    void RebuildSelection();
+    void PlaceCursorOnInstruction();
+    // Forces the frame with the changed screen out to the window system, then reads the clock.
+    std::int64_t PresentFrame();
+
+    // Controls, by their names in the method (and their object names).
     ScreenPanel* PaPassword = nullptr;
     QGroupBox* GroupBoxUser = nullptr;
     QLineEdit* EditUser = nullptr;
@@ -133,58 +152,25 @@ public:
     ExposureTimer* Timer = nullptr;
     QPointer<TAboutBox> AboutBox;
 
-    // The test record, the report and what is kept of the examination.
-    int Tag = kStageStart;
-    TestRecord Record;
+    // The text cells, 1-based as the method numbers them.
     std::array<StaticText*, kTargets + 1> StimulusCells{};
     std::array<StaticText*, kPanelCells + 1> AnswerCells{};
-    ReportLines ReportMemo;
-    ExaminationData Exam;
 
     using KeyHandler = void (TForm1::*)(std::uint16_t, Qt::KeyboardModifiers);
     KeyHandler OnKeyDown = &TForm1::FormKeyDown;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void BuildEntryScreen();
-    void BuildInstructionScreen();
-    void BuildTestScreen();
-
-    // The entry screen's notice as things stand now, with `wait` when registration must wait.
-    void RefreshNotice(const std::optional<std::string>& wait);
-    // On the closing screen, for the operator: what could not be saved.
-    void ShowSaveError();
-    void CloseExamination(bool mayAsk);
-    // Starts the exposure whose stimulus frame went out at `onsetUs`.
-    void StartExposure(std::int64_t onsetUs);
-    void ShowSetTexts(const SetTexts& texts);
-    void ClearMarks();
-    void RebuildSelection();
-    void PlaceCursorOnInstruction();
-    // Forces the frame with the changed screen out to the window system, then reads the clock.
-    std::int64_t PresentFrame();
-    SetRecord FinishedSet(int set, std::int64_t timeMs);
-
     Clock& clock_;
-    RandomSource& random_;
-    RegionalFormats formats_;
     Workstation& workstation_;
     OperatorGate& gate_;
     ExamRecorder& recorder_;
+    Examination exam_;
 
     bool closed_ = false;
     bool dialogsEnabled_ = true;
     int exposureIntervalMs_ = kExposureMs;
     // What producing the answer frame costs: the tick comes that much early.
     FrameCostEstimate frameCost_;
-    // The set in progress: its exposure, its answer-phase clicks, the Enter's own time.
-    Exposure exposure_;
-    std::vector<ClickEvent> clicks_;
+    // The input event's own time while its key or click is being handled.
     std::optional<std::int64_t> inputEventMs_;
 };
 

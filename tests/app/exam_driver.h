@@ -12,6 +12,7 @@
 
 #include "app/settings.h"
 #include "stimuli/random_source.h"
+#include "support/form_controls.h"
 #include "support/scripted_clock.h"
 #include "ui/About.h"
 #include "ui/TELVORKPUnit.h"
@@ -49,13 +50,13 @@ public:
 
     // The About box's OK, with the operator's texts typed in first.
     void PassGate(const QString& user = {}, const QString& password = {}) {
-        form->EditUser->setText(user);
-        form->EditPassword->setText(password);
+        Named<QLineEdit>(*form, "EditUser")->setText(user);
+        Named<QLineEdit>(*form, "EditPassword")->setText(password);
         about->OKButtonClick();
     }
     void Register(const QString& code, const QString& name) {
-        form->EditUser->setText(code);
-        form->EditPassword->setText(name);
+        Named<QLineEdit>(*form, "EditUser")->setText(code);
+        Named<QLineEdit>(*form, "EditPassword")->setText(name);
         form->BtnEnterClick();
     }
     void StartTest(std::int64_t afterMs) {
@@ -68,7 +69,7 @@ public:
     }
     void Click(int cell, std::int64_t afterMs) {
         clock.Advance(afterMs);
-        form->stENum1Click(form->AnswerCells[cell]);
+        form->stENum1Click(AnswerCell(*form, cell));
     }
     void EndSet(std::int64_t afterMs) {
         clock.Advance(afterMs);
@@ -80,7 +81,7 @@ public:
         std::vector<int> cells;
         for (int k = 1; k <= kTargets; ++k) {
             for (int p = 1; p <= kPanelCells; ++p) {
-                if (form->AnswerCells[p]->Caption() == form->StimulusCells[k]->Caption()) {
+                if (AnswerCell(*form, p)->Caption() == StimulusCell(*form, k)->Caption()) {
                     cells.push_back(p);
                 }
             }
@@ -110,7 +111,10 @@ public:
         EndSet(1234 + 111 * hits);
     }
 
-    QString Notice() const { return form->lbNotice->isVisible() ? form->lbNotice->text() : QString(); }
+    QString Notice() const {
+        const QLabel* notice = Named<QLabel>(*form, "lbNotice");
+        return notice->isVisible() ? notice->text() : QString();
+    }
 
     ScriptedClock clock;
     Mt19937Source random;

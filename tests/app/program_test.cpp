@@ -10,10 +10,10 @@
 
 #include <clocale>
 
-#include "results/results_file.h"
-#include "results/storage/report_file.h"
 #include "app/app_fixtures.h"
 #include "app/exam_driver.h"
+#include "results/results_file.h"
+#include "results/storage/report_file.h"
 #include "ui/workstation/embedded_resources.h"
 
 namespace telvor {
@@ -22,6 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ExamDriver;
 using testing::FileNames;
+using testing::Named;
 using testing::PrivateHome;
 using testing::Slurp;
 using testing::Spit;
@@ -111,7 +112,7 @@ TEST_P(WholeExaminationTest, LeavesAResultsFileAndAReportThatTheReportCommandRep
 
     // What the window held, in the file's encoding.
     const std::optional<std::string> held =
-        ReportFileBytes(exam.form->ReportMemo, ParseReportEncoding(encoding).value());
+        ReportFileBytes(exam.form->Exam().Report(), ParseReportEncoding(encoding).value());
     ASSERT_TRUE(held.has_value());
     EXPECT_EQ(txt, *held);
 
@@ -235,7 +236,7 @@ TEST_F(ProgramTest, TheGateFollowsTheOperatorSetFromTheCommandLine) {
                                          {QStringLiteral("Оператор"), QStringLiteral("Секрет")}}) {
         exam.PassGate(user, password);
         EXPECT_EQ(exam.form->ExamStage(), kStageStart) << password.toStdString();
-        EXPECT_TRUE(exam.form->EditPassword->text().isEmpty());
+        EXPECT_TRUE(Named<QLineEdit>(*exam.form, "EditPassword")->text().isEmpty());
     }
     exam.PassGate(QStringLiteral("Оператор"), QStringLiteral("секрет"));
     EXPECT_EQ(exam.form->ExamStage(), kStageRegistration);

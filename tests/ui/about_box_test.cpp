@@ -159,9 +159,9 @@ TEST_F(AboutBox, EnterInTheBoxIsItsOk) {
     QTest::keyClick(Box().windowHandle(), Qt::Key_Return);
     EXPECT_FALSE(Box().isVisible());
     EXPECT_EQ(h.Form().ExamStage(), kStageRegistration);
-    EXPECT_FALSE(h.Form().GroupBoxUser->isHidden());
+    EXPECT_FALSE(Named<QGroupBox>(h.Form(), "GroupBoxUser")->isHidden());
     EXPECT_TRUE(WaitUntil([this] { return h.Form().isActiveWindow(); }));
-    EXPECT_EQ(QApplication::focusWidget(), h.Form().EditUser);
+    EXPECT_EQ(QApplication::focusWidget(), Named<QLineEdit>(h.Form(), "EditUser"));
 }
 
 TEST_F(AboutBox, EscAndTheIconsDoubleClickDoNothing) {
@@ -171,14 +171,14 @@ TEST_F(AboutBox, EscAndTheIconsDoubleClickDoNothing) {
                        Box().AppIcon->mapTo(&Box(), Box().AppIcon->rect().center()));
     EXPECT_TRUE(Box().isVisible());
     EXPECT_EQ(h.Form().ExamStage(), kStageStart);
-    EXPECT_TRUE(h.Form().GroupBoxUser->isHidden());
+    EXPECT_TRUE(Named<QGroupBox>(h.Form(), "GroupBoxUser")->isHidden());
 }
 
 TEST_F(AboutBox, ItsCloseOnlyHidesIt) {
     Show();
     Box().close();
     EXPECT_FALSE(Box().isVisible());
-    EXPECT_TRUE(h.Form().GroupBoxUser->isHidden());
+    EXPECT_TRUE(Named<QGroupBox>(h.Form(), "GroupBoxUser")->isHidden());
     EXPECT_TRUE(h.Form().isVisible());
 }
 

@@ -146,7 +146,7 @@ protected:
 TEST_P(DoubleClickThenEnter, TogglesTwiceAndEndsTheSetWithItsTime) {
     const DoubleClickCase& c = GetParam();
     TForm1& form = h.Form();
-    const QString number = form.AnswerCells[kCell]->Caption();
+    const QString number = AnswerCell(form, kCell)->Caption();
     std::vector<ClickEvent> expectedEvents;
     if (c.markedBefore) {
         AdvanceTo(kFirstClickMs);
@@ -157,34 +157,34 @@ TEST_P(DoubleClickThenEnter, TogglesTwiceAndEndsTheSetWithItsTime) {
     h.DoubleClickCell(kCell);
     expectedEvents.push_back({kDoubleClickMs, kCell, !c.markedBefore});
     expectedEvents.push_back({kDoubleClickMs, kCell, c.markedBefore});
-    EXPECT_EQ(form.AnswerCells[kCell]->FontColor(), c.markedBefore ? kRed : kBlack);
-    EXPECT_EQ(form.edAnswer->text(), c.markedBefore ? number + "  " : QString());
+    EXPECT_EQ(AnswerCell(form, kCell)->FontColor(), c.markedBefore ? kRed : kBlack);
+    EXPECT_EQ(Named<QLineEdit>(form, "edAnswer")->text(), c.markedBefore ? number + "  " : QString());
 
     AdvanceTo(kEnterMs);
     const std::int64_t enterMs = h.clock.monotonicMs;
     if (c.enterByButton) {
-        h.ClickButton(form.bbEnter);
+        h.ClickButton(Named<QPushButton>(form, "bbEnter"));
     } else {
         h.Key(Qt::Key_Return);
     }
 
     // Ended at once: the exposure of set 2 runs and no key acts.
-    ASSERT_EQ(form.Exam.sets.size(), 1u);
-    EXPECT_EQ(form.Record.CurrentSet, 2);
+    ASSERT_EQ(form.Exam().Saved().sets.size(), 1u);
+    EXPECT_EQ(form.Exam().Record().CurrentSet, 2);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("2"));
-    EXPECT_TRUE(form.Timer->IsActive());
+    EXPECT_TRUE(Named<ExposureTimer>(form, "Timer")->IsActive());
     EXPECT_FALSE(form.KeyHandlerAttached());
-    EXPECT_FALSE(form.edAnswer->isVisible());
+    EXPECT_FALSE(Named<QLineEdit>(form, "edAnswer")->isVisible());
 
     const int expectedClicks = c.markedBefore ? 3 : 2;
-    const SetRecord& kept = form.Exam.sets.front();
+    const SetRecord& kept = form.Exam().Saved().sets.front();
     EXPECT_EQ(kept.timeMs, kEnterMs);
-    EXPECT_EQ(form.Record.SetTimes[1], static_cast<double>(kEnterMs) / 1000.0);
+    EXPECT_EQ(form.Exam().Record().SetTimes[1], static_cast<double>(kEnterMs) / 1000.0);
     ASSERT_TRUE(kept.enterHandlerMs.has_value());
     EXPECT_EQ(*kept.enterHandlerMs, enterMs);
     EXPECT_EQ(kept.clicks, expectedClicks);
-    EXPECT_EQ(form.Record.SetClicks[1], expectedClicks);
-    EXPECT_EQ(form.Record.ClickCount, 0);
+    EXPECT_EQ(form.Exam().Record().SetClicks[1], expectedClicks);
+    EXPECT_EQ(form.Exam().Record().ClickCount, 0);
     EXPECT_THAT(kept.events, ElementsAreArray(expectedEvents));
     if (c.markedBefore) {
         EXPECT_THAT(kept.answers, ElementsAre(number.toInt()));
@@ -212,13 +212,13 @@ TEST(DoubleClickThenEnterInEverySet, EachSetEndsWithItsOwnTime) {
         h.DoubleClickCell(set);
         h.clock.Advance(10);
         h.Key(Qt::Key_Return);
-        ASSERT_EQ(h.Form().Exam.sets.size(), static_cast<std::size_t>(set));
-        EXPECT_EQ(h.Form().Exam.sets.back().timeMs, 100 * set + 10);
-        EXPECT_EQ(h.Form().Exam.sets.back().clicks, 2);
+        ASSERT_EQ(h.Form().Exam().Saved().sets.size(), static_cast<std::size_t>(set));
+        EXPECT_EQ(h.Form().Exam().Saved().sets.back().timeMs, 100 * set + 10);
+        EXPECT_EQ(h.Form().Exam().Saved().sets.back().clicks, 2);
     }
     EXPECT_EQ(h.Form().ExamStage(), kStageFinished);
     // Table row of set 1: N 0, T 0.1 s, both clicks extra.
-    EXPECT_EQ(h.Form().ReportMemo[14], "    1    0    0    0    0,1    2");
+    EXPECT_EQ(h.Form().Exam().Report()[14], "    1    0    0    0    0,1    2");
 }
 
 } // namespace

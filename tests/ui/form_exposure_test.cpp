@@ -58,11 +58,11 @@ protected:
         const std::chrono::nanoseconds before = SteadyNow();
         start();
         const std::chrono::nanoseconds after = SteadyNow();
-        const std::chrono::milliseconds interval(h.Form().Timer->Interval());
-        EXPECT_TRUE(h.Form().Timer->IsActive());
-        EXPECT_EQ(h.Form().Timer->Lead(), lead);
-        EXPECT_GE(h.Form().Timer->Deadline(), before + interval - lead);
-        EXPECT_LE(h.Form().Timer->Deadline(), after + interval - lead);
+        const std::chrono::milliseconds interval(Named<ExposureTimer>(h.Form(), "Timer")->Interval());
+        EXPECT_TRUE(Named<ExposureTimer>(h.Form(), "Timer")->IsActive());
+        EXPECT_EQ(Named<ExposureTimer>(h.Form(), "Timer")->Lead(), lead);
+        EXPECT_GE(Named<ExposureTimer>(h.Form(), "Timer")->Deadline(), before + interval - lead);
+        EXPECT_LE(Named<ExposureTimer>(h.Form(), "Timer")->Deadline(), after + interval - lead);
     }
 
     FormHarness h;
@@ -77,10 +77,10 @@ TEST_F(ExposureLead, TheFirstTickComesEarlyByTheStimulusFramesCostAndTheSpread) 
     EXPECT_FALSE(paint.armed) << "F1 painted no frame";
     h.EndExposure();
     h.Key(Qt::Key_Return);
-    ASSERT_EQ(h.Form().Exam.sets.size(), 1u);
+    ASSERT_EQ(h.Form().Exam().Saved().sets.size(), 1u);
     // The onset is read once the stimulus frame is out.
-    ASSERT_TRUE(h.Form().Exam.sets[0].exposure.has_value());
-    EXPECT_EQ(h.Form().Exam.sets[0].exposure->onsetMs, beforeF1 + 3);
+    ASSERT_TRUE(h.Form().Exam().Saved().sets[0].exposure.has_value());
+    EXPECT_EQ(h.Form().Exam().Saved().sets[0].exposure->onsetMs, beforeF1 + 3);
 }
 
 // Sets 2 to 5: the cost of the last answer frame, within the spread of the cheapest
@@ -118,7 +118,7 @@ TEST_F(ExposureLead, LaterTicksComeEarlyByTheLastAnswerFramesCost) {
         answerFrameMs = sets[i].answerFrameMs;
         h.EndExposure();
         ExpectDeadlineAfter([&] { h.Key(Qt::Key_Return); }, sets[i].nextLead);
-        const SetRecord& done = h.Form().Exam.sets.back();
+        const SetRecord& done = h.Form().Exam().Saved().sets.back();
         ASSERT_TRUE(done.exposure.has_value());
         // As the clock saw it: the interval, the cursor hidden after the onset, the frame.
         EXPECT_EQ(done.exposure->offsetMs - done.exposure->onsetMs,
@@ -134,15 +134,15 @@ TEST(ExposureInterval, AShorterOneRunsEveryExposureOnTheRealTimer) {
     h.Key(Qt::Key_F1);
     for (int n = 1; n <= kSets; ++n) {
         SCOPED_TRACE(n);
-        EXPECT_EQ(form.Timer->Interval(), 40);
-        EXPECT_FALSE(form.bbEnter->isEnabled());
+        EXPECT_EQ(Named<ExposureTimer>(form, "Timer")->Interval(), 40);
+        EXPECT_FALSE(Named<QPushButton>(form, "bbEnter")->isEnabled());
         // The tick itself ends the exposure; nothing calls the handler for it.
-        ASSERT_TRUE(WaitUntil([&] { return form.bbEnter->isEnabled(); }));
+        ASSERT_TRUE(WaitUntil([&] { return Named<QPushButton>(form, "bbEnter")->isEnabled(); }));
         EXPECT_TRUE(form.KeyHandlerAttached());
         h.Key(Qt::Key_Return);
     }
     EXPECT_EQ(form.ExamStage(), kStageFinished);
-    EXPECT_EQ(form.Exam.sets.size(), static_cast<std::size_t>(kSets));
+    EXPECT_EQ(form.Exam().Saved().sets.size(), static_cast<std::size_t>(kSets));
 }
 
 } // namespace

@@ -76,7 +76,7 @@ protected:
         if (target != nullptr) {
             ++target->clicks;
             target->events.push_back(
-                {h.clock.monotonicMs - phaseStart_, p, h.Form().AnswerCells[p]->FontColor() == kRed});
+                {h.clock.monotonicMs - phaseStart_, p, AnswerCell(h.Form(), p)->FontColor() == kRed});
         }
     }
 
@@ -113,7 +113,7 @@ protected:
             SetSeen set;
             set.onsetMs = h.clock.monotonicMs;
             for (int k = 1; k <= kTargets; ++k) {
-                set.keys[static_cast<std::size_t>(k - 1)] = h.Form().StimulusCells[k]->Caption().toInt();
+                set.keys[static_cast<std::size_t>(k - 1)] = StimulusCell(h.Form(), k)->Caption().toInt();
             }
             h.EndExposure();
             set.offsetMs = h.clock.monotonicMs;
@@ -126,7 +126,7 @@ protected:
             const std::set<int> keys(set.keys.begin(), set.keys.end());
             std::vector<int> distractorCells;
             for (int p = 1; p <= kPanelCells; ++p) {
-                if (keys.count(h.Form().AnswerCells[p]->Caption().toInt()) == 0) {
+                if (keys.count(AnswerCell(h.Form(), p)->Caption().toInt()) == 0) {
                     distractorCells.push_back(p);
                 }
             }
@@ -149,10 +149,10 @@ protected:
             }
             std::sort(toMark.begin(), toMark.end());
             for (int p : toMark) {
-                set.answers.push_back(h.Form().AnswerCells[p]->Caption().toInt());
+                set.answers.push_back(AnswerCell(h.Form(), p)->Caption().toInt());
             }
             for (int p = 1; p <= kPanelCells; ++p) {
-                set.panel[static_cast<std::size_t>(p - 1)] = h.Form().AnswerCells[p]->Caption().toInt();
+                set.panel[static_cast<std::size_t>(p - 1)] = AnswerCell(h.Form(), p)->Caption().toInt();
             }
             h.clock.Advance(plan.answerMs - (h.clock.monotonicMs - phaseStart_));
             set.enterMs = h.clock.monotonicMs;
@@ -201,25 +201,25 @@ protected:
 
 TEST_F(WholeExamination, ReportEqualsWhatTheCoreComputesLineByLine) {
     const ReportLines expected = ExpectedReport();
-    const ReportLines& actual = h.Form().ReportMemo;
+    const ReportLines& actual = h.Form().Exam().Report();
     ASSERT_EQ(actual.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(actual[i], expected[i]) << "line " << i + 1;
     }
     // The plan was played as meant: 9, 0, 12, 7 and 5 answers.
     std::vector<std::size_t> answers;
-    for (const SetRecord& set : h.Form().Exam.sets) {
+    for (const SetRecord& set : h.Form().Exam().Saved().sets) {
         answers.push_back(set.answers.size());
     }
     EXPECT_EQ(answers, std::vector<std::size_t>({9, 0, 12, 7, 5}));
 }
 
 TEST_F(WholeExamination, KeptDataRendersTheSameReport) {
-    EXPECT_EQ(RenderReport(h.Form().Exam, RegionalFormats::Russian()), h.Form().ReportMemo);
+    EXPECT_EQ(RenderReport(h.Form().Exam().Saved(), RegionalFormats::Russian()), h.Form().Exam().Report());
 }
 
 TEST_F(WholeExamination, KeptDataHoldsEverySetAsPlayed) {
-    const ExaminationData& data = h.Form().Exam;
+    const ExaminationData& data = h.Form().Exam().Saved();
     EXPECT_TRUE(data.complete);
     EXPECT_EQ(data.code, seen.code.toStdString());
     EXPECT_EQ(data.name, seen.name.toStdString());
@@ -239,7 +239,7 @@ TEST_F(WholeExamination, KeptDataHoldsEverySetAsPlayed) {
         EXPECT_EQ(kept.answers, set.answers);
         EXPECT_EQ(kept.clicks, set.clicks);
         EXPECT_EQ(kept.timeMs, Plans()[static_cast<std::size_t>(n - 1)].answerMs);
-        EXPECT_EQ(h.Form().Record.SetTimes[n], static_cast<double>(kept.timeMs) / 1000.0);
+        EXPECT_EQ(h.Form().Exam().Record().SetTimes[n], static_cast<double>(kept.timeMs) / 1000.0);
         EXPECT_THAT(kept.events, ElementsAreArray(set.events));
         ASSERT_TRUE(kept.exposure.has_value());
         EXPECT_EQ(kept.exposure->onsetMs, set.onsetMs);
@@ -256,20 +256,20 @@ TEST_F(WholeExamination, EndsFinishedWithTheClosingMessage) {
     TForm1& form = h.Form();
     EXPECT_EQ(form.ExamStage(), kStageFinished);
     EXPECT_EQ(form.windowTitle(), QString::fromUtf8("TELVOR - Quent"));
-    EXPECT_FALSE(form.Timer->IsActive());
+    EXPECT_FALSE(Named<ExposureTimer>(form, "Timer")->IsActive());
     EXPECT_TRUE(form.KeyHandlerAttached());
-    EXPECT_EQ(form.gbInstr->title(), QString::fromUtf8("Инструкция."));
-    EXPECT_EQ(form.mInstruction->toPlainText().split(QLatin1Char('\n')),
+    EXPECT_EQ(Named<QGroupBox>(form, "gbInstr")->title(), QString::fromUtf8("Инструкция."));
+    EXPECT_EQ(Named<QTextEdit>(form, "mInstruction")->toPlainText().split(QLatin1Char('\n')),
               QStringList({"", QString::fromUtf8("Тест закончен. Спасибо за работу."), "",
                            QString::fromUtf8("Спокойно сидите в кресле, пока не получите новых инструкций от "
                                              "психолога."),
                            "", QString::fromUtf8("Внимание! Просьба не разговаривать и не вертеться.")}));
     // No key acts any more; the report stays as it is.
-    const ReportLines before = form.ReportMemo;
+    const ReportLines before = form.Exam().Report();
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape, Qt::Key_F1}) {
         h.Key(key);
     }
-    EXPECT_EQ(form.ReportMemo, before);
+    EXPECT_EQ(form.Exam().Report(), before);
     EXPECT_TRUE(form.isVisible());
 }
 
@@ -314,7 +314,9 @@ TEST_F(WholeExamination, WorkstationIsAskedInTheMethodsOrder) {
     EXPECT_EQ(h.workstation.attached.toolkitWindow, static_cast<void*>(&h.Form()));
     h.Form().close();
     const QPoint onInstruction =
-        h.Form().mInstruction->mapToGlobal(h.Form().mInstruction->contentsRect().topLeft() + QPoint(980, 60));
+        Named<QTextEdit>(h.Form(), "mInstruction")
+            ->mapToGlobal(Named<QTextEdit>(h.Form(), "mInstruction")->contentsRect().topLeft() +
+                          QPoint(980, 60));
     std::vector<std::string> expected = {
         "AttachMainWindow",
         "PlayResourceSound(ID_START)",
@@ -351,38 +353,38 @@ TEST_F(ExposurePhases, ExposureShowsNumbersWithTheKeysDetachedAndThePreciseTimer
     EXPECT_EQ(form.ExamStage(), kStageTest);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("1"));
     EXPECT_FALSE(form.KeyHandlerAttached());
-    EXPECT_TRUE(form.Timer->IsActive());
-    EXPECT_EQ(form.Timer->Interval(), 15000);
-    const auto timers = form.Timer->findChildren<QTimer*>();
+    EXPECT_TRUE(Named<ExposureTimer>(form, "Timer")->IsActive());
+    EXPECT_EQ(Named<ExposureTimer>(form, "Timer")->Interval(), 15000);
+    const auto timers = Named<ExposureTimer>(form, "Timer")->findChildren<QTimer*>();
     ASSERT_EQ(timers.size(), 1);
     EXPECT_EQ(timers.front()->timerType(), Qt::PreciseTimer);
-    EXPECT_TRUE(form.paTask->isVisible());
-    EXPECT_FALSE(form.PaExample->isVisible());
-    EXPECT_FALSE(form.edAnswer->isVisible());
-    EXPECT_FALSE(form.sbInfo->isVisible());
-    EXPECT_FALSE(form.bbEnter->isEnabled());
+    EXPECT_TRUE(Named<QWidget>(form, "paTask")->isVisible());
+    EXPECT_FALSE(Named<QWidget>(form, "PaExample")->isVisible());
+    EXPECT_FALSE(Named<QLineEdit>(form, "edAnswer")->isVisible());
+    EXPECT_FALSE(Named<StatusPanels>(form, "sbInfo")->isVisible());
+    EXPECT_FALSE(Named<QPushButton>(form, "bbEnter")->isEnabled());
     for (int k = 1; k <= kTargets; ++k) {
-        EXPECT_EQ(form.StimulusCells[k]->Caption().toInt(), form.Record.Target(1, k));
+        EXPECT_EQ(StimulusCell(form, k)->Caption().toInt(), form.Exam().Record().Target(1, k));
     }
 }
 
 TEST_F(ExposurePhases, TickOpensTheAnswerPhase) {
     TForm1& form = h.Form();
     // Marks left over from the example are cleared on the panel.
-    form.AnswerCells[4]->SetFontColor(kRed);
+    AnswerCell(form, 4)->SetFontColor(kRed);
     h.EndExposure();
-    EXPECT_FALSE(form.Timer->IsActive());
+    EXPECT_FALSE(Named<ExposureTimer>(form, "Timer")->IsActive());
     EXPECT_TRUE(form.KeyHandlerAttached());
-    EXPECT_TRUE(form.bbEnter->isEnabled());
-    EXPECT_FALSE(form.paTask->isVisible());
-    EXPECT_TRUE(form.PaExample->isVisible());
-    EXPECT_TRUE(form.edAnswer->isVisible());
-    EXPECT_TRUE(form.edAnswer->text().isEmpty());
-    EXPECT_TRUE(form.sbInfo->isVisible());
-    EXPECT_EQ(form.AnswerCells[4]->FontColor(), kBlack);
-    EXPECT_EQ(form.Record.PhaseStartMs, h.clock.monotonicMs);
+    EXPECT_TRUE(Named<QPushButton>(form, "bbEnter")->isEnabled());
+    EXPECT_FALSE(Named<QWidget>(form, "paTask")->isVisible());
+    EXPECT_TRUE(Named<QWidget>(form, "PaExample")->isVisible());
+    EXPECT_TRUE(Named<QLineEdit>(form, "edAnswer")->isVisible());
+    EXPECT_TRUE(Named<QLineEdit>(form, "edAnswer")->text().isEmpty());
+    EXPECT_TRUE(Named<StatusPanels>(form, "sbInfo")->isVisible());
+    EXPECT_EQ(AnswerCell(form, 4)->FontColor(), kBlack);
+    EXPECT_EQ(form.Exam().Record().PhaseStartMs, h.clock.monotonicMs);
     EXPECT_EQ(FocusName(form), QStringLiteral("paTest"));
-    EXPECT_EQ(form.gbESum->title(), QString::fromUtf8("Панель ответов [1]"));
+    EXPECT_EQ(Named<QGroupBox>(form, "gbESum")->title(), QString::fromUtf8("Панель ответов [1]"));
 }
 
 TEST_F(ExposurePhases, EveryExposureLastsUntilItsOwnTickAndTheCaptionFollowsTheSet) {
@@ -392,10 +394,11 @@ TEST_F(ExposurePhases, EveryExposureLastsUntilItsOwnTickAndTheCaptionFollowsTheS
         EXPECT_EQ(form.windowTitle(), QString::number(n));
         // Enter during the exposure does nothing.
         h.Key(Qt::Key_Return);
-        EXPECT_EQ(form.Exam.sets.size(), static_cast<std::size_t>(n - 1));
-        EXPECT_TRUE(form.Timer->IsActive());
+        EXPECT_EQ(form.Exam().Saved().sets.size(), static_cast<std::size_t>(n - 1));
+        EXPECT_TRUE(Named<ExposureTimer>(form, "Timer")->IsActive());
         h.EndExposure();
-        EXPECT_EQ(form.gbESum->title(), QString::fromUtf8("Панель ответов [") + QString::number(n) + "]");
+        EXPECT_EQ(Named<QGroupBox>(form, "gbESum")->title(),
+                  QString::fromUtf8("Панель ответов [") + QString::number(n) + "]");
         EXPECT_EQ(form.windowTitle(), QString::number(n));
         h.clock.Advance(1000);
         h.Key(Qt::Key_Return);
@@ -409,50 +412,50 @@ TEST_F(ExposurePhases, ClicksToggleMarksAndTheLineListsThemInPanelOrder) {
     h.ClickCell(30);
     h.ClickCell(5);
     h.ClickCell(17);
-    const auto text = [&form](int p) { return form.AnswerCells[p]->Caption(); };
-    EXPECT_EQ(form.edAnswer->text(), text(5) + "  " + text(17) + "  " + text(30) + "  ");
-    EXPECT_EQ(form.AnswerCells[30]->FontColor(), kRed);
+    const auto text = [&form](int p) { return AnswerCell(form, p)->Caption(); };
+    EXPECT_EQ(Named<QLineEdit>(form, "edAnswer")->text(), text(5) + "  " + text(17) + "  " + text(30) + "  ");
+    EXPECT_EQ(AnswerCell(form, 30)->FontColor(), kRed);
     h.ClickCell(17);
-    EXPECT_EQ(form.AnswerCells[17]->FontColor(), kBlack);
-    EXPECT_EQ(form.edAnswer->text(), text(5) + "  " + text(30) + "  ");
+    EXPECT_EQ(AnswerCell(form, 17)->FontColor(), kBlack);
+    EXPECT_EQ(Named<QLineEdit>(form, "edAnswer")->text(), text(5) + "  " + text(30) + "  ");
     // Other buttons do nothing; a press released away from the cell is no click.
-    const QPoint onCell9 = form.AnswerCells[9]->mapTo(&form, form.AnswerCells[9]->rect().center());
+    const QPoint onCell9 = AnswerCell(form, 9)->mapTo(&form, AnswerCell(form, 9)->rect().center());
     QTest::mouseClick(h.Window(), Qt::MiddleButton, Qt::NoModifier, onCell9);
     QTest::mouseClick(h.Window(), Qt::RightButton, Qt::NoModifier, onCell9);
     if (QWidget* popup = QApplication::activePopupWidget()) {
         popup->close();
     }
     QTest::mousePress(h.Window(), Qt::LeftButton, Qt::NoModifier,
-                      form.AnswerCells[10]->mapTo(&form, form.AnswerCells[10]->rect().center()));
+                      AnswerCell(form, 10)->mapTo(&form, AnswerCell(form, 10)->rect().center()));
     QTest::mouseRelease(h.Window(), Qt::LeftButton, Qt::NoModifier,
-                        form.AnswerCells[10]->mapTo(&form, QPoint(-20, -20)));
-    EXPECT_EQ(form.AnswerCells[9]->FontColor(), kBlack);
-    EXPECT_EQ(form.AnswerCells[10]->FontColor(), kBlack);
-    EXPECT_EQ(form.Record.ClickCount, 4);
+                        AnswerCell(form, 10)->mapTo(&form, QPoint(-20, -20)));
+    EXPECT_EQ(AnswerCell(form, 9)->FontColor(), kBlack);
+    EXPECT_EQ(AnswerCell(form, 10)->FontColor(), kBlack);
+    EXPECT_EQ(form.Exam().Record().ClickCount, 4);
     const std::vector<int> marked = {text(5).toInt(), text(30).toInt()};
     h.Key(Qt::Key_Return);
-    EXPECT_EQ(form.Exam.sets.back().answers, marked);
-    EXPECT_EQ(form.Exam.sets.back().clicks, 4);
+    EXPECT_EQ(form.Exam().Saved().sets.back().answers, marked);
+    EXPECT_EQ(form.Exam().Saved().sets.back().clicks, 4);
 }
 
 TEST_F(ExposurePhases, HoldingEnterEndsOneSetOnly) {
     TForm1& form = h.Form();
     h.EndExposure();
     h.HoldKey(Qt::Key_Return, 6);
-    EXPECT_EQ(form.Exam.sets.size(), 1u);
-    EXPECT_EQ(form.Record.CurrentSet, 2);
+    EXPECT_EQ(form.Exam().Saved().sets.size(), 1u);
+    EXPECT_EQ(form.Exam().Record().CurrentSet, 2);
     EXPECT_FALSE(form.KeyHandlerAttached());
-    EXPECT_TRUE(form.Timer->IsActive());
+    EXPECT_TRUE(Named<ExposureTimer>(form, "Timer")->IsActive());
 }
 
 TEST_F(ExposurePhases, ClickingEnterButtonEndsTheSetLikeTheKey) {
     TForm1& form = h.Form();
     h.EndExposure();
     h.clock.Advance(2500);
-    h.ClickButton(form.bbEnter);
-    ASSERT_EQ(form.Exam.sets.size(), 1u);
-    EXPECT_EQ(form.Exam.sets[0].timeMs, 2500);
-    EXPECT_EQ(form.Record.CurrentSet, 2);
+    h.ClickButton(Named<QPushButton>(form, "bbEnter"));
+    ASSERT_EQ(form.Exam().Saved().sets.size(), 1u);
+    EXPECT_EQ(form.Exam().Saved().sets[0].timeMs, 2500);
+    EXPECT_EQ(form.Exam().Record().CurrentSet, 2);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("2"));
 }
 

@@ -54,13 +54,13 @@ void FormHarness::Type(const QString& text) {
 }
 
 void FormHarness::ClickCell(int p) {
-    StaticText* cell = form->AnswerCells[p];
+    StaticText* cell = AnswerCell(*form, p);
     QTest::mouseClick(Window(), Qt::LeftButton, Qt::NoModifier,
                       cell->mapTo(form.get(), cell->rect().center()));
 }
 
 void FormHarness::DoubleClickCell(int p) {
-    StaticText* cell = form->AnswerCells[p];
+    StaticText* cell = AnswerCell(*form, p);
     QTest::mouseDClick(Window(), Qt::LeftButton, Qt::NoModifier,
                        cell->mapTo(form.get(), cell->rect().center()));
 }
@@ -72,7 +72,7 @@ void FormHarness::ClickButton(QWidget* button) {
 
 int FormHarness::CellShowing(int number) const {
     for (int p = 1; p <= kPanelCells; ++p) {
-        if (form->AnswerCells[p]->Caption() == QString::number(number)) {
+        if (AnswerCell(*form, p)->Caption() == QString::number(number)) {
             return p;
         }
     }
@@ -89,7 +89,7 @@ void FormHarness::OpenAboutAndConfirm() {
 void FormHarness::Register(const QString& code, const QString& name) {
     OpenAboutAndConfirm();
     Type(code);
-    form->EditPassword->setFocus();
+    Named<QLineEdit>(*form, "EditPassword")->setFocus();
     Type(name);
     Key(Qt::Key_Return);
 }

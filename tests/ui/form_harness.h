@@ -18,9 +18,10 @@
 #include <vector>
 
 #include "exam/operator_gate.h"
-#include "recording_recorder.h"
 #include "recording_workstation.h"
 #include "stimuli/random_source.h"
+#include "support/form_controls.h"
+#include "support/recording_recorder.h"
 #include "support/scripted_clock.h"
 #include "ui/About.h"
 #include "ui/TELVORKPUnit.h"

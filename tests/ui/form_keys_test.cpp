@@ -94,11 +94,11 @@ TEST_P(KeyRouting, KeyActsAsTheTableSays) {
     EXPECT_EQ(form.ExamStage(), r.stage);
     EXPECT_EQ(!form.isVisible(), r.closed);
     EXPECT_EQ(!h->recorder.calls.empty() && h->recorder.calls.back().name == "Closing", r.closed);
-    EXPECT_EQ(form.Exam.sets.size(), r.sets);
-    EXPECT_EQ(r.closed ? h->recorder.calls.back().report.size() : form.ReportMemo.size(), r.reportLines);
+    EXPECT_EQ(form.Exam().Saved().sets.size(), r.sets);
+    EXPECT_EQ(r.closed ? h->recorder.calls.back().report.size() : form.Exam().Report().size(), r.reportLines);
     if (r.where == Where::BlankStart) {
-        EXPECT_TRUE(form.GroupBoxUser->isHidden());
-        EXPECT_EQ(form.AnswerCells[1], nullptr);
+        EXPECT_TRUE(Named<QGroupBox>(form, "GroupBoxUser")->isHidden());
+        EXPECT_EQ(AnswerCell(form, 1), nullptr);
     }
 }
 
@@ -134,12 +134,12 @@ TEST(KeyRoutingDuringExposure, NoKeyActsUntilTheTick) {
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape, Qt::Key_F1, Qt::Key_Space}) {
         h.Key(key);
     }
-    EXPECT_TRUE(h.Form().Timer->IsActive());
-    EXPECT_TRUE(h.Form().Exam.sets.empty());
+    EXPECT_TRUE(Named<ExposureTimer>(h.Form(), "Timer")->IsActive());
+    EXPECT_TRUE(h.Form().Exam().Saved().sets.empty());
     h.EndExposure();
     // The keypad's Enter is Enter too.
     h.Key(Qt::Key_Enter);
-    EXPECT_EQ(h.Form().Exam.sets.size(), 1u);
+    EXPECT_EQ(h.Form().Exam().Saved().sets.size(), 1u);
 }
 
 // --- the operator gate ----------------------------------------------------------------
@@ -160,30 +160,33 @@ TEST_P(OperatorGateTable, ComparesBothFieldsExactly) {
                                : std::make_unique<FixedOperatorGate>());
     TForm1& form = h.Form();
     // What was typed in the fields before the OK revealed them.
-    form.EditUser->setText(QString::fromUtf8(c.user));
-    form.EditPassword->setText(QString::fromUtf8(c.password));
+    Named<QLineEdit>(form, "EditUser")->setText(QString::fromUtf8(c.user));
+    Named<QLineEdit>(form, "EditPassword")->setText(QString::fromUtf8(c.password));
     h.workstation.Take();
     h.OpenAboutAndConfirm();
     if (c.passes) {
         EXPECT_EQ(form.ExamStage(), kStageRegistration);
-        EXPECT_TRUE(form.Record.RegistrationMode);
-        EXPECT_TRUE(form.EditUser->text().isEmpty());
-        EXPECT_TRUE(form.EditPassword->text().isEmpty());
-        EXPECT_EQ(form.EditPassword->echoMode(), QLineEdit::Normal);
+        EXPECT_TRUE(form.Exam().Record().RegistrationMode);
+        EXPECT_TRUE(Named<QLineEdit>(form, "EditUser")->text().isEmpty());
+        EXPECT_TRUE(Named<QLineEdit>(form, "EditPassword")->text().isEmpty());
+        EXPECT_EQ(Named<QLineEdit>(form, "EditPassword")->echoMode(), QLineEdit::Normal);
         EXPECT_EQ(FocusName(form), QStringLiteral("EditUser"));
-        EXPECT_EQ(form.GroupBoxUser->title(), QString::fromUtf8("Введите код обследуемого"));
-        EXPECT_EQ(form.GroupBoxPasswrd->title(), QString::fromUtf8("Введите Фамилию И.О. обследуемого"));
+        EXPECT_EQ(Named<QGroupBox>(form, "GroupBoxUser")->title(),
+                  QString::fromUtf8("Введите код обследуемого"));
+        EXPECT_EQ(Named<QGroupBox>(form, "GroupBoxPasswrd")->title(),
+                  QString::fromUtf8("Введите Фамилию И.О. обследуемого"));
         EXPECT_EQ(h.workstation.Take(), std::vector<std::string>({"SelectKeyboardLayout(00000419)"}));
     } else {
         EXPECT_EQ(form.ExamStage(), kStageStart);
-        EXPECT_FALSE(form.Record.RegistrationMode);
-        EXPECT_EQ(form.EditUser->text(), QString::fromUtf8(c.user));
-        EXPECT_TRUE(form.EditPassword->text().isEmpty());
-        EXPECT_EQ(form.EditPassword->echoMode(), QLineEdit::Password);
+        EXPECT_FALSE(form.Exam().Record().RegistrationMode);
+        EXPECT_EQ(Named<QLineEdit>(form, "EditUser")->text(), QString::fromUtf8(c.user));
+        EXPECT_TRUE(Named<QLineEdit>(form, "EditPassword")->text().isEmpty());
+        EXPECT_EQ(Named<QLineEdit>(form, "EditPassword")->echoMode(), QLineEdit::Password);
         // The OK puts the focus into the user field after the refusal.
         EXPECT_EQ(FocusName(form), QStringLiteral("EditUser"));
-        EXPECT_EQ(form.GroupBoxUser->title(), QString::fromUtf8("Введите имя пользователя"));
-        EXPECT_EQ(form.GroupBoxPasswrd->title(), QString::fromUtf8("Введите пароль"));
+        EXPECT_EQ(Named<QGroupBox>(form, "GroupBoxUser")->title(),
+                  QString::fromUtf8("Введите имя пользователя"));
+        EXPECT_EQ(Named<QGroupBox>(form, "GroupBoxPasswrd")->title(), QString::fromUtf8("Введите пароль"));
         EXPECT_TRUE(h.workstation.Take().empty());
     }
 }
@@ -208,11 +211,11 @@ TEST(OperatorGateTyping, WrongThenRightSettingsByKeyboard) {
     h.Type(QString::fromUtf8("оператор"));
     h.Key(Qt::Key_Tab);
     h.Type(QString::fromUtf8("секрт"));
-    EXPECT_EQ(form.EditPassword->displayText(), QStringLiteral("*****"));
+    EXPECT_EQ(Named<QLineEdit>(form, "EditPassword")->displayText(), QStringLiteral("*****"));
     h.Key(Qt::Key_Return);
     EXPECT_EQ(form.ExamStage(), kStageStart);
-    EXPECT_EQ(form.EditUser->text(), QString::fromUtf8("оператор"));
-    EXPECT_TRUE(form.EditPassword->text().isEmpty());
+    EXPECT_EQ(Named<QLineEdit>(form, "EditUser")->text(), QString::fromUtf8("оператор"));
+    EXPECT_TRUE(Named<QLineEdit>(form, "EditPassword")->text().isEmpty());
     EXPECT_EQ(FocusName(form), QStringLiteral("EditPassword"));
     h.Type(QString::fromUtf8("секрет"));
     h.Key(Qt::Key_Return);
@@ -240,17 +243,17 @@ TEST_P(RegistrationTable, BothFieldsMustHoldCharacters) {
     h.Key(Qt::Key_Tab);
     h.Type(QString::fromUtf8(c.subject));
     h.Key(Qt::Key_Return);
-    EXPECT_EQ(form.EditUser->text(), QString::fromUtf8(c.code));
-    EXPECT_EQ(form.EditPassword->text(), QString::fromUtf8(c.subject));
+    EXPECT_EQ(Named<QLineEdit>(form, "EditUser")->text(), QString::fromUtf8(c.code));
+    EXPECT_EQ(Named<QLineEdit>(form, "EditPassword")->text(), QString::fromUtf8(c.subject));
     if (c.accepted) {
         EXPECT_EQ(form.ExamStage(), kStageInstruction);
-        EXPECT_EQ(form.ReportMemo.size(), 4u);
-        EXPECT_EQ(form.ReportMemo[2], c.code);
+        EXPECT_EQ(form.Exam().Report().size(), 4u);
+        EXPECT_EQ(form.Exam().Report()[2], c.code);
         EXPECT_EQ(h.recorder.Names(), std::vector<std::string>({"Registered"}));
     } else {
         EXPECT_EQ(form.ExamStage(), kStageRegistration);
         EXPECT_EQ(FocusName(form), QStringLiteral("EditPassword"));
-        EXPECT_TRUE(form.ReportMemo.empty());
+        EXPECT_TRUE(form.Exam().Report().empty());
         EXPECT_TRUE(h.recorder.calls.empty());
     }
 }
@@ -270,20 +273,20 @@ TEST(Registration, AcceptedRegistrationSetsUpTheInstructionScreen) {
     TForm1& form = h.Form();
     h.clock.Advance(12'345);
     h.Register(kCode, kName);
-    EXPECT_EQ(form.Record.PhaseStartMs, h.clock.monotonicMs);
-    EXPECT_EQ(form.Record.ExamStartMs, h.clock.monotonicMs);
-    EXPECT_EQ(form.Record.CurrentSet, 1);
-    EXPECT_EQ(form.Record.ClickCount, 0);
-    EXPECT_EQ(form.Exam.registeredAt, h.clock.local);
+    EXPECT_EQ(form.Exam().Record().PhaseStartMs, h.clock.monotonicMs);
+    EXPECT_EQ(form.Exam().Record().ExamStartMs, h.clock.monotonicMs);
+    EXPECT_EQ(form.Exam().Record().CurrentSet, 1);
+    EXPECT_EQ(form.Exam().Record().ClickCount, 0);
+    EXPECT_EQ(form.Exam().Saved().registeredAt, h.clock.local);
     for (int k = 1; k <= kTargets; ++k) {
-        EXPECT_EQ(form.StimulusCells[k]->Caption().toInt(), form.Record.Target(1, k));
+        EXPECT_EQ(StimulusCell(form, k)->Caption().toInt(), form.Exam().Record().Target(1, k));
     }
     for (int p = 1; p <= kPanelCells; ++p) {
-        EXPECT_EQ(form.AnswerCells[p]->Caption().toInt(), form.Record.PanelNumber(1, p));
+        EXPECT_EQ(AnswerCell(form, p)->Caption().toInt(), form.Exam().Record().PanelNumber(1, p));
     }
     // The focus stays where it was and the fields keep their texts.
     EXPECT_EQ(FocusName(form), QStringLiteral("EditPassword"));
-    EXPECT_EQ(form.EditUser->text(), kCode);
+    EXPECT_EQ(Named<QLineEdit>(form, "EditUser")->text(), kCode);
 }
 
 TEST(Registration, WaitsWhileNoExaminationCanBeKept) {
@@ -297,10 +300,10 @@ TEST(Registration, WaitsWhileNoExaminationCanBeKept) {
     h.Type(kName);
     h.Key(Qt::Key_Return);
     EXPECT_EQ(form.ExamStage(), kStageRegistration);
-    EXPECT_TRUE(form.ReportMemo.empty());
+    EXPECT_TRUE(form.Exam().Report().empty());
     EXPECT_TRUE(h.recorder.calls.empty());
-    EXPECT_TRUE(form.lbNotice->isVisible());
-    EXPECT_EQ(form.lbNotice->text().toStdString(), problem);
+    EXPECT_TRUE(Named<QLabel>(form, "lbNotice")->isVisible());
+    EXPECT_EQ(Named<QLabel>(form, "lbNotice")->text().toStdString(), problem);
     h.recorder.notReady.reset();
     h.Key(Qt::Key_Return);
     EXPECT_EQ(form.ExamStage(), kStageInstruction);
@@ -325,7 +328,7 @@ TEST_P(PasteTable, ControlCharactersNeverEnterTheFields) {
     FormHarness h;
     TForm1& form = h.Form();
     h.OpenAboutAndConfirm();
-    for (QLineEdit* field : {form.EditUser, form.EditPassword}) {
+    for (QLineEdit* field : {Named<QLineEdit>(form, "EditUser"), Named<QLineEdit>(form, "EditPassword")}) {
         SCOPED_TRACE(field->objectName().toStdString());
         field->setFocus();
         QApplication::clipboard()->setText(c.pasted);
@@ -354,11 +357,11 @@ TEST(Registration, APasteInTheMiddleKeepsTheCursorAfterWhatItAdded) {
     TForm1& form = h.Form();
     h.OpenAboutAndConfirm();
     h.Type(QStringLiteral("4B"));
-    form.EditUser->setCursorPosition(1);
+    Named<QLineEdit>(form, "EditUser")->setCursorPosition(1);
     QApplication::clipboard()->setText(QStringLiteral("1\n7"));
     QTest::keyClick(h.Window(), Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(form.EditUser->text(), QStringLiteral("417B"));
-    EXPECT_EQ(form.EditUser->cursorPosition(), 3);
+    EXPECT_EQ(Named<QLineEdit>(form, "EditUser")->text(), QStringLiteral("417B"));
+    EXPECT_EQ(Named<QLineEdit>(form, "EditUser")->cursorPosition(), 3);
 }
 
 TEST(Registration, WhatWasPastedIsSavedAsAFileThatReadsBack) {
@@ -367,12 +370,12 @@ TEST(Registration, WhatWasPastedIsSavedAsAFileThatReadsBack) {
     h.OpenAboutAndConfirm();
     QApplication::clipboard()->setText(QStringLiteral("417\t\x1b"));
     QTest::keyClick(h.Window(), Qt::Key_V, Qt::ControlModifier);
-    form.EditPassword->setFocus();
+    Named<QLineEdit>(form, "EditPassword")->setFocus();
     QApplication::clipboard()->setText(QString::fromUtf8("Петров\u0085 П.П.\n"));
     QTest::keyClick(h.Window(), Qt::Key_V, Qt::ControlModifier);
     h.Key(Qt::Key_Return);
     ASSERT_EQ(form.ExamStage(), kStageInstruction);
-    const auto read = ReadResultsJson(WriteResultsJson(form.Exam));
+    const auto read = ReadResultsJson(WriteResultsJson(form.Exam().Saved()));
     ASSERT_TRUE(std::holds_alternative<ExaminationData>(read)) << std::get<ParseError>(read).message;
     EXPECT_EQ(std::get<ExaminationData>(read).code, "417");
     EXPECT_EQ(std::get<ExaminationData>(read).name, "Петров П.П.");
@@ -401,9 +404,9 @@ TEST_P(NoticeTable, ShowsWhatTheOperatorMustKnowAtStart) {
                                  : std::make_unique<FixedOperatorGate>(),
                   true,
                   c.startupNotice != nullptr ? std::optional<std::string>(c.startupNotice) : std::nullopt);
-    const QLabel* notice = h.Form().lbNotice;
-    EXPECT_EQ(notice->parentWidget(), static_cast<QWidget*>(h.Form().PaPassword));
-    EXPECT_LT(notice->geometry().bottom(), h.Form().GroupBoxUser->geometry().top());
+    const QLabel* notice = Named<QLabel>(h.Form(), "lbNotice");
+    EXPECT_EQ(notice->parentWidget(), static_cast<QWidget*>(Named<ScreenPanel>(h.Form(), "PaPassword")));
+    EXPECT_LT(notice->geometry().bottom(), Named<QGroupBox>(h.Form(), "GroupBoxUser")->geometry().top());
     if (c.shown == nullptr) {
         EXPECT_TRUE(notice->isHidden());
     } else {
@@ -461,16 +464,16 @@ TEST_P(NoticeRefresh, FollowsWhatStandsNow) {
     }
     h.OpenAboutAndConfirm();
     ASSERT_EQ(form.ExamStage(), kStageRegistration);
-    ExpectNotice(form.lbNotice, c.atRegistration);
+    ExpectNotice(Named<QLabel>(form, "lbNotice"), c.atRegistration);
     h.Type(kCode);
     h.Key(Qt::Key_Tab);
     h.Type(kName);
     h.Key(Qt::Key_Return);
-    ExpectNotice(form.lbNotice, c.afterFirstEnter);
+    ExpectNotice(Named<QLabel>(form, "lbNotice"), c.afterFirstEnter);
     h.recorder.notReady.reset();
     h.Key(Qt::Key_Return);
     EXPECT_EQ(form.ExamStage(), kStageInstruction);
-    ExpectNotice(form.lbNotice, c.afterSecondEnter);
+    ExpectNotice(Named<QLabel>(form, "lbNotice"), c.afterSecondEnter);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -490,10 +493,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Notice, TroubledGateRefusesAndSaysWhy) {
     FormHarness h(std::unique_ptr<OperatorGate>(new TroubledGate));
-    h.Form().lbNotice->clear();
+    Named<QLabel>(h.Form(), "lbNotice")->clear();
     h.OpenAboutAndConfirm();
     EXPECT_EQ(h.Form().ExamStage(), kStageStart);
-    EXPECT_EQ(h.Form().lbNotice->text(), QString::fromUtf8("Настройки оператора не прочитаны"));
+    EXPECT_EQ(Named<QLabel>(h.Form(), "lbNotice")->text(),
+              QString::fromUtf8("Настройки оператора не прочитаны"));
 }
 
 // --- the choices for the blank start screen and the covered buttons -------------------
@@ -501,9 +505,10 @@ TEST(Notice, TroubledGateRefusesAndSaysWhy) {
 TEST(BlankStartScreen, ShowsNothingAndNoKeyOrCoveredControlActs) {
     FormHarness h;
     TForm1& form = h.Form();
-    for (QWidget* control :
-         {static_cast<QWidget*>(form.GroupBoxUser), static_cast<QWidget*>(form.GroupBoxPasswrd),
-          static_cast<QWidget*>(form.BtnEnter), static_cast<QWidget*>(form.BtnExit)}) {
+    for (QWidget* control : {static_cast<QWidget*>(Named<QGroupBox>(form, "GroupBoxUser")),
+                             static_cast<QWidget*>(Named<QGroupBox>(form, "GroupBoxPasswrd")),
+                             static_cast<QWidget*>(Named<GlyphButton>(form, "BtnEnter")),
+                             static_cast<QWidget*>(Named<GlyphButton>(form, "BtnExit"))}) {
         EXPECT_TRUE(control->isHidden()) << control->objectName().toStdString();
     }
     const QWidget* focus = QApplication::focusWidget();
@@ -512,10 +517,10 @@ TEST(BlankStartScreen, ShowsNothingAndNoKeyOrCoveredControlActs) {
         h.Key(key);
     }
     EXPECT_EQ(form.ExamStage(), kStageStart);
-    EXPECT_FALSE(form.Record.RegistrationMode);
-    EXPECT_TRUE(form.GroupBoxUser->isHidden());
-    EXPECT_EQ(form.AnswerCells[1], nullptr);
-    EXPECT_TRUE(form.ReportMemo.empty());
+    EXPECT_FALSE(form.Exam().Record().RegistrationMode);
+    EXPECT_TRUE(Named<QGroupBox>(form, "GroupBoxUser")->isHidden());
+    EXPECT_EQ(AnswerCell(form, 1), nullptr);
+    EXPECT_TRUE(form.Exam().Report().empty());
     EXPECT_TRUE(form.isVisible());
 }
 
@@ -525,7 +530,7 @@ TEST(BlankStartScreen, ClosingTheAboutBoxInsteadOfOkLeavesItBlank) {
     ASSERT_TRUE(WaitUntil([&h] { return h.About().isVisible(); }));
     h.About().close();
     EXPECT_FALSE(h.About().isVisible());
-    EXPECT_TRUE(h.Form().GroupBoxUser->isHidden());
+    EXPECT_TRUE(Named<QGroupBox>(h.Form(), "GroupBoxUser")->isHidden());
     EXPECT_EQ(h.Form().ExamStage(), kStageStart);
 }
 
@@ -545,17 +550,17 @@ TEST(CoveredButtons, EnterAtTheInstructionDoesNothingAfterRegisteringByClick) {
     h.Type(kCode);
     h.Key(Qt::Key_Tab);
     h.Type(kName);
-    h.ClickButton(form.BtnEnter);
+    h.ClickButton(Named<GlyphButton>(form, "BtnEnter"));
     ASSERT_EQ(form.ExamStage(), kStageInstruction);
     EXPECT_EQ(qobject_cast<QPushButton*>(form.focusWidget()), nullptr);
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Enter}) {
         h.Key(key);
     }
     EXPECT_EQ(form.ExamStage(), kStageInstruction);
-    EXPECT_EQ(form.ReportMemo.size(), 4u);
+    EXPECT_EQ(form.Exam().Report().size(), 4u);
     EXPECT_EQ(h.recorder.Names(), std::vector<std::string>({"Registered"}));
     // The screen's own button still works by mouse.
-    h.ClickButton(form.bbTest);
+    h.ClickButton(Named<QPushButton>(form, "bbTest"));
     EXPECT_EQ(form.ExamStage(), kStageTest);
 }
 
@@ -563,14 +568,14 @@ TEST(AboutBoxOk, AtTheInstructionOnlyHidesTheBox) {
     FormHarness h;
     TForm1& form = h.Form();
     h.Register(kCode, kName);
-    StaticText* firstCell = form.AnswerCells[1];
-    const std::array<std::uint8_t, kPoolSize + 1> pool = form.Record.NumberPool;
+    StaticText* firstCell = AnswerCell(form, 1);
+    const std::array<std::uint8_t, kPoolSize + 1> pool = form.Exam().Record().NumberPool;
     h.OpenAboutAndConfirm();
     EXPECT_FALSE(h.About().isVisible());
     EXPECT_EQ(form.ExamStage(), kStageInstruction);
-    EXPECT_EQ(form.ReportMemo.size(), 4u);
-    EXPECT_EQ(form.AnswerCells[1], firstCell);
-    EXPECT_EQ(form.Record.NumberPool, pool);
+    EXPECT_EQ(form.Exam().Report().size(), 4u);
+    EXPECT_EQ(AnswerCell(form, 1), firstCell);
+    EXPECT_EQ(form.Exam().Record().NumberPool, pool);
     EXPECT_EQ(h.recorder.Names(), std::vector<std::string>({"Registered"}));
 }
 
@@ -581,8 +586,8 @@ TEST(AboutBoxOk, DuringTheTestOnlyHidesTheBox) {
     h.Key(Qt::Key_F1);
     h.OpenAboutAndConfirm();
     EXPECT_EQ(form.ExamStage(), kStageTest);
-    EXPECT_TRUE(form.Timer->IsActive());
-    EXPECT_EQ(form.ReportMemo.size(), 6u);
+    EXPECT_TRUE(Named<ExposureTimer>(form, "Timer")->IsActive());
+    EXPECT_EQ(form.Exam().Report().size(), 6u);
 }
 
 TEST(AboutBoxOk, AtRegistrationActsLikeEnterAndFocusesTheCode) {
@@ -611,7 +616,7 @@ TEST(Closing, EscAtTheEntryClosesAndGivesTheTaskbarBack) {
 TEST(Closing, ExitButtonClosesTheProgram) {
     FormHarness h;
     h.OpenAboutAndConfirm();
-    h.ClickButton(h.Form().BtnExit);
+    h.ClickButton(Named<GlyphButton>(h.Form(), "BtnExit"));
     EXPECT_FALSE(h.Form().isVisible());
     EXPECT_EQ(h.workstation.calls.back(), "ShowTaskbar");
 }
@@ -624,7 +629,7 @@ TEST(Closing, WindowsOwnCloseDuringAnExposureKeepsWhatWasDone) {
     h.Key(Qt::Key_Return);
     h.Form().close();
     EXPECT_FALSE(h.Form().isVisible());
-    EXPECT_FALSE(h.Form().Timer->IsActive());
+    EXPECT_FALSE(Named<ExposureTimer>(h.Form(), "Timer")->IsActive());
     const RecorderCall& closing = h.recorder.calls.back();
     EXPECT_EQ(closing.name, "Closing");
     EXPECT_FALSE(closing.data.complete);

@@ -85,12 +85,13 @@ TEST_P(SaveErrorTable, IsShownUnderTheClosingMessageAndNeverDuringASet) {
             h.recorder.lastError.reset();
         }
     };
-    const QLabel* label = h.Form().lbSaveError;
+    const QLabel* label = Named<QLabel>(h.Form(), "lbSaveError");
     ASSERT_NE(label, nullptr);
     EXPECT_TRUE(label->isHidden());
-    RunTheTest(h, [&] { EXPECT_TRUE(label->isHidden()) << "set " << int(h.Form().Record.CurrentSet); });
+    RunTheTest(h,
+               [&] { EXPECT_TRUE(label->isHidden()) << "set " << int(h.Form().Exam().Record().CurrentSet); });
     ASSERT_EQ(h.Form().ExamStage(), kStageFinished);
-    EXPECT_EQ(label->parentWidget(), static_cast<QWidget*>(h.Form().paInstr));
+    EXPECT_EQ(label->parentWidget(), static_cast<QWidget*>(Named<ScreenPanel>(h.Form(), "paInstr")));
     if (!c.shown) {
         EXPECT_TRUE(label->isHidden());
         return;
@@ -100,7 +101,7 @@ TEST_P(SaveErrorTable, IsShownUnderTheClosingMessageAndNeverDuringASet) {
     EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     // Below the closing message, inside the designed client area.
     const QRect place = ScreenPanel::DesignGeometry(label);
-    EXPECT_GT(place.top(), ScreenPanel::DesignGeometry(h.Form().gbInstr).bottom());
+    EXPECT_GT(place.top(), ScreenPanel::DesignGeometry(Named<QGroupBox>(h.Form(), "gbInstr")).bottom());
     EXPECT_LE(place.bottom(), kDesignClientSize.height());
     EXPECT_TRUE(label->wordWrap());
 }
@@ -192,8 +193,8 @@ TEST(SaveFailure, TheOperatorLearnsWhereTheJournalIsKept) {
     form->show();
     // The handlers in the flow's order, the gate first.
     form->BtnEnterClick();
-    form->EditUser->setText(kCode);
-    form->EditPassword->setText(kName);
+    Named<QLineEdit>(*form, "EditUser")->setText(kCode);
+    Named<QLineEdit>(*form, "EditPassword")->setText(kName);
     form->BtnEnterClick();
     ASSERT_EQ(form->ExamStage(), kStageInstruction);
     ASSERT_TRUE(recorder.JournalPath().has_value());
@@ -211,8 +212,8 @@ TEST(SaveFailure, TheOperatorLearnsWhereTheJournalIsKept) {
         form->bbEnterClick();
     }
     ASSERT_EQ(form->ExamStage(), kStageFinished);
-    ASSERT_TRUE(form->lbSaveError->isVisible());
-    const QString shown = form->lbSaveError->text();
+    ASSERT_TRUE(Named<QLabel>(*form, "lbSaveError")->isVisible());
+    const QString shown = Named<QLabel>(*form, "lbSaveError")->text();
     EXPECT_TRUE(shown.contains(QString::fromStdString("«" + journal + "»"))) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QString::fromUtf8("при следующем запуске"))) << shown.toStdString();
 

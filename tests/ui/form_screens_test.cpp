@@ -99,7 +99,7 @@ TEST_F(Screens, WindowAndScreensFillTheDesignedClientArea) {
         EXPECT_EQ(screen->parentWidget(), &form);
         EXPECT_EQ(screen->geometry(), QRect(0, 0, 1028, 749)) << name;
     }
-    EXPECT_EQ(FrontScreen(form), form.PaPassword);
+    EXPECT_EQ(FrontScreen(form), Named<ScreenPanel>(form, "PaPassword"));
 }
 
 TEST_F(Screens, EntryScreenInOperatorGateAndRegistration) {
@@ -125,33 +125,34 @@ TEST_F(Screens, EntryScreenInOperatorGateAndRegistration) {
         {"BtnExit", "PaPassword", {528, 408, 145, 33}, Face::MsSansSerif, 16, false, "Esc - Выход"},
     };
     ExpectControls(form, entry);
-    EXPECT_EQ(form.EditPassword->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(Foreground(form.GroupBoxUser, QPalette::WindowText), ToQColor(kMaroon));
-    EXPECT_EQ(Foreground(form.GroupBoxPasswrd, QPalette::WindowText), ToQColor(kMaroon));
-    EXPECT_EQ(Foreground(form.EditUser, QPalette::Text), ToQColor(kBlack));
-    EXPECT_EQ(Foreground(form.EditPassword, QPalette::Text), ToQColor(kBlack));
+    EXPECT_EQ(Named<QLineEdit>(form, "EditPassword")->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(Foreground(Named<QGroupBox>(form, "GroupBoxUser"), QPalette::WindowText), ToQColor(kMaroon));
+    EXPECT_EQ(Foreground(Named<QGroupBox>(form, "GroupBoxPasswrd"), QPalette::WindowText), ToQColor(kMaroon));
+    EXPECT_EQ(Foreground(Named<QLineEdit>(form, "EditUser"), QPalette::Text), ToQColor(kBlack));
+    EXPECT_EQ(Foreground(Named<QLineEdit>(form, "EditPassword"), QPalette::Text), ToQColor(kBlack));
 
     h.OpenAboutAndConfirm();
     entry[0].text = "Введите код обследуемого";
     entry[2].text = "Введите Фамилию И.О. обследуемого";
     ExpectControls(form, entry);
-    for (QWidget* control :
-         {static_cast<QWidget*>(form.GroupBoxUser), static_cast<QWidget*>(form.GroupBoxPasswrd),
-          static_cast<QWidget*>(form.BtnEnter), static_cast<QWidget*>(form.BtnExit)}) {
+    for (QWidget* control : {static_cast<QWidget*>(Named<QGroupBox>(form, "GroupBoxUser")),
+                             static_cast<QWidget*>(Named<QGroupBox>(form, "GroupBoxPasswrd")),
+                             static_cast<QWidget*>(Named<GlyphButton>(form, "BtnEnter")),
+                             static_cast<QWidget*>(Named<GlyphButton>(form, "BtnExit"))}) {
         EXPECT_TRUE(control->isVisible()) << control->objectName().toStdString();
     }
 }
 
 TEST_F(Screens, EntryButtonsCarryTheirPicturesAndGaps) {
     TForm1& form = h.Form();
-    EXPECT_EQ(form.BtnEnter->Glyph().size(), QSize(18, 18));
-    EXPECT_EQ(form.BtnEnter->DisabledGlyph().size(), QSize(18, 18));
-    EXPECT_EQ(form.BtnEnter->Spacing(), 12);
-    EXPECT_EQ(form.BtnExit->Glyph().size(), QSize(18, 18));
-    EXPECT_EQ(form.BtnExit->Spacing(), 8);
+    EXPECT_EQ(Named<GlyphButton>(form, "BtnEnter")->Glyph().size(), QSize(18, 18));
+    EXPECT_EQ(Named<GlyphButton>(form, "BtnEnter")->DisabledGlyph().size(), QSize(18, 18));
+    EXPECT_EQ(Named<GlyphButton>(form, "BtnEnter")->Spacing(), 12);
+    EXPECT_EQ(Named<GlyphButton>(form, "BtnExit")->Glyph().size(), QSize(18, 18));
+    EXPECT_EQ(Named<GlyphButton>(form, "BtnExit")->Spacing(), 8);
     // Green and red check marks.
-    const QImage enter = form.BtnEnter->Glyph().toImage();
-    const QImage exit = form.BtnExit->Glyph().toImage();
+    const QImage enter = Named<GlyphButton>(form, "BtnEnter")->Glyph().toImage();
+    const QImage exit = Named<GlyphButton>(form, "BtnExit")->Glyph().toImage();
     long enterGreen = 0;
     long exitRed = 0;
     for (int y = 0; y < 18; ++y) {
@@ -169,7 +170,7 @@ TEST_F(Screens, EntryButtonsCarryTheirPicturesAndGaps) {
 TEST_F(Screens, InstructionScreenAfterRegistration) {
     TForm1& form = h.Form();
     h.Register(kCode, kName);
-    EXPECT_EQ(FrontScreen(form), form.paInstr);
+    EXPECT_EQ(FrontScreen(form), Named<ScreenPanel>(form, "paInstr"));
     ExpectControls(
         form,
         {
@@ -188,20 +189,20 @@ TEST_F(Screens, InstructionScreenAfterRegistration) {
             {"gbESum", "PaExample", {22, 0, 961, 217}, Face::Arial, 16, true, " Панель ответов. Пример   "},
             {"bbEnter", "PaExample", {816, 235, 169, 30}, Face::MsSansSerif, 16, true, "Enter - Переход"},
         });
-    EXPECT_EQ(Foreground(form.gbInstr, QPalette::WindowText), ToQColor(kMaroon));
-    EXPECT_EQ(Foreground(form.bbTest, QPalette::ButtonText), ToQColor(kMaroon));
-    EXPECT_EQ(Foreground(form.bbEnter, QPalette::ButtonText), ToQColor(kMaroon));
-    EXPECT_TRUE(form.bbEnter->isVisible());
-    EXPECT_FALSE(form.bbEnter->isEnabled());
-    EXPECT_EQ(form.bbTest->cursor().shape(), Qt::PointingHandCursor);
-    EXPECT_EQ(form.bbEnter->cursor().shape(), Qt::PointingHandCursor);
-    EXPECT_TRUE(form.edAnswer->isReadOnly());
-    EXPECT_FALSE(form.edAnswer->hasFrame());
-    EXPECT_TRUE(form.mInstruction->isReadOnly());
-    EXPECT_EQ(form.mInstruction->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    EXPECT_EQ(form.mInstruction->lineWrapMode(), QTextEdit::WidgetWidth);
-    EXPECT_EQ(form.mInstruction->focusPolicy() & Qt::TabFocus, 0);
-    EXPECT_EQ(form.mInstruction->palette().color(QPalette::Base), QColor(Qt::white));
+    EXPECT_EQ(Foreground(Named<QGroupBox>(form, "gbInstr"), QPalette::WindowText), ToQColor(kMaroon));
+    EXPECT_EQ(Foreground(Named<QPushButton>(form, "bbTest"), QPalette::ButtonText), ToQColor(kMaroon));
+    EXPECT_EQ(Foreground(Named<QPushButton>(form, "bbEnter"), QPalette::ButtonText), ToQColor(kMaroon));
+    EXPECT_TRUE(Named<QPushButton>(form, "bbEnter")->isVisible());
+    EXPECT_FALSE(Named<QPushButton>(form, "bbEnter")->isEnabled());
+    EXPECT_EQ(Named<QPushButton>(form, "bbTest")->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(Named<QPushButton>(form, "bbEnter")->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_TRUE(Named<QLineEdit>(form, "edAnswer")->isReadOnly());
+    EXPECT_FALSE(Named<QLineEdit>(form, "edAnswer")->hasFrame());
+    EXPECT_TRUE(Named<QTextEdit>(form, "mInstruction")->isReadOnly());
+    EXPECT_EQ(Named<QTextEdit>(form, "mInstruction")->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(Named<QTextEdit>(form, "mInstruction")->lineWrapMode(), QTextEdit::WidgetWidth);
+    EXPECT_EQ(Named<QTextEdit>(form, "mInstruction")->focusPolicy() & Qt::TabFocus, 0);
+    EXPECT_EQ(Named<QTextEdit>(form, "mInstruction")->palette().color(QPalette::Base), QColor(Qt::white));
 }
 
 TEST_F(Screens, InstructionTextIsTheMethodsLinesEachOnOneLine) {
@@ -236,7 +237,7 @@ TEST_F(Screens, InstructionTextIsTheMethodsLinesEachOnOneLine) {
             "Если у Вас нет вопросов, нажмите на клавишу [F1] или кнопку [F1-Тест] для начала 1-го"),
         QString::fromUtf8("тестового задания."),
     };
-    QTextDocument* document = h.Form().mInstruction->document();
+    QTextDocument* document = Named<QTextEdit>(h.Form(), "mInstruction")->document();
     EXPECT_EQ(document->toPlainText().split(QLatin1Char('\n')), expected);
     // The fixed-pitch lines fit the box: none wraps.
     document->documentLayout()->documentSize();
@@ -253,8 +254,8 @@ TEST_F(Screens, CellsOfTheExampleStandInTheirGrids) {
     const int tops[] = {29, 71, 113};
     for (int k = 1; k <= kTargets; ++k) {
         SCOPED_TRACE(k);
-        StaticText* cell = form.StimulusCells[k];
-        EXPECT_EQ(cell->parentWidget(), form.gbETask);
+        StaticText* cell = StimulusCell(form, k);
+        EXPECT_EQ(cell->parentWidget(), Named<QGroupBox>(form, "gbETask"));
         EXPECT_EQ(cell->pos(), QPoint(lefts[(k - 1) % 3], tops[(k - 1) / 3]));
         EXPECT_EQ(cell->font().family(), FamilyFor(Face::Arial));
         EXPECT_EQ(cell->font().pixelSize(), 32);
@@ -268,8 +269,8 @@ TEST_F(Screens, CellsOfTheExampleStandInTheirGrids) {
     }
     for (int p = 1; p <= kPanelCells; ++p) {
         SCOPED_TRACE(p);
-        StaticText* cell = form.AnswerCells[p];
-        EXPECT_EQ(cell->parentWidget(), form.gbESum);
+        StaticText* cell = AnswerCell(form, p);
+        EXPECT_EQ(cell->parentWidget(), Named<QGroupBox>(form, "gbESum"));
         EXPECT_EQ(cell->pos(), QPoint(40 + 75 * ((p - 1) % 12), 40 + 52 * ((p - 1) / 12)));
         EXPECT_EQ(cell->font().pixelSize(), 32);
         EXPECT_TRUE(cell->font().bold());
@@ -287,34 +288,34 @@ TEST_F(Screens, ExampleClicksAreCountedAndReportedAtF1) {
     h.ClickCell(7);
     h.ClickCell(7);
     h.ClickCell(20);
-    EXPECT_EQ(form.edAnswer->text(), form.AnswerCells[20]->Caption() + "  ");
+    EXPECT_EQ(Named<QLineEdit>(form, "edAnswer")->text(), AnswerCell(form, 20)->Caption() + "  ");
     h.Key(Qt::Key_F1);
-    EXPECT_EQ(form.ReportMemo[5], "Число нажатий - 3");
-    EXPECT_EQ(form.Record.ClickCount, 0);
-    EXPECT_EQ(form.AnswerCells[20]->FontColor(), kBlack);
-    EXPECT_TRUE(form.edAnswer->text().isEmpty());
+    EXPECT_EQ(form.Exam().Report()[5], "Число нажатий - 3");
+    EXPECT_EQ(form.Exam().Record().ClickCount, 0);
+    EXPECT_EQ(AnswerCell(form, 20)->FontColor(), kBlack);
+    EXPECT_TRUE(Named<QLineEdit>(form, "edAnswer")->text().isEmpty());
 }
 
 TEST_F(Screens, TestScreenAfterF1) {
     TForm1& form = h.Form();
     h.Register(kCode, kName);
     h.Key(Qt::Key_F1);
-    EXPECT_EQ(FrontScreen(form), form.paTest);
+    EXPECT_EQ(FrontScreen(form), Named<ScreenPanel>(form, "paTest"));
     ExpectControls(form, {
                              {"paTask", "paTest", {86, 8, 849, 681}, std::nullopt},
                              {"sbInfo", "paTest", {0, 724, 1028, 25}, std::nullopt},
                              {"edAnswer", "paTest", {88, 64, 905, 40}, Face::Arial, 43, true, ""},
                              {"PaExample", "paTest", {8, 472, 1025, 273}, std::nullopt},
                          });
-    EXPECT_TRUE(form.bbTest->isHidden());
-    EXPECT_TRUE(form.gbETask->isHidden());
-    EXPECT_TRUE(form.mInstruction->toPlainText().isEmpty());
+    EXPECT_TRUE(Named<QPushButton>(form, "bbTest")->isHidden());
+    EXPECT_TRUE(Named<QGroupBox>(form, "gbETask")->isHidden());
+    EXPECT_TRUE(Named<QTextEdit>(form, "mInstruction")->toPlainText().isEmpty());
     const int lefts[] = {100, 364, 628};
     const int tops[] = {63, 263, 463};
     for (int k = 1; k <= kTargets; ++k) {
         SCOPED_TRACE(k);
-        StaticText* cell = form.StimulusCells[k];
-        EXPECT_EQ(cell->parentWidget(), form.paTask);
+        StaticText* cell = StimulusCell(form, k);
+        EXPECT_EQ(cell->parentWidget(), Named<QWidget>(form, "paTask"));
         EXPECT_EQ(cell->pos(), QPoint(lefts[(k - 1) % 3], tops[(k - 1) / 3]));
         EXPECT_EQ(cell->font().family(), FamilyFor(Face::Arial));
         EXPECT_EQ(cell->font().pixelSize(), 120);
@@ -323,7 +324,7 @@ TEST_F(Screens, TestScreenAfterF1) {
         const QFontMetrics metrics(cell->font());
         EXPECT_EQ(cell->size(), QSize(metrics.horizontalAdvance(cell->Caption()) + 4, metrics.height() + 4));
     }
-    const auto& panels = form.sbInfo->Panels();
+    const auto& panels = Named<StatusPanels>(form, "sbInfo")->Panels();
     ASSERT_EQ(panels.size(), 2u);
     EXPECT_EQ(panels[0].width, 600);
     EXPECT_EQ(panels[0].text,
@@ -341,19 +342,20 @@ TEST_F(Screens, AnswerPanelCaptionNamesTheSetAndTheExampleNeverReturns) {
     const QString example = QString::fromUtf8(" Панель ответов. Пример   ");
     for (int n = 1; n <= 3; ++n) {
         if (n > 1) {
-            EXPECT_NE(form.gbESum->title(), example);
+            EXPECT_NE(Named<QGroupBox>(form, "gbESum")->title(), example);
         }
         h.EndExposure();
-        EXPECT_NE(form.gbESum->title(), example);
+        EXPECT_NE(Named<QGroupBox>(form, "gbESum")->title(), example);
         if (n < 3) {
             h.Key(Qt::Key_Return);
         }
     }
-    EXPECT_EQ(form.gbESum->title(), QString::fromUtf8("Панель ответов [3]"));
+    EXPECT_EQ(Named<QGroupBox>(form, "gbESum")->title(), QString::fromUtf8("Панель ответов [3]"));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("3"));
     // The status bar stays above the answer panel's lower edge.
-    const QObjectList onTest = form.paTest->children();
-    EXPECT_GT(onTest.indexOf(form.sbInfo), onTest.indexOf(form.PaExample));
+    const QObjectList onTest = Named<ScreenPanel>(form, "paTest")->children();
+    EXPECT_GT(onTest.indexOf(Named<StatusPanels>(form, "sbInfo")),
+              onTest.indexOf(Named<QWidget>(form, "PaExample")));
 }
 
 TEST_F(Screens, ClosingMessageIsBlueBoldCentredAndAlone) {
@@ -364,24 +366,24 @@ TEST_F(Screens, ClosingMessageIsBlueBoldCentredAndAlone) {
         h.EndExposure();
         h.Key(Qt::Key_Return);
     }
-    EXPECT_EQ(FrontScreen(form), form.paInstr);
-    EXPECT_TRUE(form.bbTest->isHidden());
-    EXPECT_TRUE(form.gbETask->isHidden());
-    EXPECT_EQ(form.edAnswer->parentWidget(), form.paTest);
-    EXPECT_EQ(form.PaExample->parentWidget(), form.paTest);
-    EXPECT_EQ(form.gbInstr->title(), QString::fromUtf8("Инструкция."));
-    const QFont font = form.mInstruction->font();
+    EXPECT_EQ(FrontScreen(form), Named<ScreenPanel>(form, "paInstr"));
+    EXPECT_TRUE(Named<QPushButton>(form, "bbTest")->isHidden());
+    EXPECT_TRUE(Named<QGroupBox>(form, "gbETask")->isHidden());
+    EXPECT_EQ(Named<QLineEdit>(form, "edAnswer")->parentWidget(), Named<ScreenPanel>(form, "paTest"));
+    EXPECT_EQ(Named<QWidget>(form, "PaExample")->parentWidget(), Named<ScreenPanel>(form, "paTest"));
+    EXPECT_EQ(Named<QGroupBox>(form, "gbInstr")->title(), QString::fromUtf8("Инструкция."));
+    const QFont font = Named<QTextEdit>(form, "mInstruction")->font();
     EXPECT_EQ(font.family(), FamilyFor(Face::CourierNew));
     EXPECT_EQ(font.pixelSize(), 32);
     EXPECT_TRUE(font.bold());
-    EXPECT_EQ(form.mInstruction->palette().color(QPalette::Text), ToQColor(kBlue));
-    const QTextDocument* document = form.mInstruction->document();
+    EXPECT_EQ(Named<QTextEdit>(form, "mInstruction")->palette().color(QPalette::Text), ToQColor(kBlue));
+    const QTextDocument* document = Named<QTextEdit>(form, "mInstruction")->document();
     EXPECT_EQ(document->blockCount(), 6);
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         EXPECT_EQ(block.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
     }
-    EXPECT_TRUE(form.mInstruction->isReadOnly());
-    EXPECT_EQ(form.mInstruction->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_TRUE(Named<QTextEdit>(form, "mInstruction")->isReadOnly());
+    EXPECT_EQ(Named<QTextEdit>(form, "mInstruction")->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 }
 
 TEST_F(Screens, LargerWindowCentresTheDesignAndDocksTheStatusBar) {
@@ -390,21 +392,22 @@ TEST_F(Screens, LargerWindowCentresTheDesignAndDocksTheStatusBar) {
     h.Key(Qt::Key_F1);
     form.resize(1280, 1001);
     const QPoint origin(126, 126);
-    for (ScreenPanel* screen : {form.PaPassword, form.paInstr, form.paTest}) {
+    for (ScreenPanel* screen : {Named<ScreenPanel>(form, "PaPassword"), Named<ScreenPanel>(form, "paInstr"),
+                                Named<ScreenPanel>(form, "paTest")}) {
         EXPECT_EQ(screen->geometry(), QRect(0, 0, 1280, 1001));
         EXPECT_EQ(screen->DesignOrigin(), origin);
         for (QObject* child : screen->children()) {
             auto* widget = qobject_cast<QWidget*>(child);
-            if (widget == nullptr || widget == form.sbInfo) {
+            if (widget == nullptr || widget == Named<StatusPanels>(form, "sbInfo")) {
                 continue;
             }
             EXPECT_EQ(widget->geometry(), ScreenPanel::DesignGeometry(widget).translated(origin))
                 << widget->objectName().toStdString();
         }
     }
-    EXPECT_EQ(form.sbInfo->geometry(), QRect(0, 976, 1280, 25));
+    EXPECT_EQ(Named<StatusPanels>(form, "sbInfo")->geometry(), QRect(0, 976, 1280, 25));
     form.resize(kDesignClientSize);
-    EXPECT_EQ(form.edAnswer->geometry(), QRect(88, 64, 905, 40));
+    EXPECT_EQ(Named<QLineEdit>(form, "edAnswer")->geometry(), QRect(88, 64, 905, 40));
 }
 
 TEST(MainWindow, OpensMaximisedOverTheScreensAvailableArea) {
@@ -416,7 +419,8 @@ TEST(MainWindow, OpensMaximisedOverTheScreensAvailableArea) {
     const QRect area = form.screen()->availableGeometry();
     // Even where nothing maximises it, the window covers the available area itself.
     EXPECT_TRUE(form.frameGeometry().contains(area.adjusted(8, 8, -8, -8)));
-    for (ScreenPanel* screen : {form.PaPassword, form.paInstr, form.paTest}) {
+    for (ScreenPanel* screen : {Named<ScreenPanel>(form, "PaPassword"), Named<ScreenPanel>(form, "paInstr"),
+                                Named<ScreenPanel>(form, "paTest")}) {
         EXPECT_EQ(screen->geometry(), form.rect());
     }
 }

@@ -1,0 +1,93 @@
+#pragma once
+// One examination: the method's test record, its report and what is kept of it, changed
+// together one step of the flow at a time. The window calls a step where its handler
+// reaches it and shows what the step returns; a step that changes what is kept hands it
+// to the recorder.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "exam/clock.h"
+#include "exam/test_record.h"
+#include "results/exam_recorder.h"
+#include "results/examination_data.h"
+#include "results/regional_formats.h"
+#include "results/report.h"
+#include "stimuli/random_source.h"
+#include "stimuli/set_preparation.h"
+
+namespace telvor {
+
+// Stages of the examination, which the main window keeps in its Tag.
+enum ExamStageValue : int {
+    kStageStart = 0,
+    kStageRegistration = 1,
+    kStageInstruction = 2,
+    kStageTest = 3,
+    kStageFinished = 4,
+};
+
+class Examination {
+public:
+    Examination(Clock& clock, RandomSource& random, RegionalFormats formats, ExamRecorder& recorder);
+
+    int Stage() const { return stage_; }
+    // The entry fields take the subject's code and name.
+    bool Registering() const { return record_.RegistrationMode; }
+    const TestRecord& Record() const { return record_; }
+    const ExaminationData& Saved() const { return saved_; }
+    const ReportLines& Report() const { return report_; }
+
+    // The operator gate passed: registration of the subject.
+    void GatePassed();
+    // The subject registered: the report's header, a fresh record and pool, set 1 laid
+    // out as the example. Returns the example's texts.
+    SetTexts RegistrationAccepted(const std::string& code, const std::string& name);
+    // The instruction is on screen: the instruction time starts; the examination is kept.
+    void InstructionShown();
+    // F1: the instruction's time and example clicks into the report, a fresh pool, set 1
+    // laid out. Returns its texts.
+    SetTexts TestStarted();
+    // The set's numbers reached the screen at `onsetMs` (monotonic). What the step before
+    // changed (the test started, a set finished) is kept now, while the subject looks.
+    void ExposureBegan(std::int64_t onsetMs);
+    // The answer panel is up: the answer time starts.
+    void AnswerPhaseBegan();
+    // The answer panel's frame reached the screen at `offsetMs` (monotonic).
+    void AnswerFrameShown(std::int64_t offsetMs);
+    // A cell was clicked and is now `marked` or not; during the test the click is kept.
+    void CellToggled(int cell, bool marked);
+    // Enter: the set's clicks, time and answers, the answers read from the selection line;
+    // `enterEventMs` is the input event's own time when known. Returns the next set's
+    // texts, nothing after set 5.
+    std::optional<SetTexts> SetFinished(const std::string& selectionLine,
+                                        std::optional<std::int64_t> enterEventMs);
+    // After set 5: the end time and the duration into the report.
+    void TestEnded();
+    // The closing message is on screen: the sets scored, the results into the report, the
+    // finished examination kept.
+    void TestFinished();
+    // The window closes: what is not finished is kept as incomplete, and the report goes.
+    void Closing();
+
+private:
+    enum class Unsaved { Nothing, TestStarted, SetFinished };
+
+    Clock& clock_;
+    RandomSource& random_;
+    RegionalFormats formats_;
+    ExamRecorder& recorder_;
+
+    int stage_ = kStageStart;
+    TestRecord record_;
+    ReportLines report_;
+    ExaminationData saved_;
+    Unsaved unsaved_ = Unsaved::Nothing;
+    // The set in progress: its exposure and its answer-phase clicks.
+    Exposure exposure_;
+    std::vector<ClickEvent> clicks_;
+};
+
+} // namespace telvor

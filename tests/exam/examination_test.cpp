@@ -1,0 +1,222 @@
+// One examination taken through the steps of the flow with a scripted clock, a seeded
+// generator and a recorder that keeps what it is handed: the record, the report and what
+// is kept agree at every step, and each step is kept when the flow says so.
+
+#include "exam/examination.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "results/examination_data.h"
+#include "results/selection.h"
+#include "support/recording_recorder.h"
+#include "support/scripted_clock.h"
+
+namespace telvor {
+namespace {
+
+using testing::RecorderCall;
+using testing::RecordingRecorder;
+using testing::ScriptedClock;
+
+constexpr const char* kCode = "A-17";
+constexpr const char* kName = "Иванов И.И.";
+
+// The selection line with the answer cells `marked` (1-based panel positions) marked.
+std::string SelectionLine(const SetTexts& texts, const std::vector<int>& marked) {
+    std::array<bool, kPanelCells> on{};
+    for (int p : marked) {
+        on[static_cast<std::size_t>(p - 1)] = true;
+    }
+    return RebuildSelectionLine(on, texts.answer);
+}
+
+class ExaminationTest : public ::testing::Test {
+protected:
+    ExaminationTest() { random.Seed(20241221); }
+
+    // Registration to the instruction screen, with `exampleClicks` clicks on the example.
+    SetTexts Register(int exampleClicks = 0) {
+        exam.GatePassed();
+        SetTexts example = exam.RegistrationAccepted(kCode, kName);
+        exam.InstructionShown();
+        for (int i = 0; i < exampleClicks; ++i) {
+            exam.CellToggled(1 + i % kPanelCells, i % 2 == 0);
+        }
+        return example;
+    }
+
+    // The exposure of the set in progress, its answer phase of `answerMs` with the given
+    // cells clicked once each, and its Enter.
+    std::optional<SetTexts> AnswerSet(const SetTexts& texts, std::int64_t answerMs,
+                                      const std::vector<int>& cells) {
+        clock.Advance(kExposureMs);
+        exam.AnswerPhaseBegan();
+        exam.AnswerFrameShown(clock.monotonicMs);
+        const std::int64_t step = answerMs / static_cast<std::int64_t>(cells.size() + 1);
+        for (int cell : cells) {
+            clock.Advance(step);
+            exam.CellToggled(cell, true);
+        }
+        clock.Advance(answerMs - step * static_cast<std::int64_t>(cells.size()));
+        return exam.SetFinished(SelectionLine(texts, cells), std::nullopt);
+    }
+
+    ScriptedClock clock;
+    Mt19937Source random;
+    RecordingRecorder recorder;
+    Examination exam{clock, random, RegionalFormats::Russian(), recorder};
+};
+
+TEST_F(ExaminationTest, StagesFollowTheSteps) {
+    EXPECT_EQ(exam.Stage(), kStageStart);
+    EXPECT_FALSE(exam.Registering());
+    exam.GatePassed();
+    EXPECT_EQ(exam.Stage(), kStageRegistration);
+    EXPECT_TRUE(exam.Registering());
+    exam.RegistrationAccepted(kCode, kName);
+    EXPECT_EQ(exam.Stage(), kStageInstruction);
+    exam.InstructionShown();
+    SetTexts texts = exam.TestStarted();
+    EXPECT_EQ(exam.Stage(), kStageTest);
+    for (int n = 1; n <= kSets; ++n) {
+        EXPECT_EQ(exam.Record().CurrentSet, n);
+        exam.ExposureBegan(clock.monotonicMs);
+        const std::optional<SetTexts> next = AnswerSet(texts, 3000, {});
+        EXPECT_EQ(next.has_value(), n < kSets) << "set " << n;
+        EXPECT_EQ(exam.Stage(), kStageTest);
+        if (next) {
+            texts = *next;
+        }
+    }
+    exam.TestEnded();
+    EXPECT_EQ(exam.Stage(), kStageFinished);
+}
+
+TEST_F(ExaminationTest, AWholeExaminationKeepsWhatTheRecordAndTheReportSay) {
+    const std::int64_t examStart = clock.monotonicMs;
+    Register(3);
+    clock.Advance(42'250);
+    SetTexts texts = exam.TestStarted();
+    EXPECT_EQ(exam.Saved().instructionMs, 42'250);
+    EXPECT_EQ(exam.Saved().exampleClicks, 3);
+    EXPECT_EQ(exam.Report().size(), 6u);
+
+    const std::vector<std::vector<int>> marked = {{1, 2, 3}, {}, {36}, {5, 17, 29, 30}, {12}};
+    for (int n = 1; n <= kSets; ++n) {
+        const std::int64_t onset = clock.monotonicMs;
+        exam.ExposureBegan(onset);
+        const std::int64_t answerMs = 4000 + 1111 * n;
+        const std::optional<SetTexts> next =
+            AnswerSet(texts, answerMs, marked[static_cast<std::size_t>(n - 1)]);
+
+        const SetRecord& set = exam.Saved().sets.back();
+        const TestRecord& record = exam.Record();
+        EXPECT_EQ(set.set, n);
+        EXPECT_EQ(set.timeMs, answerMs);
+        EXPECT_DOUBLE_EQ(record.SetTimes[n], static_cast<double>(answerMs) / 1000.0);
+        EXPECT_EQ(set.clicks, static_cast<std::int64_t>(marked[static_cast<std::size_t>(n - 1)].size()));
+        EXPECT_EQ(set.events.size(), marked[static_cast<std::size_t>(n - 1)].size());
+        ASSERT_TRUE(set.exposure.has_value());
+        EXPECT_EQ(set.exposure->onsetMs, onset);
+        EXPECT_EQ(set.exposure->offsetMs, onset + kExposureMs);
+        EXPECT_EQ(set.enterHandlerMs, clock.monotonicMs);
+        for (int k = 1; k <= kTargets; ++k) {
+            EXPECT_EQ(set.keys[static_cast<std::size_t>(k - 1)], record.Target(n, k));
+        }
+        std::vector<int> shown;
+        for (int p : marked[static_cast<std::size_t>(n - 1)]) {
+            shown.push_back(std::stoi(texts.answer[static_cast<std::size_t>(p - 1)]));
+            EXPECT_EQ(set.panel[static_cast<std::size_t>(p - 1)], shown.back());
+        }
+        EXPECT_EQ(set.answers, shown);
+        if (next) {
+            texts = *next;
+        }
+    }
+    clock.Advance(5);
+    exam.TestEnded();
+    EXPECT_EQ(exam.Report().size(), 8u);
+    exam.TestFinished();
+
+    const ExaminationData& saved = exam.Saved();
+    EXPECT_TRUE(saved.complete);
+    EXPECT_EQ(saved.code, kCode);
+    EXPECT_EQ(saved.name, kName);
+    EXPECT_EQ(saved.sets.size(), static_cast<std::size_t>(kSets));
+    EXPECT_EQ(saved.durationMs, clock.monotonicMs - examStart);
+    // The report written as the examination went equals the one made again from what was kept.
+    EXPECT_EQ(RenderReport(saved, RegionalFormats::Russian()), exam.Report());
+    ASSERT_FALSE(recorder.calls.empty());
+    EXPECT_EQ(recorder.calls.back().name, "TestFinished");
+    EXPECT_EQ(recorder.calls.back().data, saved);
+    EXPECT_EQ(recorder.calls.back().report, exam.Report());
+}
+
+TEST_F(ExaminationTest, EachStepIsKeptWhenTheFlowReachesItsPoint) {
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+        std::vector<std::string> kept; // recorder calls the step makes
+    };
+    SetTexts texts;
+    const std::vector<Step> steps = {
+        {"gate passed", [&] { exam.GatePassed(); }, {}},
+        {"registration accepted", [&] { texts = exam.RegistrationAccepted(kCode, kName); }, {}},
+        {"instruction shown", [&] { exam.InstructionShown(); }, {"Registered"}},
+        {"example clicked", [&] { exam.CellToggled(4, true); }, {}},
+        {"test started", [&] { texts = exam.TestStarted(); }, {}},
+        {"exposure began", [&] { exam.ExposureBegan(clock.monotonicMs); }, {"TestStarted"}},
+        {"answer phase began", [&] { exam.AnswerPhaseBegan(); }, {}},
+        {"answer frame shown", [&] { exam.AnswerFrameShown(clock.monotonicMs); }, {}},
+        {"cell clicked", [&] { exam.CellToggled(7, true); }, {"Clicked"}},
+        {"set finished", [&] { texts = *exam.SetFinished(SelectionLine(texts, {7}), 1234); }, {}},
+        {"next exposure began", [&] { exam.ExposureBegan(clock.monotonicMs); }, {"SetFinished"}},
+        {"closing", [&] { exam.Closing(); }, {"Closing"}},
+    };
+    for (const Step& step : steps) {
+        const std::size_t before = recorder.calls.size();
+        clock.Advance(100);
+        step.run();
+        std::vector<std::string> made;
+        for (std::size_t i = before; i < recorder.calls.size(); ++i) {
+            made.push_back(recorder.calls[i].name);
+        }
+        EXPECT_EQ(made, step.kept) << step.what;
+    }
+    const RecorderCall& clicked = recorder.calls[2];
+    EXPECT_EQ(clicked.set, 1);
+    EXPECT_EQ(clicked.click, (ClickEvent{200, 7, true}));
+    const RecorderCall& setFinished = recorder.calls[3];
+    ASSERT_EQ(setFinished.data.sets.size(), 1u);
+    EXPECT_EQ(setFinished.data.sets[0].enterEventMs, 1234);
+    EXPECT_EQ(setFinished.data.sets[0].events, std::vector<ClickEvent>({ClickEvent{200, 7, true}}));
+    const RecorderCall& closing = recorder.calls.back();
+    EXPECT_FALSE(closing.data.complete);
+    EXPECT_EQ(closing.data.sets.size(), 1u);
+    EXPECT_EQ(closing.report.size(), 6u);
+    // The report goes with the window.
+    EXPECT_TRUE(exam.Report().empty());
+}
+
+TEST_F(ExaminationTest, ClicksOnTheExampleAreCountedButNotKept) {
+    Register(5);
+    EXPECT_EQ(exam.Record().ClickCount, 5);
+    EXPECT_TRUE(recorder.calls.size() == 1 && recorder.calls[0].name == "Registered");
+    exam.TestStarted();
+    EXPECT_EQ(exam.Record().ClickCount, 0);
+    EXPECT_EQ(exam.Saved().exampleClicks, 5);
+}
+
+TEST_F(ExaminationTest, ClosingBeforeRegistrationKeepsAnEmptyExamination) {
+    exam.Closing();
+    ASSERT_EQ(recorder.Names(), std::vector<std::string>({"Closing"}));
+    EXPECT_EQ(recorder.calls[0].data, ExaminationData{});
+    EXPECT_TRUE(recorder.calls[0].report.empty());
+}
+
+} // namespace
+} // namespace telvor
