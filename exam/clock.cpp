@@ -37,6 +37,12 @@ LocalDateTime SystemClock::LocalNow() {
     // a leap second shows as 60; keep the fields within a normal minute
     local.second = tm.tm_sec > 59 ? 59 : tm.tm_sec;
     local.millisecond = static_cast<int>(ms);
+#if defined(_WIN32)
+    // The local fields read as if they were UTC, less the instant itself.
+    local.utcOffsetMinutes = static_cast<int>((_mkgmtime(&tm) - t) / 60);
+#else
+    local.utcOffsetMinutes = static_cast<int>(tm.tm_gmtoff / 60);
+#endif
     return local;
 }
 

@@ -3,12 +3,15 @@
 // is read for the texts of the report and the names of results files.
 
 #include <cstdint>
+#include <optional>
 
 namespace telvor {
 
 struct LocalDateTime {
     int year = 1970, month = 1, day = 1;
     int hour = 0, minute = 0, second = 0, millisecond = 0;
+    // East of UTC in minutes at that moment, when the clock knows it.
+    std::optional<int> utcOffsetMinutes = std::nullopt;
     friend bool operator==(const LocalDateTime&, const LocalDateTime&) = default;
 };
 

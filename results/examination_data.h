@@ -10,6 +10,7 @@
 
 #include "exam/clock.h"
 #include "exam/test_record.h"
+#include "results/program_version.h"
 #include "results/regional_formats.h"
 #include "results/report.h"
 
@@ -43,6 +44,9 @@ struct SetRecord {
 };
 
 struct ExaminationData {
+    // The program that recorded it: this build for a new examination, unknown
+    // for files written before versions were recorded.
+    std::optional<std::string> programVersion = std::string(ProgramVersion());
     bool complete = false;
     std::string code;
     std::string name;

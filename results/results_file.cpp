@@ -20,6 +20,11 @@ OrderedJson OptionalInt(const std::optional<std::int64_t>& v) {
     return v ? OrderedJson(*v) : OrderedJson();
 }
 
+// Only what a reader accepts: a clock that says something odd leaves the offset out.
+bool WritableOffset(const std::optional<int>& minutes) {
+    return minutes && *minutes >= -14 * 60 && *minutes <= 14 * 60;
+}
+
 OrderedJson SetToJson(const SetRecord& set) {
     OrderedJson j;
     j["set"] = set.set;
@@ -161,6 +166,34 @@ LocalDateTime DateTime(const Json& v, const std::string& path) {
         Fail(path, "expected a local date and time like 2024-12-21T10:15:02.345");
     }
     return t;
+}
+
+// Optional beside its timestamp: files from before offsets were recorded have none.
+std::optional<int> UtcOffset(const Json& root, const char* name) {
+    const Json* v = OptionalMember(root, name);
+    if (v == nullptr) {
+        return std::nullopt;
+    }
+    int minutes = 0;
+    if (!v->is_string() || !ParseUtcOffset(v->get<std::string>(), minutes)) {
+        Fail(name, "expected a UTC offset like +03:00");
+    }
+    return minutes;
+}
+
+std::optional<std::string> ProgramVersionOf(const Json& root) {
+    const Json* v = OptionalMember(root, "program_version");
+    if (v == nullptr) {
+        return std::nullopt;
+    }
+    if (!v->is_string()) {
+        Fail("program_version", "expected a text");
+    }
+    const std::string text = v->get<std::string>();
+    if (text.empty() || text.size() > 64 || !IsValidUtf8(text) || HasControlCharacter(text)) {
+        Fail("program_version", "expected a version like 2.1.0");
+    }
+    return text;
 }
 
 std::string Index(const std::string& path, std::size_t i) {
@@ -314,6 +347,7 @@ ExaminationData Examination(const Json& root) {
         Fail("version", "unsupported version " + std::to_string(version));
     }
     ExaminationData data;
+    data.programVersion = ProgramVersionOf(root);
     const Json& complete = Member(root, "complete", "complete");
     if (!complete.is_boolean()) {
         Fail("complete", "expected true or false");
@@ -323,6 +357,7 @@ ExaminationData Examination(const Json& root) {
     data.code = SubjectText(subject, "code");
     data.name = SubjectText(subject, "name");
     data.registeredAt = DateTime(Member(root, "registered_at", "registered_at"), "registered_at");
+    data.registeredAt.utcOffsetMinutes = UtcOffset(root, "registered_utc_offset");
     data.instructionMs = NullableInteger(root, "instruction_ms");
     const Json& clicks = Member(root, "example_clicks", "example_clicks");
     if (!clicks.is_null()) {
@@ -331,6 +366,7 @@ ExaminationData Examination(const Json& root) {
     const Json& finished = Member(root, "finished_at", "finished_at");
     if (!finished.is_null()) {
         data.finishedAt = DateTime(finished, "finished_at");
+        data.finishedAt->utcOffsetMinutes = UtcOffset(root, "finished_utc_offset");
     }
     data.durationMs = NullableInteger(root, "duration_ms");
     const Json& sets = ArrayOf(Member(root, "sets", "sets"), "sets");
@@ -469,12 +505,21 @@ std::string WriteResultsJson(const ExaminationData& data) {
     OrderedJson j;
     j["format"] = kResultsFormat;
     j["version"] = kResultsVersion;
+    if (data.programVersion) {
+        j["program_version"] = *data.programVersion;
+    }
     j["complete"] = data.complete;
     j["subject"] = OrderedJson{{"code", data.code}, {"name", data.name}};
     j["registered_at"] = FormatIsoLocal(data.registeredAt);
+    if (WritableOffset(data.registeredAt.utcOffsetMinutes)) {
+        j["registered_utc_offset"] = FormatUtcOffset(*data.registeredAt.utcOffsetMinutes);
+    }
     j["instruction_ms"] = OptionalInt(data.instructionMs);
     j["example_clicks"] = OptionalInt(data.exampleClicks);
     j["finished_at"] = data.finishedAt ? OrderedJson(FormatIsoLocal(*data.finishedAt)) : OrderedJson();
+    if (data.finishedAt && WritableOffset(data.finishedAt->utcOffsetMinutes)) {
+        j["finished_utc_offset"] = FormatUtcOffset(*data.finishedAt->utcOffsetMinutes);
+    }
     j["duration_ms"] = OptionalInt(data.durationMs);
     OrderedJson sets = OrderedJson::array();
     for (const SetRecord& set : data.sets) {
@@ -544,6 +589,37 @@ bool ParseIsoLocal(const std::string& text, LocalDateTime& out) {
     }
     out = t;
     return true;
+}
+
+std::string FormatUtcOffset(int minutes) {
+    const int magnitude = minutes < 0 ? -minutes : minutes;
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%c%02d:%02d", minutes < 0 ? '-' : '+', (magnitude / 60) % 100,
+                  magnitude % 60);
+    return buffer;
+}
+
+bool ParseUtcOffset(const std::string& text, int& minutes) {
+    if (text.size() != 6 || (text[0] != '+' && text[0] != '-') || text[3] != ':') {
+        return false;
+    }
+    for (const std::size_t i : {1u, 2u, 4u, 5u}) {
+        if (text[i] < '0' || text[i] > '9') {
+            return false;
+        }
+    }
+    const int hours = (text[1] - '0') * 10 + (text[2] - '0');
+    const int mins = (text[4] - '0') * 10 + (text[5] - '0');
+    const int total = hours * 60 + mins;
+    if (mins > 59 || total > 14 * 60) {
+        return false;
+    }
+    minutes = text[0] == '-' ? -total : total;
+    return true;
+}
+
+std::string FormatIsoWithOffset(const LocalDateTime& t) {
+    return FormatIsoLocal(t) + (t.utcOffsetMinutes ? FormatUtcOffset(*t.utcOffsetMinutes) : "");
 }
 
 } // namespace telvor

@@ -26,4 +26,10 @@ std::variant<ExaminationData, ParseError> ReadResultsJson(const std::string& tex
 std::string FormatIsoLocal(const LocalDateTime& t);
 bool ParseIsoLocal(const std::string& text, LocalDateTime& out);
 
+// "+03:00", "-05:30"; ISO 8601 offsets east of UTC from -14:00 to +14:00.
+std::string FormatUtcOffset(int minutes);
+bool ParseUtcOffset(const std::string& text, int& minutes);
+// "2024-12-21T10:15:02.345+03:00", without the offset when it is not known.
+std::string FormatIsoWithOffset(const LocalDateTime& t);
+
 } // namespace telvor

@@ -57,6 +57,7 @@ TEST(SystemClock, LocalNowIsTheZonesTimeToTheMillisecond) {
         const std::int64_t read = UtcMsOfMoscowReading(local);
         ASSERT_GE(read, before);
         ASSERT_LE(read, after);
+        ASSERT_EQ(local.utcOffsetMinutes, 180);
     }
 }
 

@@ -54,6 +54,29 @@ TEST(ResultsFile, ReadsTheExample) {
     EXPECT_EQ(first.exposure, (Exposure{1000000, 1015001}));
     EXPECT_EQ(first.enterEventMs, 1055198);
     EXPECT_EQ(first.enterHandlerMs, 1055201);
+    // Written before the program's version and the UTC offsets were recorded.
+    EXPECT_EQ(data.programVersion, std::nullopt);
+    EXPECT_EQ(data.registeredAt.utcOffsetMinutes, std::nullopt);
+    EXPECT_EQ(data.finishedAt->utcOffsetMinutes, std::nullopt);
+}
+
+TEST(ResultsFile, RecordsTheProgramVersionAndTheUtcOffsets) {
+    EXPECT_EQ(ExaminationData{}.programVersion, std::string(ProgramVersion()));
+    ExaminationData data = ExampleData();
+    data.programVersion = "2.1.0";
+    data.registeredAt.utcOffsetMinutes = 180;
+    data.finishedAt->utcOffsetMinutes = -330;
+    const std::string written = WriteResultsJson(data);
+    const Json j = Json::parse(written);
+    EXPECT_EQ(j["program_version"], "2.1.0");
+    EXPECT_EQ(j["registered_at"], "2024-12-21T10:15:02.345");
+    EXPECT_EQ(j["registered_utc_offset"], "+03:00");
+    EXPECT_EQ(j["finished_utc_offset"], "-05:30");
+    EXPECT_EQ(Read(written), data);
+    // A clock with an offset no reader accepts leaves it out rather than spoil the file.
+    data.registeredAt.utcOffsetMinutes = 15 * 60;
+    EXPECT_FALSE(Json::parse(WriteResultsJson(data)).contains("registered_utc_offset"));
+    EXPECT_EQ(Read(WriteResultsJson(data)).registeredAt.utcOffsetMinutes, std::nullopt);
 }
 
 TEST(ResultsFile, RoundTripKeepsEverything) {
@@ -156,6 +179,11 @@ INSTANTIATE_TEST_SUITE_P(
         Broken{"name_delete", [](Json& j) { j["subject"]["name"] = "Т\x7F"; }, "subject.name"},
         Broken{"name_missing", [](Json& j) { j["subject"].erase("name"); }, "subject.name"},
         Broken{"registered_garbled", [](Json& j) { j["registered_at"] = "21.12.2024 10:15"; }, "registered_at"},
+        Broken{"offset_no_colon", [](Json& j) { j["registered_utc_offset"] = "+0300"; }, "registered_utc_offset"},
+        Broken{"offset_number", [](Json& j) { j["registered_utc_offset"] = 180; }, "registered_utc_offset"},
+        Broken{"offset_too_far", [](Json& j) { j["finished_utc_offset"] = "+14:30"; }, "finished_utc_offset"},
+        Broken{"version_of_program_number", [](Json& j) { j["program_version"] = 2; }, "program_version"},
+        Broken{"version_of_program_empty", [](Json& j) { j["program_version"] = ""; }, "program_version"},
         Broken{"registered_month_13", [](Json& j) { j["registered_at"] = "2024-13-21T10:15:02.345"; },
                "registered_at"},
         Broken{"registered_feb_29_2023", [](Json& j) { j["registered_at"] = "2023-02-29T10:15:02"; }, "registered_at"},
@@ -297,6 +325,39 @@ INSTANTIATE_TEST_SUITE_P(
                       IsoCase{"2024-12-21T24:00:00", false}, IsoCase{"2024-12-21T10:60:00", false},
                       IsoCase{"2024-12-21T10:15:02.34", false}, IsoCase{"2024-12-21T10:15:02Z", false},
                       IsoCase{"2024-04-31T10:15:02", false}, IsoCase{"+024-12-21T10:15:02", false}));
+
+struct OffsetCase {
+    const char* text;
+    std::optional<int> minutes; // nullopt: refused
+};
+
+class UtcOffsetTest : public ::testing::TestWithParam<OffsetCase> {};
+
+TEST_P(UtcOffsetTest, ParsesAndWritesBack) {
+    int minutes = 0;
+    const bool ok = ParseUtcOffset(GetParam().text, minutes);
+    ASSERT_EQ(ok, GetParam().minutes.has_value());
+    if (ok) {
+        EXPECT_EQ(minutes, *GetParam().minutes);
+        EXPECT_EQ(FormatUtcOffset(minutes), GetParam().text);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, UtcOffsetTest,
+                         ::testing::Values(OffsetCase{"+03:00", 180}, OffsetCase{"-05:30", -330},
+                                           OffsetCase{"+00:00", 0}, OffsetCase{"+14:00", 840},
+                                           OffsetCase{"-12:45", -765}, OffsetCase{"+14:01", std::nullopt},
+                                           OffsetCase{"+03:60", std::nullopt},
+                                           OffsetCase{"03:00", std::nullopt},
+                                           OffsetCase{"+3:00", std::nullopt}, OffsetCase{"Z", std::nullopt},
+                                           OffsetCase{"+03:0a", std::nullopt}));
+
+TEST(IsoWithOffset, CarriesTheOffsetWhenKnown) {
+    LocalDateTime t{2025, 1, 2, 3, 4, 5, 6};
+    EXPECT_EQ(FormatIsoWithOffset(t), "2025-01-02T03:04:05.006");
+    t.utcOffsetMinutes = 180;
+    EXPECT_EQ(FormatIsoWithOffset(t), "2025-01-02T03:04:05.006+03:00");
+}
 
 TEST(IsoLocal, WritesAndReadsBack) {
     const LocalDateTime t{2025, 1, 2, 3, 4, 5, 6};
