@@ -76,6 +76,10 @@ const OptionSpec kOptions[] = {
      QT_TRANSLATE_NOOP("CommandLine", "печатает сводку CSV по папке результатов FOLDER\n"
                                       "(если она не указана — по папке из настроек)"),
      Verb::Summary, true},
+    {"csv", nullptr, "excel|rfc4180",
+     QT_TRANSLATE_NOOP("CommandLine", "вид сводки --summary: excel — «;», десятичная запятая, метка BOM;\n"
+                                      "rfc4180 — «,» и точка (если не указан — по региональным настройкам)"),
+     Verb::Summary, false},
     {"set-operator", nullptr, "NAME",
      QT_TRANSLATE_NOOP("CommandLine", "записывает в настройки имя и пароль оператора\n"
                                       "(пароль спрашивается дважды; из канала — одна строка)"),
@@ -217,6 +221,10 @@ ParsedCommandLine Parse(const std::vector<std::string>& args) {
             return fail(CommandLine::tr("кодировка %1 неизвестна: нужна utf-8 или cp1251")
                             .arg(Quoted(p.Value(name))));
         }
+    }
+    if (p.Has("csv") && !ParseCsvDialect(p.Value("csv").toStdString())) {
+        return fail(
+            CommandLine::tr("вид CSV %1 неизвестен: нужен excel или rfc4180").arg(Quoted(p.Value("csv"))));
     }
     return p;
 }
@@ -399,8 +407,12 @@ int PrintSummary(const ParsedCommandLine& p, Console& console) {
     if (!fs::is_directory(status)) {
         return console.Fail({ProblemCode::NotAFolder, PathToUtf8(path), {}});
     }
-    return PrintResultsSummary(path, console.Streams().out, console.Streams().err) == 0 ? kExitDone
-                                                                                        : kExitFailed;
+    // As a spreadsheet under the regional settings would read it, unless asked otherwise.
+    const CsvDialect dialect = p.Has("csv") ? *ParseCsvDialect(p.Value("csv").toStdString())
+                                            : DefaultCsvDialect(SystemRegionalFormats());
+    return PrintResultsSummary(path, console.Streams().out, console.Streams().err, dialect) == 0
+               ? kExitDone
+               : kExitFailed;
 }
 
 int ChangeSettings(const ParsedCommandLine& p, Console& console) {

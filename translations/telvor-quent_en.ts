@@ -143,6 +143,16 @@ Without a command the examination window opens.</translation>
         <source>неверные данные или вызов (параметры, файл не того вида)</source>
         <translation>bad input or usage (the options, a file of the wrong kind)</translation>
     </message>
+    <message>
+        <source>вид сводки --summary: excel — «;», десятичная запятая, метка BOM;
+rfc4180 — «,» и точка (если не указан — по региональным настройкам)</source>
+        <translation>the form of the --summary: excel: &quot;;&quot;, decimal commas, a BOM;
+rfc4180: &quot;,&quot; and points (if not given, as the regional settings)</translation>
+    </message>
+    <message>
+        <source>вид CSV %1 неизвестен: нужен excel или rfc4180</source>
+        <translation>unknown CSV form %1: use excel or rfc4180</translation>
+    </message>
 </context>
 <context>
     <name>OperatorMessages</name>

@@ -143,6 +143,16 @@
         <source>неверные данные или вызов (параметры, файл не того вида)</source>
         <translation>неверные данные или вызов (параметры, файл не того вида)</translation>
     </message>
+    <message>
+        <source>вид сводки --summary: excel — «;», десятичная запятая, метка BOM;
+rfc4180 — «,» и точка (если не указан — по региональным настройкам)</source>
+        <translation>вид сводки --summary: excel — «;», десятичная запятая, метка BOM;
+rfc4180 — «,» и точка (если не указан — по региональным настройкам)</translation>
+    </message>
+    <message>
+        <source>вид CSV %1 неизвестен: нужен excel или rfc4180</source>
+        <translation>вид CSV %1 неизвестен: нужен excel или rfc4180</translation>
+    </message>
 </context>
 <context>
     <name>OperatorMessages</name>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 #include "results/formatting.h"
@@ -17,18 +18,26 @@ namespace fs = std::filesystem;
 namespace {
 
 // Exact: the answer time is whole milliseconds.
-std::string Seconds(std::int64_t ms) {
+std::string Seconds(std::int64_t ms, const std::string& decimal) {
     const std::int64_t whole = std::llabs(ms) / 1000;
     const std::int64_t frac = std::llabs(ms) % 1000;
     std::string digits = std::to_string(frac);
     digits.insert(0, 3 - digits.size(), '0');
-    return (ms < 0 ? "-" : "") + std::to_string(whole) + "." + digits;
+    return (ms < 0 ? "-" : "") + std::to_string(whole) + decimal + digits;
 }
 
-RegionalFormats CsvNumbers() {
+const char* Separator(CsvDialect dialect) {
+    return dialect == CsvDialect::Excel ? ";" : ",";
+}
+
+RegionalFormats CsvNumbers(CsvDialect dialect) {
     RegionalFormats formats;
-    formats.decimalSeparator = "."; // the comma separates fields
+    formats.decimalSeparator = dialect == CsvDialect::Excel ? "," : ".";
     return formats;
+}
+
+std::string TextCell(const std::string& text) {
+    return CsvField(SpreadsheetText(text));
 }
 
 TestRecord RecordOf(const ExaminationData& data) {
@@ -52,8 +61,22 @@ TestRecord RecordOf(const ExaminationData& data) {
 
 } // namespace
 
+CsvDialect DefaultCsvDialect(const RegionalFormats& formats) {
+    return formats.decimalSeparator == "," ? CsvDialect::Excel : CsvDialect::Rfc4180;
+}
+
+std::optional<CsvDialect> ParseCsvDialect(const std::string& name) {
+    if (name == "excel") {
+        return CsvDialect::Excel;
+    }
+    if (name == "rfc4180") {
+        return CsvDialect::Rfc4180;
+    }
+    return std::nullopt;
+}
+
 std::string CsvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) {
+    if (text.find_first_of(",;\"\r\n") == std::string::npos) {
         return text;
     }
     std::string quoted = "\"";
@@ -66,43 +89,54 @@ std::string CsvField(const std::string& text) {
     return quoted + "\"";
 }
 
-std::string SummaryHeader() {
-    std::string header = "stem,code,name,registered_at,complete";
-    for (int n = 1; n <= kSets; ++n) {
-        const std::string i = std::to_string(n);
-        header += ",N_" + i + ",N+_" + i + ",N-_" + i + ",T_" + i + ",Nдоп_" + i;
+std::string SpreadsheetText(const std::string& text) {
+    if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos) {
+        return "'" + text;
     }
-    return header + ",Tcp,SD,V";
+    return text;
 }
 
-std::string SummaryRow(const std::string& stem, const ExaminationData& data) {
+std::string SummaryHeader(CsvDialect dialect) {
+    const std::string sep = Separator(dialect);
+    std::string header = "stem" + sep + "code" + sep + "name" + sep + "registered_at" + sep + "complete";
+    for (int n = 1; n <= kSets; ++n) {
+        const std::string i = std::to_string(n);
+        for (const char* column : {"N_", "N_plus_", "N_minus_", "T_", "N_extra_"}) {
+            header += sep + column + i;
+        }
+    }
+    return header + sep + "Tcp" + sep + "SD" + sep + "V" + sep + "program_version";
+}
+
+std::string SummaryRow(const std::string& stem, const ExaminationData& data, CsvDialect dialect) {
+    const std::string sep = Separator(dialect);
+    const RegionalFormats numbers = CsvNumbers(dialect);
     TestRecord record = RecordOf(data);
     const ExaminationScore score = ScoreExamination(record);
-    std::string row = CsvField(stem) + "," + CsvField(data.code) + "," + CsvField(data.name) + "," +
-                      FormatIsoLocal(data.registeredAt) + "," + (data.complete ? "true" : "false");
+    std::string row = TextCell(stem) + sep + TextCell(data.code) + sep + TextCell(data.name) + sep +
+                      FormatIsoWithOffset(data.registeredAt) + sep + (data.complete ? "true" : "false");
     for (int n = 1; n <= kSets; ++n) {
         const auto s =
             std::find_if(data.sets.begin(), data.sets.end(), [n](const SetRecord& r) { return r.set == n; });
         if (s == data.sets.end()) {
-            row += ",,,,,";
+            row += sep + sep + sep + sep + sep;
             continue;
         }
         const SetScore& sc = score.scores[n];
-        row += "," + std::to_string(sc.N) + "," + std::to_string(sc.NPlus) + "," + std::to_string(sc.NMinus) +
-               "," + Seconds(s->timeMs) + "," + std::to_string(sc.Extra);
+        row += sep + std::to_string(sc.N) + sep + std::to_string(sc.NPlus) + sep + std::to_string(sc.NMinus) +
+               sep + Seconds(s->timeMs, numbers.decimalSeparator) + sep + std::to_string(sc.Extra);
     }
     // The statistics mean something only over all five sets.
     if (data.complete && data.sets.size() == static_cast<std::size_t>(kSets)) {
-        const RegionalFormats numbers = CsvNumbers();
-        row += "," + FormatFixed(score.stats.MeanTime, 0, 2, numbers) + "," +
-               FormatFixed(score.stats.SD, 0, 2, numbers) + "," + FormatFixed(score.stats.V, 0, 2, numbers);
+        row += sep + FormatFixed(score.stats.MeanTime, 0, 2, numbers) + sep +
+               FormatFixed(score.stats.SD, 0, 2, numbers) + sep + FormatFixed(score.stats.V, 0, 2, numbers);
     } else {
-        row += ",,,";
+        row += sep + sep + sep;
     }
-    return row;
+    return row + sep + TextCell(data.programVersion.value_or(""));
 }
 
-int PrintResultsSummary(const fs::path& folder, std::ostream& out, std::ostream& err) {
+std::optional<std::vector<FolderExamination>> ReadResultsFolder(const fs::path& folder, std::ostream& err) {
     std::error_code ec;
     std::vector<fs::path> files;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -115,11 +149,11 @@ int PrintResultsSummary(const fs::path& folder, std::ostream& out, std::ostream&
     }
     if (ec) {
         err << "Папку «" << PathToUtf8(folder) << "» нельзя прочитать: " << DescribeFileError(ec) << "\n";
-        return 1;
+        return std::nullopt;
     }
     std::sort(files.begin(), files.end());
 
-    out << "\xEF\xBB\xBF" << SummaryHeader() << "\r\n";
+    std::vector<FolderExamination> examinations;
     for (const fs::path& file : files) {
         std::string text;
         if (!ReadWholeFile(file, text, ec)) {
@@ -132,7 +166,22 @@ int PrintResultsSummary(const fs::path& folder, std::ostream& out, std::ostream&
                 << "), пропущен\n";
             continue;
         }
-        out << SummaryRow(PathToUtf8(file.stem()), std::get<ExaminationData>(read)) << "\r\n";
+        examinations.push_back({PathToUtf8(file.stem()), std::get<ExaminationData>(std::move(read))});
+    }
+    return examinations;
+}
+
+int PrintResultsSummary(const fs::path& folder, std::ostream& out, std::ostream& err, CsvDialect dialect) {
+    const std::optional<std::vector<FolderExamination>> examinations = ReadResultsFolder(folder, err);
+    if (!examinations) {
+        return 1;
+    }
+    if (dialect == CsvDialect::Excel) {
+        out << "\xEF\xBB\xBF";
+    }
+    out << SummaryHeader(dialect) << "\r\n";
+    for (const FolderExamination& e : *examinations) {
+        out << SummaryRow(e.stem, e.data, dialect) << "\r\n";
     }
     out.flush();
     return 0;

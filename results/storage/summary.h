@@ -2,24 +2,50 @@
 // One CSV row per results file of a folder, for the operator's spreadsheet.
 
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "results/examination_data.h"
+#include "results/regional_formats.h"
 
 namespace telvor {
 
+// Excel: ';' between fields, decimal commas and a byte-order mark, as a
+// spreadsheet under Russian regional settings opens it on a double click.
+// RFC 4180: ',' and '.', no byte-order mark, for R, Python and the rest.
+enum class CsvDialect { Excel, Rfc4180 };
+
+// Excel where the regional settings write a decimal comma.
+CsvDialect DefaultCsvDialect(const RegionalFormats& formats);
+// "excel" or "rfc4180".
+std::optional<CsvDialect> ParseCsvDialect(const std::string& name);
+
 // A field quoted as RFC 4180 requires: in double quotes, quotes doubled, when it
-// holds a comma, a quote, CR or LF.
+// holds a separator of either dialect, a quote, CR or LF.
 std::string CsvField(const std::string& text);
+// A text that a spreadsheet would run as a formula (it begins with = + - @, a tab
+// or CR) with a leading apostrophe, which makes the spreadsheet take it as text.
+std::string SpreadsheetText(const std::string& text);
 
-std::string SummaryHeader();
+// Column names are letters, digits and '_' only, the same in both dialects.
+std::string SummaryHeader(CsvDialect dialect);
 // Empty set and statistics fields where the examination did not get that far.
-std::string SummaryRow(const std::string& stem, const ExaminationData& data);
+std::string SummaryRow(const std::string& stem, const ExaminationData& data, CsvDialect dialect);
 
-// UTF-8 with a byte-order mark, CR LF line ends, rows in file-name order. A file
-// that cannot be read is named on `err` and skipped. 0, or 1 when the folder
-// cannot be listed.
-int PrintResultsSummary(const std::filesystem::path& folder, std::ostream& out, std::ostream& err);
+struct FolderExamination {
+    std::string stem; // the file name without ".json"
+    ExaminationData data;
+};
+// The results files of a folder that read, in file-name order; each one that does
+// not is named on `err`. nullopt, said on `err`, when the folder cannot be listed.
+std::optional<std::vector<FolderExamination>> ReadResultsFolder(const std::filesystem::path& folder,
+                                                                std::ostream& err);
+
+// CR LF line ends, rows in file-name order. A file that cannot be read is named
+// on `err` and skipped. 0, or 1 when the folder cannot be listed.
+int PrintResultsSummary(const std::filesystem::path& folder, std::ostream& out, std::ostream& err,
+                        CsvDialect dialect);
 
 } // namespace telvor

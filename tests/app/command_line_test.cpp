@@ -163,6 +163,16 @@ const BadCase kBadCases[] = {
      2,
      "--encoding относится только к --report",
      "--encoding goes only with --report"},
+    {"usage_csv_without_summary",
+     {"--csv", "excel"},
+     2,
+     "--csv относится только к --summary",
+     "--csv goes only with --summary"},
+    {"usage_bad_csv",
+     {"--summary", "--csv", "tsv"},
+     2,
+     "вид CSV «tsv» неизвестен",
+     "unknown CSV form \"tsv\""},
     {"usage_encoding_with_summary",
      {"--summary", "--encoding", "utf-8"},
      2,
@@ -268,9 +278,9 @@ TEST_F(CommandLineTest, HelpListsEveryOptionAndTheExitStatuses) {
         EXPECT_EQ(help.status, 0);
         EXPECT_EQ(help.err, "");
         for (const char* option :
-             {"--report FILE.json", "--encoding utf-8|cp1251", "--summary", "[FOLDER]", "--set-operator NAME",
-              "--results-dir DIR", "--report-encoding utf-8|cp1251", "--config FILE", "-h, --help",
-              "--version"}) {
+             {"--report FILE.json", "--encoding utf-8|cp1251", "--summary", "[FOLDER]", "--csv excel|rfc4180",
+              "--set-operator NAME", "--results-dir DIR", "--report-encoding utf-8|cp1251", "--config FILE",
+              "-h, --help", "--version"}) {
             EXPECT_NE(help.out.find(option), std::string::npos) << option;
         }
         const bool ru = language == OperatorLanguage::Russian;
@@ -342,14 +352,19 @@ TEST_F(CommandLineTest, SummaryReadsTheFolderOfTheSettingsUnlessOneIsGiven) {
     Spit(results / "a.json", WriteResultsJson(SampleComplete()));
     ASSERT_EQ(Invoke({"--config", ini, "--results-dir", results.string()}).status, 0);
 
-    const std::string csv =
-        "\xEF\xBB\xBF" + SummaryHeader() + "\r\n" + SummaryRow("a", SampleComplete()) + "\r\n";
-    const Outcome fromSettings = Invoke({"--config", ini, "--summary"});
+    const auto csv = [](CsvDialect dialect) {
+        return std::string(dialect == CsvDialect::Excel ? "\xEF\xBB\xBF" : "") + SummaryHeader(dialect) +
+               "\r\n" + SummaryRow("a", SampleComplete(), dialect) + "\r\n";
+    };
+    const Outcome fromSettings = Invoke({"--config", ini, "--summary", "--csv", "excel"});
     EXPECT_EQ(fromSettings.status, 0);
-    EXPECT_EQ(fromSettings.out, csv);
-    const Outcome given = Invoke({"--summary", results.string(), "--config", ini});
+    EXPECT_EQ(fromSettings.out, csv(CsvDialect::Excel));
+    const Outcome given = Invoke({"--summary", results.string(), "--config", ini, "--csv", "rfc4180"});
     EXPECT_EQ(given.status, 0);
-    EXPECT_EQ(given.out, csv);
+    EXPECT_EQ(given.out, csv(CsvDialect::Rfc4180));
+    // Unless asked, the form the regional settings call for.
+    const Outcome regional = Invoke({"--summary", results.string(), "--config", ini});
+    EXPECT_EQ(regional.out, csv(DefaultCsvDialect(SystemRegionalFormats())));
     // A folder that is not there is bad input, as a results file that is not there.
     const Outcome elsewhere = Invoke({"--config", ini, "--summary", (home.Dir() / "empty").string()});
     EXPECT_EQ(elsewhere.status, 2);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <sstream>
 
 #include "results/results_file.h"
@@ -16,7 +18,7 @@ using testing::SampleStarted;
 using testing::Spit;
 using testing::TempFolder;
 
-std::vector<std::string> Fields(const std::string& row) {
+std::vector<std::string> Fields(const std::string& row, char separator = ',') {
     std::vector<std::string> fields(1);
     bool quoted = false;
     for (std::size_t i = 0; i < row.size(); ++i) {
@@ -26,7 +28,7 @@ std::vector<std::string> Fields(const std::string& row) {
             ++i;
         } else if (c == '"') {
             quoted = !quoted;
-        } else if (c == ',' && !quoted) {
+        } else if (c == separator && !quoted) {
             fields.emplace_back();
         } else {
             fields.back() += c;
@@ -53,59 +55,115 @@ std::vector<std::string> Lines(const std::string& text) {
 TEST(CsvField, QuotesOnlyWhatNeedsIt) {
     EXPECT_EQ(CsvField("Тестов Т.Т."), "Тестов Т.Т.");
     EXPECT_EQ(CsvField("a,b"), "\"a,b\"");
+    EXPECT_EQ(CsvField("a;b"), "\"a;b\"");
     EXPECT_EQ(CsvField("say \"hi\""), "\"say \"\"hi\"\"\"");
     EXPECT_EQ(CsvField("two\r\nlines"), "\"two\r\nlines\"");
     EXPECT_EQ(CsvField(""), "");
 }
 
-TEST(SummaryHeader, NamesEveryColumn) {
-    const std::vector<std::string> h = Fields(SummaryHeader());
-    ASSERT_EQ(h.size(), 5u + 5u * 5u + 3u);
-    EXPECT_EQ(h[0], "stem");
-    EXPECT_EQ(h[4], "complete");
-    EXPECT_EQ(h[5], "N_1");
-    EXPECT_EQ(h[9], "Nдоп_1");
-    EXPECT_EQ(h[29], "Nдоп_5");
-    EXPECT_EQ(h[30], "Tcp");
-    EXPECT_EQ(h[32], "V");
+struct GuardCase {
+    const char* text;
+    const char* cell;
+};
+
+class SpreadsheetTextTest : public ::testing::TestWithParam<GuardCase> {};
+
+TEST_P(SpreadsheetTextTest, NoCellRunsAsAFormula) {
+    EXPECT_EQ(SpreadsheetText(GetParam().text), GetParam().cell);
 }
 
-TEST(SummaryRow, ScoresEachSetAndTheTimes) {
+INSTANTIATE_TEST_SUITE_P(Texts, SpreadsheetTextTest,
+                         ::testing::Values(GuardCase{"=1+1", "'=1+1"}, GuardCase{"+7", "'+7"},
+                                           GuardCase{"-x", "'-x"}, GuardCase{"@a", "'@a"},
+                                           GuardCase{"\tab", "'\tab"}, GuardCase{"\rx", "'\rx"},
+                                           GuardCase{"417", "417"}, GuardCase{"a=1", "a=1"},
+                                           GuardCase{"'quoted", "'quoted"}, GuardCase{"", ""}));
+
+TEST(CsvDialect, ExcelWhereTheRegionalSettingsWriteADecimalComma) {
+    EXPECT_EQ(DefaultCsvDialect(RegionalFormats::Russian()), CsvDialect::Excel);
+    EXPECT_EQ(DefaultCsvDialect(RegionalFormats::English()), CsvDialect::Rfc4180);
+    EXPECT_EQ(ParseCsvDialect("excel"), CsvDialect::Excel);
+    EXPECT_EQ(ParseCsvDialect("rfc4180"), CsvDialect::Rfc4180);
+    EXPECT_EQ(ParseCsvDialect("Excel"), std::nullopt);
+}
+
+TEST(SummaryHeader, NamesEveryColumnWithLettersDigitsAndUnderscoresOnly) {
+    for (const auto& [dialect, separator] : {std::pair{CsvDialect::Excel, ';'}, {CsvDialect::Rfc4180, ','}}) {
+        const std::vector<std::string> h = Fields(SummaryHeader(dialect), separator);
+        ASSERT_EQ(h.size(), 5u + 5u * 5u + 4u);
+        EXPECT_EQ(h[0], "stem");
+        EXPECT_EQ(h[4], "complete");
+        EXPECT_EQ(h[5], "N_1");
+        EXPECT_EQ(h[6], "N_plus_1");
+        EXPECT_EQ(h[7], "N_minus_1");
+        EXPECT_EQ(h[8], "T_1");
+        EXPECT_EQ(h[9], "N_extra_1");
+        EXPECT_EQ(h[29], "N_extra_5");
+        EXPECT_EQ(h[30], "Tcp");
+        EXPECT_EQ(h[32], "V");
+        EXPECT_EQ(h[33], "program_version");
+        for (const std::string& name : h) {
+            EXPECT_TRUE(std::all_of(name.begin(), name.end(), [](char c) {
+                return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+            })) << name;
+        }
+    }
+}
+
+TEST(SummaryRow, ScoresEachSetAndTheTimesInEitherDialect) {
     ExaminationData data = SampleComplete();
     // Hand-checked statistics: times 40.213, 35.6, 31.5, 33.9, 27.8 s.
     const std::int64_t times[] = {40213, 35600, 31500, 33900, 27800};
     for (int i = 0; i < kSets; ++i) {
         data.sets[static_cast<std::size_t>(i)].timeMs = times[i];
     }
-    data.name = "Иванов, \"И.И.\"";
-    const std::vector<std::string> f = Fields(SummaryRow("stem-1", data));
-    ASSERT_EQ(f.size(), 33u);
-    EXPECT_EQ(f[0], "stem-1");
-    EXPECT_EQ(f[1], "417");
-    EXPECT_EQ(f[2], "Иванов, \"И.И.\"");
-    EXPECT_EQ(f[3], "2024-12-21T10:15:02.345");
-    EXPECT_EQ(f[4], "true");
-    // Set n found 4+n keys and one wrong number, with 2 clicks more than answers.
-    for (int n = 1; n <= kSets; ++n) {
-        const std::size_t at = 5 + 5 * static_cast<std::size_t>(n - 1);
-        EXPECT_EQ(f[at], std::to_string(5 + n)) << n;
-        EXPECT_EQ(f[at + 1], std::to_string(4 + n)) << n;
-        EXPECT_EQ(f[at + 2], "1") << n;
-        EXPECT_EQ(f[at + 4], "2") << n;
+    data.name = "Иванов, \"И.И.\"; -";
+    data.programVersion = "2.1.0";
+    data.registeredAt.utcOffsetMinutes = 180;
+    struct Expected {
+        CsvDialect dialect;
+        char separator;
+        const char* t1;
+        const char* t2;
+        const char* mean;
+        const char* sd;
+        const char* v;
+    };
+    for (const Expected& e :
+         {Expected{CsvDialect::Rfc4180, ',', "40.213", "35.600", "33.80", "4.63", "13.69"},
+          Expected{CsvDialect::Excel, ';', "40,213", "35,600", "33,80", "4,63", "13,69"}}) {
+        const std::vector<std::string> f = Fields(SummaryRow("stem-1", data, e.dialect), e.separator);
+        ASSERT_EQ(f.size(), 34u);
+        EXPECT_EQ(f[0], "stem-1");
+        EXPECT_EQ(f[1], "417");
+        EXPECT_EQ(f[2], "Иванов, \"И.И.\"; -");
+        EXPECT_EQ(f[3], "2024-12-21T10:15:02.345+03:00");
+        EXPECT_EQ(f[4], "true");
+        // Set n found 4+n keys and one wrong number, with 2 clicks more than answers.
+        for (int n = 1; n <= kSets; ++n) {
+            const std::size_t at = 5 + 5 * static_cast<std::size_t>(n - 1);
+            EXPECT_EQ(f[at], std::to_string(5 + n)) << n;
+            EXPECT_EQ(f[at + 1], std::to_string(4 + n)) << n;
+            EXPECT_EQ(f[at + 2], "1") << n;
+            EXPECT_EQ(f[at + 4], "2") << n;
+        }
+        EXPECT_EQ(f[8], e.t1);
+        EXPECT_EQ(f[13], e.t2);
+        // Mean 33.8026; SD = sqrt((5 * sum of squares - sum^2) / 20) = 4.6278...; V = 13.6906...
+        EXPECT_EQ(f[30], e.mean);
+        EXPECT_EQ(f[31], e.sd);
+        EXPECT_EQ(f[32], e.v);
+        EXPECT_EQ(f[33], "2.1.0");
     }
-    EXPECT_EQ(f[8], "40.213");
-    EXPECT_EQ(f[13], "35.600");
-    // Mean 33.8026; SD = sqrt((5 * sum of squares - sum^2) / 20) = 4.6278...; V = 13.6906...
-    EXPECT_EQ(f[30], "33.80");
-    EXPECT_EQ(f[31], "4.63");
-    EXPECT_EQ(f[32], "13.69");
 }
 
 TEST(SummaryRow, AnIncompleteExaminationHasEmptyFieldsForWhatItLacks) {
     ExaminationData data = SampleStarted();
     data.sets.push_back(SampleSet(1, 3));
-    const std::vector<std::string> f = Fields(SummaryRow("s", data));
-    ASSERT_EQ(f.size(), 33u);
+    data.programVersion.reset(); // a file from before versions were recorded
+    const std::vector<std::string> f = Fields(SummaryRow("s", data, CsvDialect::Rfc4180));
+    ASSERT_EQ(f.size(), 34u);
+    EXPECT_EQ(f[3], "2024-12-21T10:15:02.345");
     EXPECT_EQ(f[4], "false");
     EXPECT_EQ(f[5], "4");
     EXPECT_EQ(f[6], "3");
@@ -127,15 +185,23 @@ TEST(PrintResultsSummary, OneRowPerReadableFileBrokenOnesNamedAndSkipped) {
 
     std::ostringstream out;
     std::ostringstream err;
-    EXPECT_EQ(PrintResultsSummary(dir.Path(), out, err), 0);
+    EXPECT_EQ(PrintResultsSummary(dir.Path(), out, err, CsvDialect::Excel), 0);
     const std::string text = out.str();
     ASSERT_TRUE(text.starts_with("\xEF\xBB\xBF"));
     const std::vector<std::string> lines = Lines(text.substr(3));
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0], SummaryHeader());
-    EXPECT_EQ(lines[1], SummaryRow("2024-12-21_10-15-02_417", SampleComplete()));
-    EXPECT_EQ(lines[2], SummaryRow("2024-12-21_11-00-00_9_9_incomplete", partial));
-    EXPECT_EQ(Fields(lines[2])[1], "9,9");
+    EXPECT_EQ(lines[0], SummaryHeader(CsvDialect::Excel));
+    EXPECT_EQ(lines[1], SummaryRow("2024-12-21_10-15-02_417", SampleComplete(), CsvDialect::Excel));
+    EXPECT_EQ(lines[2], SummaryRow("2024-12-21_11-00-00_9_9_incomplete", partial, CsvDialect::Excel));
+    EXPECT_EQ(Fields(lines[2], ';')[1], "9,9");
+
+    std::ostringstream rfc;
+    std::ostringstream rfcErr;
+    EXPECT_EQ(PrintResultsSummary(dir.Path(), rfc, rfcErr, CsvDialect::Rfc4180), 0);
+    EXPECT_EQ(rfc.str(),
+              SummaryHeader(CsvDialect::Rfc4180) + "\r\n" +
+                  SummaryRow("2024-12-21_10-15-02_417", SampleComplete(), CsvDialect::Rfc4180) + "\r\n" +
+                  SummaryRow("2024-12-21_11-00-00_9_9_incomplete", partial, CsvDialect::Rfc4180) + "\r\n");
 
     const std::string problems = err.str();
     EXPECT_NE(problems.find("2024-12-21_12-00-00_x.json"), std::string::npos) << problems;
@@ -147,7 +213,7 @@ TEST(PrintResultsSummary, AMissingFolderIsAnError) {
     TempFolder dir;
     std::ostringstream out;
     std::ostringstream err;
-    EXPECT_EQ(PrintResultsSummary(dir / "missing", out, err), 1);
+    EXPECT_EQ(PrintResultsSummary(dir / "missing", out, err, CsvDialect::Rfc4180), 1);
     EXPECT_EQ(out.str(), "");
     EXPECT_NE(err.str().find("missing"), std::string::npos);
 }
