@@ -335,26 +335,12 @@ Problem FileProblem(const std::error_code& ec, const fs::path& file) {
     return {code, PathToUtf8(file), {}};
 }
 
-// A file named on the command line, read whole when it is a regular file of a sane size.
+// A file named on the command line, read whole when it is a regular file of a sane size
+// (a FIFO or a device is refused without waiting on it).
 Result<std::string> ReadInputFile(const fs::path& file) {
-    std::error_code ec;
-    const fs::file_status status = fs::status(file, ec);
-    if (ec || !fs::exists(status)) {
-        return FileProblem(ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory), file);
-    }
-    if (!fs::is_regular_file(status)) {
-        return Problem{ProblemCode::NotRegularFile, PathToUtf8(file), {}};
-    }
-    const std::uintmax_t size = fs::file_size(file, ec);
-    if (!ec && size > kMaxResultsFileBytes) {
-        return Problem{ProblemCode::TooLarge, PathToUtf8(file), {}};
-    }
-    std::string text;
-    if (!ReadWholeFile(file, text, ec)) {
-        return FileProblem(ec, file);
-    }
-    if (text.size() > kMaxResultsFileBytes) {
-        return Problem{ProblemCode::TooLarge, PathToUtf8(file), {}};
+    Result<std::string> text = ReadRegularFile(file, kMaxResultsFileBytes);
+    if (!text) {
+        return Problem{text.problem().code, PathToUtf8(file), {}};
     }
     return text;
 }

@@ -143,12 +143,13 @@ bool SettingsFile::Save(std::string& error) {
     const QByteArray bytes = edited.readAll();
     edited.close();
 
-    std::error_code ec;
     const std::string target = QFileInfo(path_).absoluteFilePath().toStdString();
-    if (!WriteFileAtomically(PathFromUtf8(target),
-                             std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                             ExistingFile::Replace, ec, 0600)) {
-        error = "Файл настроек " + Shown(path_) + " не записан: " + DescribeFileError(ec) + ".";
+    const Status written = WriteFileAtomically(
+        PathFromUtf8(target), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+        ExistingFile::Replace, 0600);
+    if (!written) {
+        error =
+            "Файл настроек " + Shown(path_) + " не записан: " + DescribeFileProblem(written.problem()) + ".";
         return false;
     }
     for (const auto& [key, value] : changes_) {

@@ -40,49 +40,55 @@ bool StemTaken(const fs::path& folder, const std::string& stem) {
 
 // The file is there already with exactly these bytes: a run that died after writing it.
 bool AlreadyWritten(const fs::path& file, const std::string& bytes) {
-    std::string existing;
-    std::error_code ec;
-    return ReadWholeFile(file, existing, ec) && existing == bytes;
+    const Result<std::string> existing = ReadRegularFile(file);
+    return existing && *existing == bytes;
 }
 
 enum class PairResult { Written, Taken, Failed };
 
 PairResult WritePair(const SavedFiles& files, const std::string& json, const std::string& report,
-                     std::error_code& ec) {
+                     StorageFaults* faults, std::optional<Problem>& problem) {
     const bool jsonThere = AlreadyWritten(files.json, json);
-    if (!jsonThere && !WriteFileAtomically(files.json, json, ExistingFile::Keep, ec)) {
-        return ec == std::errc::file_exists ? PairResult::Taken : PairResult::Failed;
+    if (!jsonThere) {
+        const Status written = WriteFileAtomically(files.json, json, ExistingFile::Keep, 0600, faults);
+        if (!written) {
+            problem = written.problem();
+            return problem->code == ProblemCode::AlreadyExists ? PairResult::Taken : PairResult::Failed;
+        }
     }
-    if (AlreadyWritten(files.report, report) ||
-        WriteFileAtomically(files.report, report, ExistingFile::Keep, ec)) {
+    if (AlreadyWritten(files.report, report)) {
+        return PairResult::Written;
+    }
+    const Status written = WriteFileAtomically(files.report, report, ExistingFile::Keep, 0600, faults);
+    if (written) {
         return PairResult::Written;
     }
     // Both or neither: a results file without its report would be saved again beside it.
     if (!jsonThere) {
-        std::error_code ignored;
-        RemoveDurably(files.json, ignored);
+        (void)RemoveDurably(files.json);
     }
-    return ec == std::errc::file_exists ? PairResult::Taken : PairResult::Failed;
+    problem = written.problem();
+    return problem->code == ProblemCode::AlreadyExists ? PairResult::Taken : PairResult::Failed;
 }
 
 // Writes "<stem><suffix>.json" and ".txt", taking "<stem>-2<suffix>" and so on
 // when a name is taken; nothing existing is overwritten.
-std::optional<SavedFiles> SavePair(const fs::path& folder, const std::string& stem, const std::string& suffix,
-                                   const std::string& json, const std::string& report, std::error_code& ec) {
+Result<SavedFiles> SavePair(const fs::path& folder, const std::string& stem, const std::string& suffix,
+                            const std::string& json, const std::string& report, StorageFaults* faults) {
     for (int n = 1; n <= kMaxStemCandidates; ++n) {
         const std::string name = StemCandidate(stem, n) + suffix;
         const SavedFiles files{InFolder(folder, name + ".json"), InFolder(folder, name + ".txt")};
-        switch (WritePair(files, json, report, ec)) {
+        std::optional<Problem> problem;
+        switch (WritePair(files, json, report, faults, problem)) {
         case PairResult::Written:
             return files;
         case PairResult::Taken:
             continue;
         case PairResult::Failed:
-            return std::nullopt;
+            return *problem;
         }
     }
-    ec = std::make_error_code(std::errc::file_exists);
-    return std::nullopt;
+    return Problem{ProblemCode::AlreadyExists, PathToUtf8(InFolder(folder, stem)), "every name is taken"};
 }
 
 struct SaveOutcome {
@@ -92,42 +98,45 @@ struct SaveOutcome {
 
 SaveOutcome SaveExamination(const RecorderOptions& options, const std::string& stem,
                             const ExaminationData& data, int unfinishedSet,
-                            const std::vector<ClickEvent>& unfinishedClicks, const ReportLines& report) {
+                            const std::vector<ClickEvent>& unfinishedClicks, const ReportLines& report,
+                            bool finishedFromJournal = false) {
     SaveOutcome outcome;
     std::optional<std::string> reportBytes = ReportFileBytes(report, options.encoding);
     if (!reportBytes) {
         reportBytes = ReportFileBytes(report, ReportEncoding::Utf8);
         outcome.problem = "В отчёте есть знаки, которых нет в кодировке cp1251: он сохранён в UTF-8.";
     }
-    const std::string json = ResultsFileText(data, unfinishedSet, unfinishedClicks);
-    std::error_code ec;
-    outcome.files =
-        SavePair(options.folder, stem, data.complete ? "" : kIncompleteSuffix, json, *reportBytes, ec);
-    if (!outcome.files) {
+    const std::string json = ResultsFileText(data, unfinishedSet, unfinishedClicks, finishedFromJournal);
+    Result<SavedFiles> saved = SavePair(options.folder, stem, data.complete ? "" : kIncompleteSuffix, json,
+                                        *reportBytes, options.faults);
+    if (saved) {
+        outcome.files = *saved;
+    } else {
         outcome.problem = "Результаты обследования «" + stem + "» не сохранены в папку «" +
-                          PathToUtf8(options.folder) + "»: " + DescribeFileError(ec) + ".";
+                          PathToUtf8(options.folder) + "»: " + DescribeFileProblem(saved.problem()) + ".";
     }
     return outcome;
-}
-
-std::string DescribeExamination(const ExaminationData& data, const RegionalFormats& formats) {
-    return "код «" + data.code + "», " + data.name + ", " + FormatDateTime(data.registeredAt, formats);
 }
 
 } // namespace
 
 std::string ResultsFileText(const ExaminationData& data, int unfinishedSet,
-                            const std::vector<ClickEvent>& unfinishedClicks) {
+                            const std::vector<ClickEvent>& unfinishedClicks, bool finishedFromJournal) {
     const std::string text = WriteResultsJson(data);
-    if (unfinishedClicks.empty()) {
+    if (unfinishedClicks.empty() && !finishedFromJournal) {
         return text;
     }
     Json json = Json::parse(text);
-    Json events = Json::array();
-    for (const ClickEvent& c : unfinishedClicks) {
-        events.push_back(Json{{"ms", c.ms}, {"cell", c.cell}, {"marked", c.marked}});
+    if (finishedFromJournal) {
+        json["finished_from_journal"] = true;
     }
-    json["unfinished_set"] = Json{{"set", unfinishedSet}, {"events", std::move(events)}};
+    if (!unfinishedClicks.empty()) {
+        Json events = Json::array();
+        for (const ClickEvent& c : unfinishedClicks) {
+            events.push_back(Json{{"ms", c.ms}, {"cell", c.cell}, {"marked", c.marked}});
+        }
+        json["unfinished_set"] = Json{{"set", unfinishedSet}, {"events", std::move(events)}};
+    }
     // Formatted as the results file writer formats it.
     return json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
@@ -141,10 +150,6 @@ std::optional<fs::path> FileExamRecorder::JournalPath() const {
         return std::nullopt;
     }
     return journal_->Path();
-}
-
-void FileExamRecorder::Fail(const std::string& message) {
-    lastError_ = message;
 }
 
 std::optional<std::string> FileExamRecorder::ReadyForRegistration() {
@@ -169,8 +174,48 @@ std::optional<std::string> FileExamRecorder::StartupNotice() {
     return notice.empty() ? std::nullopt : std::optional<std::string>(notice);
 }
 
+std::string FileExamRecorder::JournalState() const {
+    if (!journalProblem_) {
+        return {};
+    }
+    const std::string reason = DescribeFileProblem(*journalProblem_);
+    if (journal_ == nullptr) {
+        return "Журнал обследования не создан в папке «" + PathToUtf8(options_.folder) + "»: " + reason + ".";
+    }
+    if (unwritten_.empty()) {
+        return "Журнал обследования «" + stem_ + "» дописывался с перерывом (" + reason +
+               "), теперь в нём все события.";
+    }
+    return "Журнал обследования «" + stem_ + "» не дописан: " + reason + "; в нём " +
+           std::to_string(eventsJournaled_) + " событий из " + std::to_string(events_) + ".";
+}
+
 std::optional<std::string> FileExamRecorder::LastError() {
-    return lastError_;
+    std::string text;
+    const bool saved = !open_ && lastSaved_.has_value();
+    if (journalProblem_) {
+        text = saved ? "Журнал обследования «" + stem_ + "» не дописывался (" +
+                           DescribeFileProblem(*journalProblem_) + "), но результаты сохранены полностью."
+                     : JournalState();
+    }
+    if (saveProblem_) {
+        text += (text.empty() ? "" : " ") + *saveProblem_;
+        if (!saved) {
+            // Say truthfully what the next start can recover.
+            if (journal_ != nullptr && unwritten_.empty()) {
+                text += " Журнал обследования оставлен в «" + PathToUtf8(journal_->Path()) +
+                        "»: результаты будут восстановлены из него при следующем запуске программы.";
+            } else if (journal_ != nullptr && eventsJournaled_ > 0) {
+                text += " При следующем запуске из журнала «" + PathToUtf8(journal_->Path()) +
+                        "» будут восстановлены только первые " + std::to_string(eventsJournaled_) +
+                        " событий из " + std::to_string(events_) +
+                        "; остальное будет потеряно, если закрыть программу, пока место не освободится.";
+            } else {
+                text += " Обследование будет потеряно, если закрыть программу, пока место не освободится.";
+            }
+        }
+    }
+    return text.empty() ? std::nullopt : std::optional<std::string>(text);
 }
 
 int FileExamRecorder::RecoverAbandonedJournals() {
@@ -182,13 +227,18 @@ int FileExamRecorder::RecoverAbandonedJournals() {
 }
 
 int FileExamRecorder::RecoverJournals() {
-    std::error_code ec;
     recoveryDone_ = true;
+    // A save killed half-way left its whole results under a temporary name; the
+    // journal beside it, removed only after a save, recovers them again.
+    RemoveAbandonedTemporaries(options_.folder);
+
+    std::error_code ec;
     std::vector<fs::path> journals;
     for (fs::directory_iterator it(options_.folder, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path& p = it->path();
         const std::string name = PathToUtf8(p.filename());
-        if (p.extension() == ".journal" && !name.starts_with(".") && it->is_regular_file(ec) &&
+        std::error_code typeError;
+        if (p.extension() == ".journal" && !name.starts_with(".") && it->is_regular_file(typeError) &&
             !(journal_ != nullptr && p == journal_->Path())) {
             journals.push_back(p);
         }
@@ -196,59 +246,72 @@ int FileExamRecorder::RecoverJournals() {
     std::sort(journals.begin(), journals.end());
 
     int recovered = 0;
-    std::string lastRecovered;
+    int complete = 0;
+    int damaged = 0;
     std::vector<std::string> problems;
     for (const fs::path& journal : journals) {
         const std::unique_ptr<RecoveryLock> lock = RecoveryLock::TryAcquire(journal);
         if (lock == nullptr) {
             continue; // its examination is running in another instance
         }
-        const std::string stem = PathToUtf8(journal.stem());
-        std::string text;
-        if (!ReadWholeFile(journal, text, ec)) {
-            problems.push_back("журнал «" + stem + "» не читается: " + DescribeFileError(ec));
+        const Result<std::string> text = ReadRegularFile(journal);
+        if (!text) {
+            problems.push_back("журнал не читается: " + DescribeFileProblem(text.problem()));
             continue;
         }
         try {
-            auto replay = ReplayJournal(text);
-            if (std::holds_alternative<std::string>(replay)) {
-                if (text.empty()) {
-                    RemoveDurably(journal, ec); // died before the registration was written
+            Result<JournalContents> replay = ReplayJournal(*text);
+            if (!replay) {
+                if (text->empty()) {
+                    // Created locked and named only then: empty means it died before its first line.
+                    (void)RemoveDurably(journal);
                 } else {
                     fs::rename(journal, fs::path(journal).concat(".damaged"), ec);
-                    problems.push_back("журнал «" + stem + "» повреждён и оставлен как «" + stem +
-                                       ".journal.damaged»");
+                    ++damaged;
                 }
                 continue;
             }
-            JournalContents& contents = std::get<JournalContents>(replay);
+            JournalContents& contents = *replay;
             contents.data.complete = contents.finished;
+            bool finishedFromJournal = false;
+            if (!contents.finished && CompleteFromLastSet(contents.data)) {
+                finishedFromJournal = true;
+                contents.unfinishedSet = 0;
+                contents.unfinishedClicks.clear();
+            }
             const ReportLines report = RenderReport(contents.data, options_.formats);
-            const SaveOutcome outcome = SaveExamination(options_, stem, contents.data, contents.unfinishedSet,
-                                                        contents.unfinishedClicks, report);
+            const std::string stem = PathToUtf8(journal.stem());
+            const SaveOutcome outcome =
+                SaveExamination(options_, stem, contents.data, contents.unfinishedSet,
+                                contents.unfinishedClicks, report, finishedFromJournal);
             if (!outcome.files) {
                 problems.push_back(outcome.problem);
                 continue;
             }
-            RemoveDurably(journal, ec);
+            (void)RemoveDurably(journal);
             ++recovered;
-            lastRecovered = DescribeExamination(contents.data, options_.formats) + " — файл «" +
-                            PathToUtf8(outcome.files->report.filename()) + "»";
+            complete += contents.data.complete ? 1 : 0;
         } catch (const std::exception&) {
-            problems.push_back("журнал «" + stem + "» не удалось разобрать");
+            problems.push_back("журнал не удалось разобрать");
         }
     }
 
+    // By count and folder only: the entry screen is read by the next subject.
+    const std::string folder = "«" + PathToUtf8(options_.folder) + "»";
     std::string notice;
-    if (recovered == 1) {
-        notice = "Восстановлено обследование, прерванное сбоем программы: " + lastRecovered + ".";
-    } else if (recovered > 1) {
+    if (recovered > 0) {
         notice = "Восстановлено обследований, прерванных сбоем программы: " + std::to_string(recovered) +
-                 "; последнее — " + lastRecovered + ".";
+                 (complete > 0 ? " (завершённых: " + std::to_string(complete) + ")" : "") +
+                 "; их файлы — в папке " + folder + ".";
+    }
+    if (damaged > 0) {
+        notice += (notice.empty() ? "" : " ") + std::string("Повреждённых журналов: ") +
+                  std::to_string(damaged) + "; они оставлены в папке " + folder +
+                  " с окончанием «.journal.damaged».";
     }
     if (!problems.empty()) {
-        notice += (notice.empty() ? "" : " ") + std::string("Не восстановлено: ") + problems.front() +
-                  (problems.size() > 1 ? " и ещё " + std::to_string(problems.size() - 1) : "") + ".";
+        notice += (notice.empty() ? "" : " ") + std::string("Не восстановлено журналов: ") +
+                  std::to_string(problems.size()) + " (" + problems.front() + ").";
     }
     if (!notice.empty()) {
         startupNotice_ = notice;
@@ -256,21 +319,58 @@ int FileExamRecorder::RecoverJournals() {
     return recovered;
 }
 
-void FileExamRecorder::Journal(const std::string& line) {
-    if (journal_ == nullptr) {
+bool FileExamRecorder::OpenJournal() {
+    const std::string base = MakeStem(data_.registeredAt, data_.code);
+    for (int n = 1; n <= kMaxStemCandidates; ++n) {
+        const std::string candidate = StemCandidate(base, n);
+        if (StemTaken(options_.folder, candidate)) {
+            continue;
+        }
+        Result<std::unique_ptr<AppendOnlyFile>> created =
+            AppendOnlyFile::CreateNew(InFolder(options_.folder, candidate + ".journal"), options_.faults);
+        if (!created) {
+            if (created.problem().code == ProblemCode::AlreadyExists) {
+                continue;
+            }
+            journalProblem_ = created.problem();
+            return false;
+        }
+        stem_ = candidate;
+        journal_ = std::move(*created);
+        return true;
+    }
+    journalProblem_ = Problem{ProblemCode::AlreadyExists, PathToUtf8(options_.folder), "every name is taken"};
+    return false;
+}
+
+void FileExamRecorder::FlushJournal() {
+    if (journal_ == nullptr && !OpenJournal()) {
         return;
     }
-    std::error_code ec;
-    if (!journal_->Append(line, ec)) {
-        Fail("Журнал обследования «" + stem_ + "» не дописан: " + DescribeFileError(ec) + ".");
+    std::size_t written = 0;
+    for (; written < unwritten_.size(); ++written) {
+        const Status appended = journal_->Append(unwritten_[written]);
+        if (!appended) {
+            journalProblem_ = appended.problem();
+            break;
+        }
+        ++eventsJournaled_;
     }
+    unwritten_.erase(unwritten_.begin(), unwritten_.begin() + static_cast<std::ptrdiff_t>(written));
+}
+
+void FileExamRecorder::Journal(std::string line) {
+    ++events_;
+    unwritten_.push_back(std::move(line));
+    FlushJournal();
 }
 
 void FileExamRecorder::Snapshot(JournalEvent event, const ExaminationData& data) {
     try {
         Journal(JournalSnapshotLine(event, data));
     } catch (const std::exception&) {
-        Fail("Журнал обследования «" + stem_ + "» не дописан: данные не удалось записать.");
+        ++events_;
+        journalProblem_ = Problem{ProblemCode::WriteFailed, stem_, "the snapshot could not be made"};
     }
 }
 
@@ -284,27 +384,12 @@ void FileExamRecorder::Registered(const ExaminationData& data) {
     unfinishedClicks_.clear();
     lastSaved_.reset();
     journal_.reset();
-    lastError_.reset();
-
-    const std::string base = MakeStem(data.registeredAt, data.code);
-    stem_ = base;
-    for (int n = 1; n <= kMaxStemCandidates; ++n) {
-        const std::string candidate = StemCandidate(base, n);
-        if (StemTaken(options_.folder, candidate)) {
-            continue;
-        }
-        std::error_code ec;
-        journal_ = AppendOnlyFile::CreateNew(InFolder(options_.folder, candidate + ".journal"), ec);
-        if (ec == std::errc::file_exists) {
-            continue;
-        }
-        stem_ = candidate;
-        if (journal_ == nullptr) {
-            Fail("Журнал обследования не создан в папке «" + PathToUtf8(options_.folder) +
-                 "»: " + DescribeFileError(ec) + ".");
-        }
-        break;
-    }
+    unwritten_.clear();
+    events_ = 0;
+    eventsJournaled_ = 0;
+    journalProblem_.reset();
+    saveProblem_.reset();
+    stem_ = MakeStem(data.registeredAt, data.code);
     Snapshot(JournalEvent::Registered, data);
 }
 
@@ -356,7 +441,8 @@ void FileExamRecorder::TestFinished(const ExaminationData& data, const ReportLin
 void FileExamRecorder::Closing(const ExaminationData& data, const ReportLines& report) {
     if (!open_) {
         // Everything was saved: what was told at the end needs no telling again.
-        lastError_.reset();
+        journalProblem_.reset();
+        saveProblem_.reset();
         return;
     }
     data_ = data;
@@ -369,37 +455,34 @@ void FileExamRecorder::SaveAbandoned() {
     try {
         Save(data_, RenderReport(data_, options_.formats));
     } catch (const std::exception&) {
-        Fail("Результаты обследования «" + stem_ + "» не сохранены; журнал оставлен для восстановления.");
+        saveProblem_ = "Результаты обследования «" + stem_ + "» не сохранены: данные не удалось записать.";
     }
     open_ = false;
 }
 
 bool FileExamRecorder::Save(const ExaminationData& data, const ReportLines& report) {
+    if (!unwritten_.empty()) {
+        FlushJournal(); // space may have come back since
+    }
     SaveOutcome outcome;
     try {
         outcome = SaveExamination(options_, stem_, data, unfinishedSet_, unfinishedClicks_, report);
     } catch (const std::exception&) {
         outcome.problem = "Результаты обследования «" + stem_ + "» не сохранены: данные не удалось записать.";
     }
+    saveProblem_.reset();
     if (!outcome.problem.empty()) {
-        Fail(outcome.problem + (outcome.files || journal_ == nullptr
-                                    ? ""
-                                    : " Журнал обследования оставлен в «" + PathToUtf8(journal_->Path()) +
-                                          "»: результаты будут восстановлены из него при следующем "
-                                          "запуске программы."));
-    } else if (outcome.files) {
-        // Saved whole: a journal line lost on the way no longer matters.
-        lastError_.reset();
+        saveProblem_ = outcome.problem;
     }
     if (!outcome.files) {
         return false;
     }
     lastSaved_ = outcome.files;
+    unwritten_.clear(); // in the results file now
     if (journal_ != nullptr) {
         const fs::path journal = journal_->Path();
         journal_.reset(); // closed first: Windows removes no open file
-        std::error_code ec;
-        RemoveDurably(journal, ec);
+        (void)RemoveDurably(journal);
     }
     return true;
 }

@@ -22,6 +22,7 @@ struct RecorderOptions {
     ReportEncoding encoding = ReportEncoding::Utf8;
     RegionalFormats formats;                   // for reports rebuilt from a journal
     std::optional<std::string> settingsNotice; // Russian, shown first in StartupNotice()
+    StorageFaults* faults = nullptr;           // tests: the disk failing on demand
 };
 
 struct SavedFiles {
@@ -30,25 +31,29 @@ struct SavedFiles {
 };
 
 // The results file of `data`. Clicks of a set the subject had not finished are
-// kept under "unfinished_set" so that none is lost.
+// kept under "unfinished_set" so that none is lost. `finishedFromJournal` says
+// ("finished_from_journal": true) that the test's end was taken from the
+// journal's last event, the fifth set's end, because the run died before it.
 std::string ResultsFileText(const ExaminationData& data, int unfinishedSet,
-                            const std::vector<ClickEvent>& unfinishedClicks);
+                            const std::vector<ClickEvent>& unfinishedClicks,
+                            bool finishedFromJournal = false);
 
 class FileExamRecorder final : public ExamRecorder {
 public:
     explicit FileExamRecorder(RecorderOptions options);
     ~FileExamRecorder() override;
 
-    // At start-up: makes the results folder when missing, then saves what
-    // journals of dead runs hold, as "<stem>_incomplete", or as "<stem>" when the
-    // test had been finished. Journals of live runs are left alone. Returns how
-    // many were saved; StartupNotice() tells the operator, a folder problem too.
+    // At start-up: makes the results folder when missing, removes temporary files
+    // of saves that died, then saves what journals of dead runs hold, as
+    // "<stem>_incomplete", or as "<stem>" when all five sets had been done.
+    // Journals of live runs are left alone. Returns how many were saved;
+    // StartupNotice() tells the operator (by count and folder), a folder problem too.
     int RecoverAbandonedJournals();
 
     std::optional<std::string> ReadyForRegistration() override;
     std::optional<std::string> StartupNotice() override;
-    // The last attempt's failure, or a journal line not written since; after Closing(),
-    // only what that call could not save.
+    // What is and is not safe after a failure: the journal not written from some
+    // event on, the results not saved; after Closing(), only what that call could not save.
     std::optional<std::string> LastError() override;
 
     void Registered(const ExaminationData& data) override;
@@ -65,22 +70,30 @@ public:
 
 private:
     int RecoverJournals();
-    void Journal(const std::string& line);
+    bool OpenJournal();
+    void Journal(std::string line);
+    void FlushJournal();
     void Snapshot(JournalEvent event, const ExaminationData& data);
     bool Save(const ExaminationData& data, const ReportLines& report);
     void SaveAbandoned();
-    void Fail(const std::string& message);
+    std::string JournalState() const;
 
     RecorderOptions options_;
     std::optional<std::string> startupNotice_;
     std::optional<std::string> folderProblem_;
-    std::optional<std::string> lastError_;
     bool recoveryDone_ = false;
 
     // The examination in progress.
     bool open_ = false;
     std::string stem_;
     std::unique_ptr<AppendOnlyFile> journal_;
+    // Lines not on the disk yet, oldest first: written before anything newer,
+    // so the journal always holds the examination's events up to some point.
+    std::vector<std::string> unwritten_;
+    int events_ = 0;                         // events of this examination
+    int eventsJournaled_ = 0;                // of them on the disk
+    std::optional<Problem> journalProblem_;  // the failure that held the journal back
+    std::optional<std::string> saveProblem_; // Russian: the last save's failure or its warning
     ExaminationData data_;
     int unfinishedSet_ = 0;
     std::vector<ClickEvent> unfinishedClicks_;

@@ -1,5 +1,9 @@
 #include "results/storage/journal.h"
 
+#include <limits>
+#include <string_view>
+#include <variant>
+
 #include <nlohmann/json.hpp>
 
 #include "results/results_file.h"
@@ -47,9 +51,9 @@ std::string JournalClickLine(int set, const ClickEvent& click) {
     return line.dump() + "\n";
 }
 
-std::variant<JournalContents, std::string> ReplayJournal(const std::string& text) {
+Result<JournalContents> ReplayJournal(const std::string& text) {
     JournalContents contents;
-    bool registered = false;
+    bool snapshotRead = false;
     struct PendingClick {
         int set;
         ClickEvent click;
@@ -64,65 +68,77 @@ std::variant<JournalContents, std::string> ReplayJournal(const std::string& text
         if (torn) {
             end = text.size();
         }
-        const std::string lineText = text.substr(begin, end - begin);
+        const std::string_view lineText(text.data() + begin, end - begin);
         begin = end + 1;
         if (lineText.empty()) {
             continue;
         }
-        Json line = Json::parse(lineText, nullptr, false);
-        const bool isObject =
-            !line.is_discarded() && line.is_object() && line.contains("event") && line["event"].is_string();
-        if (!isObject) {
-            contents.damagedLines += torn ? 0 : 1;
+        const int damaged = torn ? 0 : 1;
+        // Const throughout: a lookup never adds a key (and never moves what was looked up before).
+        const Json line = Json::parse(lineText, nullptr, false);
+        if (line.is_discarded() || !line.is_object()) {
+            contents.damagedLines += damaged;
             continue;
         }
-        const std::string event = line["event"].get<std::string>();
+        const auto eventIt = line.find("event");
+        if (eventIt == line.end() || !eventIt->is_string()) {
+            contents.damagedLines += damaged;
+            continue;
+        }
+        const std::string event = eventIt->get<std::string>();
+        const auto member = [&line](const char* name) -> const Json* {
+            const auto it = line.find(name);
+            return it == line.end() ? nullptr : &*it;
+        };
         if (event == "click") {
-            const Json& s = line["set"];
-            const Json& ms = line["ms"];
-            const Json& cell = line["cell"];
-            const Json& marked = line["marked"];
-            const auto inRange = [](const Json& v, std::int64_t low, std::int64_t high) {
-                return v.is_number_integer() && v.get<std::int64_t>() >= low && v.get<std::int64_t>() <= high;
+            const auto inRange = [](const Json* v, std::int64_t low, std::int64_t high) {
+                return v != nullptr && v->is_number_integer() && v->get<std::int64_t>() >= low &&
+                       v->get<std::int64_t>() <= high;
             };
-            if (!inRange(s, 1, kSets) || !inRange(cell, 1, kPanelCells) || !ms.is_number_integer() ||
-                !marked.is_boolean()) {
-                contents.damagedLines += torn ? 0 : 1;
+            const Json* s = member("set");
+            const Json* ms = member("ms");
+            const Json* cell = member("cell");
+            const Json* marked = member("marked");
+            if (!inRange(s, 1, kSets) || !inRange(cell, 1, kPanelCells) ||
+                !inRange(ms, std::numeric_limits<std::int64_t>::min(),
+                         std::numeric_limits<std::int64_t>::max()) ||
+                marked == nullptr || !marked->is_boolean()) {
+                contents.damagedLines += damaged;
                 continue;
             }
-            clicks.push_back({s.get<int>(), {ms.get<std::int64_t>(), cell.get<int>(), marked.get<bool>()}});
+            clicks.push_back(
+                {s->get<int>(), {ms->get<std::int64_t>(), cell->get<int>(), marked->get<bool>()}});
             continue;
         }
-        if (!line.contains("examination")) {
-            contents.damagedLines += torn ? 0 : 1;
+        if (event != "registered" && event != "test_started" && event != "set_finished" &&
+            event != "test_finished") {
+            contents.damagedLines += damaged;
             continue;
         }
-        if (event == "registered") {
-            if (line.value("journal", std::string()) != kJournalFormat ||
-                line.value("version", 0) != kJournalVersion) {
-                return std::string("not a journal of version 1");
+        // A journal of another program or version is not read as ours.
+        if (const Json* format = member("journal")) {
+            const Json* version = member("version");
+            if (!format->is_string() || format->get<std::string>() != kJournalFormat || version == nullptr ||
+                !version->is_number_integer() || version->get<std::int64_t>() != kJournalVersion) {
+                return Problem{ProblemCode::BadData, "", "not a journal of version 1"};
             }
-        } else if (event != "test_started" && event != "set_finished" && event != "test_finished") {
-            contents.damagedLines += torn ? 0 : 1;
-            continue;
-        } else if (!registered) {
-            contents.damagedLines += torn ? 0 : 1;
+        }
+        const Json* examination = member("examination");
+        if (examination == nullptr) {
+            contents.damagedLines += damaged;
             continue;
         }
-        auto read = ReadResultsJson(line["examination"].dump());
-        if (auto* error = std::get_if<ParseError>(&read)) {
-            if (!registered) {
-                return "registration unreadable: " + error->field + ": " + error->message;
-            }
-            contents.damagedLines += torn ? 0 : 1;
+        auto read = ReadResultsJson(examination->dump());
+        if (std::holds_alternative<ParseError>(read)) {
+            contents.damagedLines += damaged;
             continue;
         }
         contents.data = std::get<ExaminationData>(std::move(read));
-        registered = true;
         contents.finished = event == "test_finished";
+        snapshotRead = true;
     }
-    if (!registered) {
-        return std::string("no registration recorded");
+    if (!snapshotRead) {
+        return Problem{ProblemCode::BadData, "", "no examination recorded"};
     }
     // Clicks of finished sets are in the snapshot already.
     const int finishedSets = static_cast<int>(contents.data.sets.size());
@@ -137,6 +153,18 @@ std::variant<JournalContents, std::string> ReplayJournal(const std::string& text
         contents.unfinishedClicks.push_back(c.click);
     }
     return contents;
+}
+
+bool CompleteFromLastSet(ExaminationData& data) {
+    if (data.sets.size() != static_cast<std::size_t>(kSets)) {
+        return false;
+    }
+    // The window records the finish time and the duration with the fifth set.
+    if (!data.finishedAt || !data.durationMs) {
+        return false;
+    }
+    data.complete = true;
+    return true;
 }
 
 } // namespace telvor

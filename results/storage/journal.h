@@ -4,9 +4,9 @@
 // it; click events carry one click of the answer phase.
 
 #include <string>
-#include <variant>
 #include <vector>
 
+#include "exam/problem.h"
 #include "results/examination_data.h"
 
 namespace telvor {
@@ -21,15 +21,21 @@ std::string JournalSnapshotLine(JournalEvent event, const ExaminationData& data)
 std::string JournalClickLine(int set, const ClickEvent& click);
 
 struct JournalContents {
-    ExaminationData data;  // as of the last snapshot
+    ExaminationData data;  // as of the newest intact snapshot
     bool finished = false; // the test-finished event was written
     int unfinishedSet = 0; // the set whose clicks follow the last snapshot, 0 if none
     std::vector<ClickEvent> unfinishedClicks;
     int damagedLines = 0; // lines skipped; a torn last line is not counted
 };
 
-// Rebuilds what a journal recorded. Fails (with a technical message) only when
-// no registration can be read from it.
-std::variant<JournalContents, std::string> ReplayJournal(const std::string& text);
+// Rebuilds what a journal recorded from its newest intact snapshot, whatever
+// lines before it are damaged. Fails (ProblemCode::BadData) only when no
+// snapshot at all can be read from it, or when it is a journal of another format.
+Result<JournalContents> ReplayJournal(const std::string& text);
+
+// The examination of a journal whose fifth set was recorded but not the test's
+// end: complete, with the finish time of the journal's last event (the fifth
+// set's end, which carries it). false, unchanged, when it holds no such time.
+bool CompleteFromLastSet(ExaminationData& data);
 
 } // namespace telvor

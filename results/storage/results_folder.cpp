@@ -1,5 +1,12 @@
 #include "results/storage/results_folder.h"
 
+#include <vector>
+
+#ifndef _WIN32
+#include <cerrno>
+#include <sys/stat.h>
+#endif
+
 #include "results/storage/durable_file.h"
 
 namespace telvor {
@@ -32,6 +39,63 @@ std::string DescribeFileError(const std::error_code& ec) {
     return "системная ошибка " + std::to_string(ec.value());
 }
 
+std::string DescribeFileProblem(const Problem& problem) {
+    switch (problem.code) {
+    case ProblemCode::FileMissing:
+        return "путь не найден";
+    case ProblemCode::NotRegularFile:
+        return "это не обычный файл";
+    case ProblemCode::AccessDenied:
+        return "нет прав доступа";
+    case ProblemCode::ReadFailed:
+        return "ошибка чтения";
+    case ProblemCode::WriteFailed:
+        return "ошибка записи";
+    case ProblemCode::DiskFull:
+        return "на диске нет места";
+    case ProblemCode::AlreadyExists:
+        return "имя уже занято";
+    case ProblemCode::BadData:
+        return "данные повреждены";
+    case ProblemCode::TooLarge:
+        return "файл слишком велик";
+    case ProblemCode::NotAFolder:
+        return "это не папка";
+    case ProblemCode::BadUsage:
+    case ProblemCode::NotInEncoding:
+        break;
+    }
+    return "ошибка";
+}
+
+namespace {
+
+// Every folder made on the way is private too: subjects' names are inside.
+std::error_code CreatePrivateFolders(const fs::path& folder) {
+    std::vector<fs::path> missing;
+    std::error_code ec;
+    for (fs::path p = folder; !p.empty() && !fs::exists(fs::symlink_status(p, ec)); p = p.parent_path()) {
+        missing.push_back(p);
+        if (p == p.parent_path()) {
+            break;
+        }
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+#ifdef _WIN32
+        if (!fs::create_directory(*it, ec) && ec) {
+            return ec;
+        }
+#else
+        if (::mkdir(it->c_str(), 0700) != 0 && errno != EEXIST) {
+            return {errno, std::generic_category()};
+        }
+#endif
+    }
+    return {};
+}
+
+} // namespace
+
 std::optional<std::string> PrepareResultsFolder(const fs::path& folder) {
     const std::string shown = "«" + PathToUtf8(folder) + "»";
     const std::string waits = ". Регистрация невозможна, пока это не исправлено.";
@@ -44,14 +108,16 @@ std::optional<std::string> PrepareResultsFolder(const fs::path& folder) {
         return "Папку результатов " + shown + " нельзя создать: на её месте обычный файл" + waits;
     }
     if (!fs::exists(status)) {
-        fs::create_directories(folder, ec);
+        ec = CreatePrivateFolders(folder);
         if (ec) {
             return "Папку результатов " + shown + " нельзя создать: " + DescribeFileError(ec) + waits;
         }
     }
     // Permission bits do not tell (ACLs, read-only mounts, root): only a write does.
-    if (!WriteFileAtomically(folder / ".telvor-write-check", "ok", ExistingFile::Replace, ec)) {
-        return "В папку результатов " + shown + " нельзя записать: " + DescribeFileError(ec) + waits;
+    const Status written = WriteFileAtomically(folder / ".telvor-write-check", "ok", ExistingFile::Replace);
+    if (!written) {
+        return "В папку результатов " + shown +
+               " нельзя записать: " + DescribeFileProblem(written.problem()) + waits;
     }
     fs::remove(folder / ".telvor-write-check", ec);
     return std::nullopt;

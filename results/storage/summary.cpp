@@ -155,12 +155,13 @@ std::optional<std::vector<FolderExamination>> ReadResultsFolder(const fs::path& 
 
     std::vector<FolderExamination> examinations;
     for (const fs::path& file : files) {
-        std::string text;
-        if (!ReadWholeFile(file, text, ec)) {
-            err << PathToUtf8(file) << ": файл не читается, пропущен\n";
+        const Result<std::string> text = ReadRegularFile(file);
+        if (!text) {
+            err << PathToUtf8(file) << ": файл не читается (" << DescribeFileProblem(text.problem())
+                << "), пропущен\n";
             continue;
         }
-        auto read = ReadResultsJson(text);
+        auto read = ReadResultsJson(*text);
         if (const auto* error = std::get_if<ParseError>(&read)) {
             err << PathToUtf8(file) << ": не файл результатов (" << error->field << ": " << error->message
                 << "), пропущен\n";

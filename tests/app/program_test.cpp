@@ -169,8 +169,11 @@ TEST_F(ProgramTest, ARunKilledMidSetIsRecoveredAtTheNextStartWithEveryClick) {
         return f;
     }();
     ASSERT_EQ(next.exitCode, 0) << next.err;
-    EXPECT_NE(next.out.find("K-1"), std::string::npos) << next.out;
-    EXPECT_NE(next.out.find(stem + "_incomplete.txt"), std::string::npos) << next.out;
+    // The entry screen tells the count and the folder, never the previous subject.
+    EXPECT_NE(next.out.find("Восстановлено обследований, прерванных сбоем программы: 1"), std::string::npos)
+        << next.out;
+    EXPECT_NE(next.out.find(results.string()), std::string::npos) << next.out;
+    EXPECT_EQ(next.out.find("K-1"), std::string::npos) << next.out;
 
     ASSERT_EQ(FileNames(results),
               (std::vector<std::string>{stem + "_incomplete.json", stem + "_incomplete.txt"}));

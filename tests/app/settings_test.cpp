@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "results/storage/password_hash.h"
 #include "app/app_fixtures.h"
+#include "results/storage/password_hash.h"
 
 namespace telvor {
 namespace {
@@ -136,7 +136,8 @@ TEST_F(SettingsTest, TheRecorderFollowsTheSettingsAndRecoversAtCreation) {
     const std::optional<std::string> notice = recorder->StartupNotice();
     ASSERT_TRUE(notice.has_value());
     EXPECT_NE(notice->find("koi8-r"), std::string::npos) << *notice;
-    EXPECT_NE(notice->find("417"), std::string::npos) << *notice;
+    EXPECT_NE(notice->find("Восстановлено"), std::string::npos) << *notice;
+    EXPECT_NE(notice->find(results.string()), std::string::npos) << *notice;
     EXPECT_EQ(FileNames(results), (std::vector<std::string>{"2024-12-21_10-15-02_417_incomplete.json",
                                                             "2024-12-21_10-15-02_417_incomplete.txt"}));
 }

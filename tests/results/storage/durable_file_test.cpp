@@ -15,9 +15,8 @@ using testing::TempFolder;
 
 TEST(WriteFileAtomically, ReplacesAndLeavesNoTemporaryFile) {
     TempFolder dir;
-    std::error_code ec;
-    ASSERT_TRUE(WriteFileAtomically(dir / "a.txt", "first", ExistingFile::Replace, ec)) << ec.message();
-    ASSERT_TRUE(WriteFileAtomically(dir / "a.txt", "second", ExistingFile::Replace, ec)) << ec.message();
+    ASSERT_TRUE(WriteFileAtomically(dir / "a.txt", "first", ExistingFile::Replace));
+    ASSERT_TRUE(WriteFileAtomically(dir / "a.txt", "second", ExistingFile::Replace));
     EXPECT_EQ(Slurp(dir / "a.txt"), "second");
     EXPECT_EQ(FileNames(dir.Path()), std::vector<std::string>{"a.txt"});
 }
@@ -25,20 +24,19 @@ TEST(WriteFileAtomically, ReplacesAndLeavesNoTemporaryFile) {
 TEST(WriteFileAtomically, KeepRefusesAnExistingFileAndLeavesIt) {
     TempFolder dir;
     Spit(dir / "a.txt", "original");
-    std::error_code ec;
-    EXPECT_FALSE(WriteFileAtomically(dir / "a.txt", "other", ExistingFile::Keep, ec));
-    EXPECT_EQ(ec, std::errc::file_exists);
+    const Status kept = WriteFileAtomically(dir / "a.txt", "other", ExistingFile::Keep);
+    ASSERT_FALSE(kept);
+    EXPECT_EQ(kept.problem().code, ProblemCode::AlreadyExists);
     EXPECT_EQ(Slurp(dir / "a.txt"), "original");
     EXPECT_EQ(FileNames(dir.Path()), std::vector<std::string>{"a.txt"});
 
-    ASSERT_TRUE(WriteFileAtomically(dir / "b.txt", std::string("x\0y", 3), ExistingFile::Keep, ec));
+    ASSERT_TRUE(WriteFileAtomically(dir / "b.txt", std::string("x\0y", 3), ExistingFile::Keep));
     EXPECT_EQ(Slurp(dir / "b.txt"), std::string("x\0y", 3));
 }
 
 TEST(WriteFileAtomically, NewFileGetsTheRequestedMode) {
     TempFolder dir;
-    std::error_code ec;
-    ASSERT_TRUE(WriteFileAtomically(dir / "secret.ini", "k=v", ExistingFile::Replace, ec, 0600));
+    ASSERT_TRUE(WriteFileAtomically(dir / "secret.ini", "k=v", ExistingFile::Replace, 0600));
     struct stat st {};
     ASSERT_EQ(::stat((dir / "secret.ini").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -47,32 +45,32 @@ TEST(WriteFileAtomically, NewFileGetsTheRequestedMode) {
 TEST(WriteFileAtomically, FailsIntoAFolderThatIsAFile) {
     TempFolder dir;
     Spit(dir / "plain", "x");
-    std::error_code ec;
-    EXPECT_FALSE(WriteFileAtomically(dir / "plain" / "a.txt", "x", ExistingFile::Replace, ec));
-    EXPECT_EQ(ec, std::errc::not_a_directory);
+    const Status written = WriteFileAtomically(dir / "plain" / "a.txt", "x", ExistingFile::Replace);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.problem().code, ProblemCode::FileMissing);
 }
 
 TEST(AppendOnlyFile, AppendsInOrderAndRefusesATakenName) {
     TempFolder dir;
-    std::error_code ec;
-    auto file = AppendOnlyFile::CreateNew(dir / "j.journal", ec);
-    ASSERT_NE(file, nullptr) << ec.message();
-    ASSERT_TRUE(file->Append("one\n", ec));
-    ASSERT_TRUE(file->Append("two\n", ec));
+    auto file = AppendOnlyFile::CreateNew(dir / "j.journal");
+    ASSERT_TRUE(file) << file.problem().detail;
+    ASSERT_TRUE((*file)->Append("one\n"));
+    ASSERT_TRUE((*file)->Append("two\n"));
     // Read while still open: the bytes are in the file, not in a buffer of ours.
     EXPECT_EQ(Slurp(dir / "j.journal"), "one\ntwo\n");
 
-    EXPECT_EQ(AppendOnlyFile::CreateNew(dir / "j.journal", ec), nullptr);
-    EXPECT_EQ(ec, std::errc::file_exists);
+    const auto taken = AppendOnlyFile::CreateNew(dir / "j.journal");
+    ASSERT_FALSE(taken);
+    EXPECT_EQ(taken.problem().code, ProblemCode::AlreadyExists);
+    EXPECT_EQ(Slurp(dir / "j.journal"), "one\ntwo\n");
 }
 
 TEST(RecoveryLock, RefusedWhileTheWriterLivesGrantedAfter) {
     TempFolder dir;
-    std::error_code ec;
-    auto writer = AppendOnlyFile::CreateNew(dir / "j.journal", ec);
-    ASSERT_NE(writer, nullptr);
+    auto writer = AppendOnlyFile::CreateNew(dir / "j.journal");
+    ASSERT_TRUE(writer);
     EXPECT_EQ(RecoveryLock::TryAcquire(dir / "j.journal"), nullptr);
-    writer.reset();
+    writer->reset();
     auto lock = RecoveryLock::TryAcquire(dir / "j.journal");
     ASSERT_NE(lock, nullptr);
     // A second recoverer is kept out while the first works.
@@ -88,8 +86,7 @@ TEST(Utf8Paths, RoundTripCyrillic) {
     const std::string name = "Результаты/обследование.json";
     EXPECT_EQ(PathToUtf8(PathFromUtf8(name)), name);
     TempFolder dir;
-    std::error_code ec;
-    ASSERT_TRUE(WriteFileAtomically(dir.Path() / PathFromUtf8("отчёт.txt"), "x", ExistingFile::Keep, ec));
+    ASSERT_TRUE(WriteFileAtomically(dir.Path() / PathFromUtf8("отчёт.txt"), "x", ExistingFile::Keep));
     EXPECT_EQ(FileNames(dir.Path()), std::vector<std::string>{"отчёт.txt"});
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "results/results_file.h"
 #include "results/text_encoding.h"
@@ -117,8 +119,8 @@ TEST_F(RecorderTest, EveryEventIsInTheJournalWhenTheCallReturns) {
     EXPECT_EQ(*recorder.JournalPath(), dir / (kStem + ".journal"));
 
     auto replay = ReplayJournal(Slurp(*recorder.JournalPath()));
-    ASSERT_TRUE(std::holds_alternative<JournalContents>(replay));
-    const JournalContents& c = std::get<JournalContents>(replay);
+    ASSERT_TRUE(replay);
+    const JournalContents& c = *replay;
     EXPECT_EQ(c.data, data);
     EXPECT_EQ(c.unfinishedSet, 3);
     EXPECT_EQ(c.unfinishedClicks, (std::vector<ClickEvent>{{640, 9, true}}));
@@ -380,10 +382,13 @@ TEST_F(RecoveryTest, AJournalOfADeadRunBecomesAnIncompleteResultWithEveryClick) 
     EXPECT_EQ(Slurp(dir / (stem + ".txt")), Utf8File(RenderReport(data, RegionalFormats::Russian())));
     EXPECT_EQ(Slurp(dir / (stem + ".json")), ResultsFileText(data, 2, unfinished));
 
+    // Told by count and folder: the next subject reads the entry screen.
     const std::optional<std::string> notice = next.StartupNotice();
     ASSERT_TRUE(notice.has_value());
-    EXPECT_NE(notice->find("417"), std::string::npos) << *notice;
-    EXPECT_NE(notice->find(stem + ".txt"), std::string::npos) << *notice;
+    EXPECT_NE(notice->find(": 1"), std::string::npos) << *notice;
+    EXPECT_NE(notice->find("«" + PathToUtf8(dir.Path()) + "»"), std::string::npos) << *notice;
+    EXPECT_EQ(notice->find("417"), std::string::npos) << *notice;
+    EXPECT_EQ(notice->find("Тестов"), std::string::npos) << *notice;
     EXPECT_EQ(notice->find('\n'), std::string::npos);
 }
 
@@ -432,7 +437,9 @@ TEST_F(RecoveryTest, EmptyJournalsGoDamagedOnesAreKeptAside) {
     EXPECT_EQ(next.RecoverAbandonedJournals(), 0);
     EXPECT_EQ(FileNames(dir.Path()), std::vector<std::string>{"2024-01-01_00-00-00_b.journal.damaged"});
     ASSERT_TRUE(next.StartupNotice().has_value());
-    EXPECT_NE(next.StartupNotice()->find("повреждён"), std::string::npos);
+    EXPECT_NE(next.StartupNotice()->find("Повреждённых журналов: 1"), std::string::npos)
+        << *next.StartupNotice();
+    EXPECT_EQ(next.StartupNotice()->find("_b"), std::string::npos) << *next.StartupNotice();
 }
 
 TEST_F(RecoveryTest, RecoveryWaitsForTheFolderAndRunsOnceItCanBeWritten) {
@@ -449,9 +456,99 @@ TEST_F(RecoveryTest, RecoveryWaitsForTheFolderAndRunsOnceItCanBeWritten) {
     // The folder problem is over; what was recovered is told instead.
     ASSERT_TRUE(next.StartupNotice().has_value());
     EXPECT_EQ(next.StartupNotice()->find("нельзя"), std::string::npos) << *next.StartupNotice();
-    EXPECT_NE(next.StartupNotice()->find("417"), std::string::npos) << *next.StartupNotice();
+    EXPECT_NE(next.StartupNotice()->find("Восстановлено"), std::string::npos) << *next.StartupNotice();
     EXPECT_EQ(FileNames(dir.Path()),
               (std::vector<std::string>{kStem + "_incomplete.json", kStem + "_incomplete.txt"}));
+}
+
+TEST_F(RecoveryTest, ADamagedFirstLineStillGivesTheResultsOfTheLaterSnapshots) {
+    const std::vector<ClickEvent> unfinished = {{700, 12, true}};
+    const ExaminationData data = DeadRun(2, unfinished);
+    const fs::path journal = dir / (kStem + ".journal");
+    std::string text = Slurp(journal);
+    text.replace(10, 20, std::string(20, '\x01')); // the registration line, damaged in place
+    Spit(journal, text);
+
+    FileExamRecorder next(Options());
+    EXPECT_EQ(next.RecoverAbandonedJournals(), 1);
+    const std::string stem = kStem + "_incomplete";
+    EXPECT_EQ(FileNames(dir.Path()), (std::vector<std::string>{stem + ".json", stem + ".txt"}));
+    EXPECT_EQ(Slurp(dir / (stem + ".json")), ResultsFileText(data, 3, unfinished));
+}
+
+TEST_F(RecoveryTest, ARunKilledAfterTheFifthSetIsCompleteAndSaysWhereItsEndCameFrom) {
+    const ExaminationData full = SampleComplete();
+    {
+        FileExamRecorder recorder(Options());
+        ExaminationData data = Drive(recorder, full, kSets - 1);
+        for (const ClickEvent& c : full.sets.back().events) {
+            recorder.Clicked(kSets, c);
+        }
+        // The window records the finish time with the fifth set, then dies before the test's end.
+        data.sets.push_back(full.sets.back());
+        data.finishedAt = full.finishedAt;
+        data.durationMs = full.durationMs;
+        recorder.SetFinished(data);
+    }
+    FileExamRecorder next(Options());
+    EXPECT_EQ(next.RecoverAbandonedJournals(), 1);
+    EXPECT_EQ(FileNames(dir.Path()), (std::vector<std::string>{kStem + ".json", kStem + ".txt"}));
+    const std::string json = Slurp(dir / (kStem + ".json"));
+    auto read = ReadResultsJson(json);
+    ASSERT_TRUE(std::holds_alternative<ExaminationData>(read));
+    EXPECT_EQ(std::get<ExaminationData>(read), full);
+    EXPECT_EQ(nlohmann::json::parse(json)["finished_from_journal"], true);
+    EXPECT_EQ(Slurp(dir / (kStem + ".txt")), Utf8File(RenderReport(full, RegionalFormats::Russian())));
+    EXPECT_NE(next.StartupNotice()->find("завершённых: 1"), std::string::npos) << *next.StartupNotice();
+}
+
+TEST_F(RecoveryTest, TemporaryFilesOfAKilledSaveGoOnlyWhenTheirWriterIsDead) {
+    DeadRun(1, {});
+    // A process number no process can have, and this one's (a save under way).
+    const std::string dead = "." + kStem + "_incomplete.json.tmp-99999999-0";
+    const std::string live = "." + kStem + "_incomplete.json.tmp-" + std::to_string(::getpid()) + "-7";
+    Spit(dir / dead, "{\"subject\": \"Тестов Т.Т.\"}");
+    Spit(dir / live, "{}");
+    Spit(dir / ".notes.tmp-x", "kept: not a name of ours");
+    FileExamRecorder next(Options());
+    EXPECT_EQ(next.RecoverAbandonedJournals(), 1);
+    const std::string stem = kStem + "_incomplete";
+    EXPECT_EQ(FileNames(dir.Path()),
+              (std::vector<std::string>{live, ".notes.tmp-x", stem + ".json", stem + ".txt"}));
+}
+
+unsigned ModeOf(const fs::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? (st.st_mode & 07777u) : 0xFFFFu;
+}
+
+TEST_F(RecorderTest, EveryFileWithSubjectsDataAndEveryFolderMadeArePrivate) {
+    const mode_t umask = ::umask(0);
+    const fs::path folder = dir / "made" / "results";
+    {
+        FileExamRecorder recorder(In(folder));
+        ASSERT_EQ(recorder.ReadyForRegistration(), std::nullopt);
+        const ExaminationData full = SampleComplete();
+        Drive(recorder, full, 1);
+        ASSERT_TRUE(recorder.JournalPath().has_value());
+        EXPECT_EQ(ModeOf(*recorder.JournalPath()), 0600u);
+        recorder.Closing(full, {"x"});
+        Finish(recorder, full);
+    }
+    {
+        FileExamRecorder dying(In(folder));
+        Drive(dying, SampleComplete("B2"), 2);
+    }
+    FileExamRecorder next(In(folder));
+    EXPECT_EQ(next.RecoverAbandonedJournals(), 1);
+    ::umask(umask);
+    EXPECT_EQ(ModeOf(dir / "made"), 0700u);
+    EXPECT_EQ(ModeOf(folder), 0700u);
+    const std::vector<std::string> names = FileNames(folder);
+    EXPECT_EQ(names.size(), 6u);
+    for (const std::string& name : names) {
+        EXPECT_EQ(ModeOf(folder / name), 0600u) << name;
+    }
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "results/storage/journal.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "results/results_file.h"
 
 #include "support/storage_fixtures.h"
 
@@ -50,8 +53,8 @@ TEST(Journal, ReplayOfAFinishedRunGivesTheExaminationBack) {
     std::string text = JournalUpTo(full, kSets);
     text += JournalSnapshotLine(JournalEvent::TestFinished, full);
     auto replay = ReplayJournal(text);
-    ASSERT_TRUE(std::holds_alternative<JournalContents>(replay)) << std::get<std::string>(replay);
-    const JournalContents& c = std::get<JournalContents>(replay);
+    ASSERT_TRUE(replay) << replay.problem().detail;
+    const JournalContents& c = *replay;
     EXPECT_TRUE(c.finished);
     EXPECT_EQ(c.data, full);
     EXPECT_EQ(c.unfinishedSet, 0);
@@ -67,8 +70,8 @@ TEST(Journal, ClicksAfterTheLastSnapshotAreTheUnfinishedSet) {
         text += JournalClickLine(3, c);
     }
     auto replay = ReplayJournal(text);
-    ASSERT_TRUE(std::holds_alternative<JournalContents>(replay));
-    const JournalContents& c = std::get<JournalContents>(replay);
+    ASSERT_TRUE(replay);
+    const JournalContents& c = *replay;
     EXPECT_FALSE(c.finished);
     ASSERT_EQ(c.data.sets.size(), 2u);
     EXPECT_EQ(c.data.sets[1], full.sets[1]);
@@ -82,25 +85,28 @@ TEST(Journal, ATornLastLineIsDroppedADamagedMiddleLineIsCounted) {
     text += JournalClickLine(1, {100, 3, true});
     text += "{\"event\":\"click\",\"set\":1,\"ms\":2"; // cut by the crash
     auto torn = ReplayJournal(text);
-    ASSERT_TRUE(std::holds_alternative<JournalContents>(torn));
-    EXPECT_EQ(std::get<JournalContents>(torn).damagedLines, 0);
-    EXPECT_EQ(std::get<JournalContents>(torn).unfinishedClicks, (std::vector<ClickEvent>{{100, 3, true}}));
-    EXPECT_EQ(std::get<JournalContents>(torn).data, SampleStarted());
+    ASSERT_TRUE(torn);
+    EXPECT_EQ(torn->damagedLines, 0);
+    EXPECT_EQ(torn->unfinishedClicks, (std::vector<ClickEvent>{{100, 3, true}}));
+    EXPECT_EQ(torn->data, SampleStarted());
 
     text += "\n" + JournalClickLine(1, {300, 4, true});
     text += JournalClickLine(1, {400, 99, true}); // no such cell
     auto damaged = ReplayJournal(text);
-    ASSERT_TRUE(std::holds_alternative<JournalContents>(damaged));
-    EXPECT_EQ(std::get<JournalContents>(damaged).damagedLines, 2);
-    EXPECT_EQ(std::get<JournalContents>(damaged).unfinishedClicks,
-              (std::vector<ClickEvent>{{100, 3, true}, {300, 4, true}}));
+    ASSERT_TRUE(damaged);
+    EXPECT_EQ(damaged->damagedLines, 2);
+    EXPECT_EQ(damaged->unfinishedClicks, (std::vector<ClickEvent>{{100, 3, true}, {300, 4, true}}));
 }
 
-TEST(Journal, WithoutARegistrationThereIsNothingToRecover) {
-    for (const std::string& text : {std::string(), std::string("garbage\n"),
-                                    JournalSnapshotLine(JournalEvent::TestStarted, SampleStarted()),
-                                    std::string("{\"event\":\"registered\",\"examination\":{}}\n")}) {
-        EXPECT_TRUE(std::holds_alternative<std::string>(ReplayJournal(text))) << text;
+TEST(Journal, WithoutAnIntactSnapshotThereIsNothingToRecover) {
+    for (const std::string& text :
+         {std::string(), std::string("garbage\n"),
+          std::string("{\"event\":\"registered\",\"examination\":{}}\n"), JournalClickLine(1, {100, 3, true}),
+          "{\"journal\":\"other\",\"version\":1,\"event\":\"registered\",\"examination\":" +
+              nlohmann::json::parse(WriteResultsJson(SampleRegistration())).dump() + "}\n"}) {
+        const auto replay = ReplayJournal(text);
+        ASSERT_FALSE(replay) << text;
+        EXPECT_EQ(replay.problem().code, ProblemCode::BadData);
     }
 }
 
@@ -108,6 +114,125 @@ TEST(Journal, ControlCharactersInTheCodeStayOnOneLine) {
     const std::string line = JournalSnapshotLine(JournalEvent::Registered, SampleRegistration("a\nb\r\"c"));
     EXPECT_EQ(line.find('\n'), line.size() - 1);
     EXPECT_EQ(line.find('\r'), std::string::npos);
+}
+
+struct Expected {
+    ExaminationData data;
+    int unfinishedSet = 0;
+    std::vector<ClickEvent> unfinishedClicks;
+};
+
+// The lines of a whole run with what a replay must give after each of them.
+std::vector<std::pair<std::string, Expected>> LinesWithStates(const ExaminationData& full) {
+    std::vector<std::pair<std::string, Expected>> lines;
+    ExaminationData data = full;
+    data.complete = false;
+    data.sets.clear();
+    data.finishedAt.reset();
+    data.durationMs.reset();
+    ExaminationData registration = data;
+    registration.instructionMs.reset();
+    registration.exampleClicks.reset();
+    lines.push_back({JournalSnapshotLine(JournalEvent::Registered, registration), {registration, 0, {}}});
+    lines.push_back({JournalSnapshotLine(JournalEvent::TestStarted, data), {data, 0, {}}});
+    for (const SetRecord& set : full.sets) {
+        Expected during{data, set.set, {}};
+        for (const ClickEvent& c : set.events) {
+            during.unfinishedClicks.push_back(c);
+            lines.push_back({JournalClickLine(set.set, c), during});
+        }
+        data.sets.push_back(set);
+        lines.push_back({JournalSnapshotLine(JournalEvent::SetFinished, data), {data, 0, {}}});
+    }
+    return lines;
+}
+
+TEST(Journal, ACutAtAnyByteRecoversEveryWholeLineBeforeIt) {
+    const ExaminationData full = SampleComplete();
+    const auto lines = LinesWithStates(full);
+    std::string text;
+    std::vector<std::size_t> ends;
+    for (const auto& [line, state] : lines) {
+        text += line;
+        ends.push_back(text.size());
+    }
+    // Lines wholly before the cut; a line that lost only its newline is whole too.
+    std::size_t whole = 0;
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+        while (whole < ends.size() && ends[whole] - 1 <= cut) {
+            ++whole;
+        }
+        const auto replay = ReplayJournal(text.substr(0, cut));
+        if (whole == 0) {
+            ASSERT_FALSE(replay) << cut;
+            continue;
+        }
+        ASSERT_TRUE(replay) << "cut at byte " << cut;
+        const Expected& expected = lines[whole - 1].second;
+        ASSERT_EQ(replay->data, expected.data) << "cut at byte " << cut;
+        ASSERT_EQ(replay->unfinishedSet, expected.unfinishedSet) << "cut at byte " << cut;
+        ASSERT_EQ(replay->unfinishedClicks, expected.unfinishedClicks) << "cut at byte " << cut;
+        ASSERT_EQ(replay->damagedLines, 0) << "cut at byte " << cut;
+    }
+}
+
+TEST(Journal, ADamagedFirstLineLosesNothingTheLaterSnapshotsHold) {
+    const auto lines = LinesWithStates(SampleComplete());
+    const std::size_t setTwoEnd = 2 + SampleComplete().sets[0].events.size() + 1 +
+                                  SampleComplete().sets[1].events.size(); // index of set 2's snapshot
+    for (const std::string& firstLine : {lines[0].first.substr(0, 40) + "\n", std::string("\x01\xFF{\n"),
+                                         std::string("{\"event\":\"registered\"}\n")}) {
+        std::string text = firstLine;
+        for (std::size_t i = 1; i <= setTwoEnd + 2; ++i) {
+            text += lines[i].first;
+        }
+        const auto replay = ReplayJournal(text);
+        ASSERT_TRUE(replay) << replay.problem().detail;
+        EXPECT_EQ(replay->data, lines[setTwoEnd].second.data);
+        EXPECT_EQ(replay->unfinishedSet, 3);
+        EXPECT_EQ(replay->unfinishedClicks, lines[setTwoEnd + 2].second.unfinishedClicks);
+        EXPECT_EQ(replay->damagedLines, 1);
+    }
+}
+
+TEST(Journal, LinesMissingTheirKeysAreSkippedNeverRead) {
+    // Each once right after a registration, where a lookup that added keys would move the line under it.
+    for (const std::string& bad :
+         {std::string(R"({"event":"click"})"), std::string(R"({"event":"click","set":1})"),
+          std::string(R"({"event":"click","set":1,"ms":5,"cell":3})"),
+          std::string(R"({"event":"click","set":"1","ms":5,"cell":3,"marked":true})"),
+          std::string(R"({"event":"set_finished"})"),
+          std::string(R"({"event":"set_finished","examination":7})"), std::string(R"({"event":7})"),
+          std::string(R"({"examination":{}})"), std::string("[1,2]"), std::string(R"("text")")}) {
+        std::string text = JournalSnapshotLine(JournalEvent::Registered, SampleRegistration());
+        text += bad + "\n";
+        text += JournalSnapshotLine(JournalEvent::TestStarted, SampleStarted());
+        const auto replay = ReplayJournal(text);
+        ASSERT_TRUE(replay) << bad;
+        EXPECT_EQ(replay->data, SampleStarted()) << bad;
+        EXPECT_EQ(replay->damagedLines, 1) << bad;
+        EXPECT_TRUE(replay->unfinishedClicks.empty()) << bad;
+    }
+}
+
+TEST(Journal, AllFiveSetsWithoutTheEndAreCompleteWithTheFifthSetsFinishTime) {
+    const ExaminationData full = SampleComplete();
+    ExaminationData lastSet = full;
+    lastSet.complete = false;
+    ExaminationData data = lastSet;
+    ASSERT_TRUE(CompleteFromLastSet(data));
+    EXPECT_EQ(data, full);
+
+    // Without the time the window records with the fifth set there is nothing to finish with.
+    ExaminationData untimed = lastSet;
+    untimed.finishedAt.reset();
+    untimed.durationMs.reset();
+    ExaminationData unchanged = untimed;
+    EXPECT_FALSE(CompleteFromLastSet(unchanged));
+    EXPECT_EQ(unchanged, untimed);
+    ExaminationData fourSets = SampleStarted();
+    fourSets.sets.assign(full.sets.begin(), full.sets.begin() + 4);
+    EXPECT_FALSE(CompleteFromLastSet(fourSets));
 }
 
 } // namespace
