@@ -27,6 +27,8 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+
+#include "ui/workstation/win32/win32_console.h"
 #else
 #include <termios.h>
 #include <unistd.h>
@@ -255,20 +257,8 @@ private:
 // The password as typed, echo off on a terminal; one line from a pipe.
 std::optional<std::string> ReadLine(std::istream& in, bool hidden) {
 #ifdef _WIN32
-    HANDLE console = GetStdHandle(STD_INPUT_HANDLE);
-    DWORD mode = 0;
-    if (hidden && GetConsoleMode(console, &mode)) {
-        SetConsoleMode(console, mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
-        std::wstring line;
-        wchar_t ch = 0;
-        DWORD read = 0;
-        while (ReadConsoleW(console, &ch, 1, &read, nullptr) && read == 1 && ch != L'\n') {
-            if (ch != L'\r') {
-                line += ch;
-            }
-        }
-        SetConsoleMode(console, mode);
-        return QString::fromStdWString(line).toStdString();
+    if (hidden && StandardInputIsConsole()) {
+        return ReadConsoleLineHidden();
     }
 #else
     termios saved{};
@@ -444,8 +434,11 @@ int ChangeSettings(const ParsedCommandLine& p, Console& console) {
 
 void BinaryStdout() {
 #ifdef _WIN32
-    // CR LF is already in the text; text mode would double the CR.
-    _setmode(_fileno(stdout), _O_BINARY);
+    // CR LF is already in the text; text mode would double the CR. A window program
+    // started with no console has no stdout descriptor (-2), which _setmode must not get.
+    if (_fileno(stdout) >= 0) {
+        _setmode(_fileno(stdout), _O_BINARY);
+    }
 #endif
 }
 

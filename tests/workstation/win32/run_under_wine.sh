@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs a Windows test program under wine on the test X server: in a wine prefix of its
 # own (made here, removed afterwards), in a 1024 x 768 virtual desktop, with Russian
-# regional settings (code page 1251) and no sound drivers.
+# regional settings (code page 1251, or those of $TELVOR_WINE_LANG) and no sound drivers.
 set -euo pipefail
 exe=$1
 shift
@@ -35,4 +35,4 @@ trap cleanup EXIT
 "$wineserver" -k >/dev/null 2>&1 || true
 "$wineserver" -w
 
-env LC_ALL=ru_RU.UTF-8 "$wine" "$exe" "$@" </dev/null
+env LC_ALL="${TELVOR_WINE_LANG:-ru_RU.UTF-8}" "$wine" "$exe" "$@" </dev/null

@@ -244,14 +244,26 @@ TEST_F(WindowTest, TheWindowMenuEndsWithASeparatorAndTheAboutItem) {
     EXPECT_NE(GetMenuState(menu, static_cast<UINT>(count - 2), MF_BYPOSITION) & MF_SEPARATOR, 0u);
     EXPECT_EQ(GetMenuState(menu, static_cast<UINT>(count - 1), MF_BYPOSITION) & MF_SEPARATOR, 0u);
     EXPECT_EQ(GetMenuItemID(menu, count - 1), kAboutCommandId);
-    std::array<char, 64> text{};
-    GetMenuStringA(menu, static_cast<UINT>(count - 1), text.data(), static_cast<int>(text.size()),
-                   MF_BYPOSITION);
-    EXPECT_STREQ(text.data(), "\xCE \xEF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xE5"); // code page 1251
     std::array<wchar_t, 64> wide{};
     GetMenuStringW(menu, static_cast<UINT>(count - 1), wide.data(), static_cast<int>(wide.size()),
                    MF_BYPOSITION);
-    EXPECT_EQ(std::wstring(wide.data()), std::wstring(L"О программе"));
+    EXPECT_EQ(std::wstring(wide.data()), std::wstring(L"О программе")) << "ANSI code page " << GetACP();
+    if (GetACP() == 1251) {
+        // The ANSI text of the item, as a program of that code page reads it.
+        std::array<char, 64> text{};
+        GetMenuStringA(menu, static_cast<UINT>(count - 1), text.data(), static_cast<int>(text.size()),
+                       MF_BYPOSITION);
+        EXPECT_STREQ(text.data(), "\xCE \xEF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xE5");
+    }
+}
+
+// The runs under another code page say which one they asked wine for.
+TEST(CodePageTest, IsTheOneTheRunAskedFor) {
+    const char* expected = std::getenv("TELVOR_EXPECT_ACP");
+    if (expected == nullptr) {
+        GTEST_SKIP() << "no code page asked for; ANSI code page " << GetACP();
+    }
+    EXPECT_EQ(GetACP(), static_cast<UINT>(std::atoi(expected)));
 }
 
 TEST_F(WindowTest, ChoosingTheItemSendsTheWindowTheAboutCommand) {

@@ -22,7 +22,7 @@ struct Win32Api {
     decltype(&::PlaySoundA) playSound = &::PlaySoundA;
     decltype(&::GetModuleHandleA) getModuleHandle = &::GetModuleHandleA;
     decltype(&::GetSystemMenu) getSystemMenu = &::GetSystemMenu;
-    decltype(&::InsertMenuA) insertMenu = &::InsertMenuA;
+    decltype(&::InsertMenuW) insertMenu = &::InsertMenuW;
 };
 
 } // namespace telvor

@@ -8,8 +8,8 @@ namespace telvor {
 namespace {
 
 constexpr const char* kTaskbarClass = "Shell_TrayWnd";
-// "О программе" in code page 1251, the program's code page for the ANSI calls.
-constexpr const char* kAboutItemText = "\xCE \xEF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xE5";
+// In UTF-16: the item reads the same whatever the system's ANSI code page.
+constexpr const wchar_t* kAboutItemText = L"О программе";
 constexpr UINT kAppendPosition = 0xFFFF;
 
 } // namespace
@@ -85,7 +85,7 @@ void Win32Workstation::SetCursorPos(int x, int y) {
 void Win32Workstation::InstallWindowMenu(std::function<void()> onAbout) {
     HMENU menu = api_->getSystemMenu(reinterpret_cast<HWND>(window_), FALSE);
     // No item has the identifier 0xFFFF, so the separator is appended as well.
-    api_->insertMenu(menu, kAppendPosition, MF_SEPARATOR, kAboutCommandId, "");
+    api_->insertMenu(menu, kAppendPosition, MF_SEPARATOR, kAboutCommandId, L"");
     api_->insertMenu(menu, kAppendPosition, MF_BYPOSITION, kAboutCommandId, kAboutItemText);
     onAbout_ = std::move(onAbout);
     if (commands_) {
