@@ -16,7 +16,8 @@ void Examination::GatePassed() {
     stage_ = kStageRegistration;
 }
 
-SetTexts Examination::RegistrationAccepted(const std::string& code, const std::string& name) {
+SetTexts Examination::RegistrationAccepted(const std::string& code, const std::string& name,
+                                           std::optional<ScreenRecord> screen) {
     const LocalDateTime now = clock_.LocalNow();
     AppendReportHeader(report_, code, name, now, formats_);
     record_.Reset();
@@ -27,6 +28,7 @@ SetTexts Examination::RegistrationAccepted(const std::string& code, const std::s
     saved_.code = code;
     saved_.name = name;
     saved_.registeredAt = now;
+    saved_.screen = std::move(screen);
     return example;
 }
 

@@ -43,8 +43,9 @@ public:
     // The operator gate passed: registration of the subject.
     void GatePassed();
     // The subject registered: the report's header, a fresh record and pool, set 1 laid
-    // out as the example. Returns the example's texts.
-    SetTexts RegistrationAccepted(const std::string& code, const std::string& name);
+    // out as the example, `screen` kept with the examination. Returns the example's texts.
+    SetTexts RegistrationAccepted(const std::string& code, const std::string& name,
+                                  std::optional<ScreenRecord> screen = std::nullopt);
     // The instruction is on screen: the instruction time starts; the examination is kept.
     void InstructionShown();
     // F1: the instruction's time and example clicks into the report, a fresh pool, set 1

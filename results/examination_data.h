@@ -43,6 +43,21 @@ struct SetRecord {
     friend bool operator==(const SetRecord&, const SetRecord&) = default;
 };
 
+// The screen the examination ran on, taken when the subject was registered.
+struct ScreenRecord {
+    int logicalWidthPx = 0;
+    int logicalHeightPx = 0;
+    int deviceWidthPx = 0;
+    int deviceHeightPx = 0;
+    double devicePixelRatio = 1.0;
+    std::optional<double> physicalWidthMm; // where the system knows the screen's size
+    std::optional<double> physicalHeightMm;
+    std::optional<double> refreshHz;
+    double areaScale = 1.0;              // the designed area's scale: 1, or below 1 where it did not fit
+    std::optional<double> digitHeightMm; // a stimulus digit's drawn height, with the physical size
+    friend bool operator==(const ScreenRecord&, const ScreenRecord&) = default;
+};
+
 struct ExaminationData {
     // The program that recorded it: this build for a new examination, unknown
     // for files written before versions were recorded.
@@ -55,7 +70,8 @@ struct ExaminationData {
     std::optional<std::int64_t> exampleClicks;
     std::optional<LocalDateTime> finishedAt;
     std::optional<std::int64_t> durationMs;
-    std::vector<SetRecord> sets; // finished sets only
+    std::vector<SetRecord> sets;        // finished sets only
+    std::optional<ScreenRecord> screen; // absent in files written before it was kept
     friend bool operator==(const ExaminationData&, const ExaminationData&) = default;
 };
 

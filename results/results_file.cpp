@@ -1,5 +1,6 @@
 #include "results/results_file.h"
 
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -48,6 +49,25 @@ OrderedJson SetToJson(const SetRecord& set) {
     if (set.enterHandlerMs) {
         j["enter_handler_ms"] = *set.enterHandlerMs;
     }
+    return j;
+}
+
+OrderedJson OptionalNumber(const std::optional<double>& v) {
+    return v ? OrderedJson(*v) : OrderedJson();
+}
+
+OrderedJson ScreenToJson(const ScreenRecord& screen) {
+    OrderedJson j;
+    j["logical_width_px"] = screen.logicalWidthPx;
+    j["logical_height_px"] = screen.logicalHeightPx;
+    j["device_width_px"] = screen.deviceWidthPx;
+    j["device_height_px"] = screen.deviceHeightPx;
+    j["device_pixel_ratio"] = screen.devicePixelRatio;
+    j["physical_width_mm"] = OptionalNumber(screen.physicalWidthMm);
+    j["physical_height_mm"] = OptionalNumber(screen.physicalHeightMm);
+    j["refresh_hz"] = OptionalNumber(screen.refreshHz);
+    j["area_scale"] = screen.areaScale;
+    j["digit_height_mm"] = OptionalNumber(screen.digitHeightMm);
     return j;
 }
 
@@ -302,6 +322,50 @@ std::vector<ClickEvent> Events(const Json& set, const std::string& setPath) {
     return events;
 }
 
+// A finite number above `low` (exclusive) and at most `high`.
+double NumberIn(const Json& v, const std::string& path, double low, double high) {
+    if (!v.is_number()) {
+        Fail(path, "expected a number");
+    }
+    const double n = v.get<double>();
+    if (!std::isfinite(n) || n <= low || n > high) {
+        Fail(path, "expected a number above " + std::to_string(low) + " up to " + std::to_string(high));
+    }
+    return n;
+}
+
+std::optional<double> OptionalNumberIn(const Json& object, const std::string& path, const char* name,
+                                       double low, double high) {
+    const Json* v = OptionalMember(object, name);
+    if (v == nullptr) {
+        return std::nullopt;
+    }
+    return NumberIn(*v, path + "." + name, low, high);
+}
+
+ScreenRecord Screen(const Json& v) {
+    const std::string path = "screen";
+    ObjectOf(v, path);
+    const auto pixels = [&](const char* name) {
+        return static_cast<int>(IntegerIn(Member(v, path + "." + name, name), path + "." + name, 1, 100000));
+    };
+    const auto number = [&](const char* name, double low, double high) {
+        return NumberIn(Member(v, path + "." + name, name), path + "." + name, low, high);
+    };
+    ScreenRecord screen;
+    screen.logicalWidthPx = pixels("logical_width_px");
+    screen.logicalHeightPx = pixels("logical_height_px");
+    screen.deviceWidthPx = pixels("device_width_px");
+    screen.deviceHeightPx = pixels("device_height_px");
+    screen.devicePixelRatio = number("device_pixel_ratio", 0, 64);
+    screen.physicalWidthMm = OptionalNumberIn(v, path, "physical_width_mm", 0, 100000);
+    screen.physicalHeightMm = OptionalNumberIn(v, path, "physical_height_mm", 0, 100000);
+    screen.refreshHz = OptionalNumberIn(v, path, "refresh_hz", 0, 10000);
+    screen.areaScale = number("area_scale", 0, 1);
+    screen.digitHeightMm = OptionalNumberIn(v, path, "digit_height_mm", 0, 100000);
+    return screen;
+}
+
 SetRecord Set(const Json& v, std::size_t i) {
     const std::string path = Index("sets", i);
     ObjectOf(v, path);
@@ -375,6 +439,9 @@ ExaminationData Examination(const Json& root) {
     }
     for (std::size_t i = 0; i < sets.size(); ++i) {
         data.sets.push_back(Set(sets[i], i));
+    }
+    if (const Json* screen = OptionalMember(root, "screen")) {
+        data.screen = Screen(*screen);
     }
 
     // The parts must tell one story: the test starts, then sets are done, then it ends.
@@ -526,6 +593,9 @@ std::string WriteResultsJson(const ExaminationData& data) {
         sets.push_back(SetToJson(set));
     }
     j["sets"] = std::move(sets);
+    if (data.screen) {
+        j["screen"] = ScreenToJson(*data.screen);
+    }
     // Replacing ill-formed bytes keeps the examination writable whatever was typed in.
     return j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include "ui/TELVORKPUnit.h"
+#include "ui/designed_layout.h"
 #include "ui/glyph_button.h"
 #include "ui/look.h"
 #include "ui/shadow_label.h"
@@ -77,20 +78,14 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text) {
 
 // A label that sizes itself to its text and keeps its Left and Top.
 void PlaceAutoSized(QLabel* label, int left, int top, Qt::Alignment alignment = Qt::AlignLeft) {
-    const QFontMetrics metrics(label->font());
-    const QStringList lines = label->text().split(QLatin1Char('\n'));
-    int width = 0;
-    for (const QString& line : lines) {
-        width = std::max(width, metrics.horizontalAdvance(line));
-    }
     label->setAlignment(alignment | Qt::AlignTop);
-    label->setGeometry(left, top, width, metrics.height() * static_cast<int>(lines.size()));
+    PlaceSizedToText(label, {left, top});
 }
 
 void PlaceFixed(QLabel* label, const QRect& geometry, bool wordWrap = false) {
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label->setWordWrap(wordWrap);
-    label->setGeometry(geometry);
+    PlaceDesigned(label, geometry);
 }
 
 } // namespace
@@ -102,33 +97,34 @@ TAboutBox::TAboutBox(TForm1& form)
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(Text("О программе"));
     setWindowIcon(QIcon(QStringLiteral(":/images/MAINICON.png")));
-    setFont(DesignFont(Face::MsSansSerif, 8));
-    setFixedSize(298, 225);
+    SetDesignedFont(this, DesignFont(Face::MsSansSerif, 8));
+    SetDesignedFixedSize(this, {298, 225});
     setModal(false);
 
     OKButton = new QPushButton(QStringLiteral("OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setGeometry(111, 196, 75, 25);
+    PlaceDesigned(OKButton, {111, 196, 75, 25});
     OKButton->setDefault(true);
     connect(OKButton, &QPushButton::clicked, this, [this] { OKButtonClick(); });
 
     Panel2 = new BevelPanel(this);
     Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setGeometry(8, 8, 281, 185);
+    PlaceDesigned(Panel2, {8, 8, 281, 185});
 
     WebLabel = new ShadowLabel(QStringLiteral("TELVOR-КП"), Panel2);
     WebLabel->setObjectName(QStringLiteral("WebLabel"));
     QFont webFont = DesignFont(Face::MsSansSerif, 8, true);
     // The shadow is a whole pixel: no smoothing to blur it.
     webFont.setStyleStrategy(QFont::NoAntialias);
-    WebLabel->setFont(webFont);
-    WebLabel->setGeometry(56, 10, 185, 15);
+    SetDesignedFont(WebLabel, webFont);
+    PlaceDesigned(WebLabel, {56, 10, 185, 15});
     WebLabel->setToolTip(QStringLiteral("RX Library Web Site"));
 
     AppIcon = MakeLabel(Panel2, "AppIcon", QString());
     const QPixmap icon(QStringLiteral(":/images/MAINICON.png"));
     AppIcon->setPixmap(icon);
-    AppIcon->setGeometry(12, 8, icon.isNull() ? 32 : icon.width(), icon.isNull() ? 32 : icon.height());
+    AppIcon->setScaledContents(true);
+    PlaceDesigned(AppIcon, {12, 8, icon.isNull() ? 32 : icon.width(), icon.isNull() ? 32 : icon.height()});
     AppIcon->setToolTip(QStringLiteral("Click twice here!"));
 
     Label1 = MakeLabel(Panel2, "Label1", QStringLiteral(" Version 2.01 "));
@@ -138,7 +134,7 @@ TAboutBox::TAboutBox(TForm1& form)
 
     Bevel1 = new EtchedLine(Panel2);
     Bevel1->setObjectName(QStringLiteral("Bevel1"));
-    Bevel1->setGeometry(5, 120, 271, 2);
+    PlaceDesigned(Bevel1, {5, 120, 271, 2});
 
     Label4 = MakeLabel(Panel2, "Label4", QStringLiteral("Contact points are: "));
     PlaceFixed(Label4, {16, 128, 250, 13});

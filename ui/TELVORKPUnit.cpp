@@ -13,17 +13,22 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStringList>
+#include <QStyle>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QValidator>
 #include <QWindow>
 
+#include <algorithm>
+#include <cmath>
+
 #include "results/report.h"
 #include "results/scoring.h"
 #include "results/selection.h"
 #include "stimuli/number_pool.h"
 #include "ui/About.h"
+#include "ui/designed_layout.h"
 #include "ui/exposure_timer.h"
 #include "ui/glyph_button.h"
 #include "ui/look.h"
@@ -67,6 +72,23 @@ const char* const kClosingLines[] = {
 
 QString Text(const char* utf8) {
     return QString::fromUtf8(utf8);
+}
+
+// bbEnter on the test screen: its bottom (472 + 222 + 30) meets the status bar's top (749 - 25).
+constexpr int kTestScreenEnterTop = 222;
+
+// Told to the operator before registration; the examination goes on all the same.
+std::string AreaScaleNotice(double scale) {
+    const int percent = static_cast<int>(std::floor(scale * 100.0));
+    return "Экран мал: изображение уменьшено до " + std::to_string(percent) +
+           " %, размеры стимулов отличаются от методики.";
+}
+
+std::optional<double> Positive(double value, double step) {
+    if (!(value > 0.0)) {
+        return std::nullopt;
+    }
+    return std::round(value / step) * step;
 }
 
 // A font colour in the role the control draws its text with; a disabled control
@@ -157,7 +179,7 @@ TForm1::TForm1(const TForm1Deps& deps, QWidget* parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(Text(kIdleCaption));
     setWindowIcon(QIcon(QStringLiteral(":/images/MAINICON.png")));
-    setFont(DesignFont(Face::MsSansSerif, 8));
+    SetDesignedFont(this, DesignFont(Face::MsSansSerif, 8));
     resize(kDesignClientSize);
 
     PaPassword = new ScreenPanel(this);
@@ -190,30 +212,30 @@ void TForm1::BuildEntryScreen() {
 
     GroupBoxUser = new QGroupBox(Text("Введите имя пользователя"));
     GroupBoxUser->setObjectName(QStringLiteral("GroupBoxUser"));
-    GroupBoxUser->setFont(entryFont);
+    SetDesignedFont(GroupBoxUser, entryFont);
     SetForeground(GroupBoxUser, QPalette::WindowText, kMaroon);
     PaPassword->Place(GroupBoxUser, {303, 208, 338, 73});
     GroupBoxUser->hide();
 
     EditUser = new QLineEdit(GroupBoxUser);
     EditUser->setObjectName(QStringLiteral("EditUser"));
-    EditUser->setFont(entryFont);
+    SetDesignedFont(EditUser, entryFont);
     SetForeground(EditUser, QPalette::Text, kBlack);
-    EditUser->setGeometry(16, 28, 305, 28);
+    PlaceDesigned(EditUser, {16, 28, 305, 28});
     EditUser->setValidator(new NoControlCharacters(EditUser));
 
     GroupBoxPasswrd = new QGroupBox(Text("Введите пароль"));
     GroupBoxPasswrd->setObjectName(QStringLiteral("GroupBoxPasswrd"));
-    GroupBoxPasswrd->setFont(entryFont);
+    SetDesignedFont(GroupBoxPasswrd, entryFont);
     SetForeground(GroupBoxPasswrd, QPalette::WindowText, kMaroon);
     PaPassword->Place(GroupBoxPasswrd, {303, 296, 338, 73});
     GroupBoxPasswrd->hide();
 
     EditPassword = new QLineEdit(GroupBoxPasswrd);
     EditPassword->setObjectName(QStringLiteral("EditPassword"));
-    EditPassword->setFont(entryFont);
+    SetDesignedFont(EditPassword, entryFont);
     SetForeground(EditPassword, QPalette::Text, kBlack);
-    EditPassword->setGeometry(16, 28, 305, 28);
+    PlaceDesigned(EditPassword, {16, 28, 305, 28});
     EditPassword->setValidator(new NoControlCharacters(EditPassword));
     auto* passwordStyle = new StarPasswordStyle;
     passwordStyle->setParent(EditPassword);
@@ -223,7 +245,7 @@ void TForm1::BuildEntryScreen() {
     BtnEnter = new GlyphButton(Text("Enter - Ввод"), QStringLiteral(":/images/btn_enter.png"),
                                QStringLiteral(":/images/btn_enter_disabled.png"), 12, nullptr);
     BtnEnter->setObjectName(QStringLiteral("BtnEnter"));
-    BtnEnter->setFont(entryFont);
+    SetDesignedFont(BtnEnter, entryFont);
     PaPassword->Place(BtnEnter, {272, 408, 145, 33});
     BtnEnter->hide();
     connect(BtnEnter, &QPushButton::clicked, this, [this] { BtnEnterClick(); });
@@ -231,7 +253,7 @@ void TForm1::BuildEntryScreen() {
     BtnExit = new GlyphButton(Text("Esc - Выход"), QStringLiteral(":/images/btn_exit.png"),
                               QStringLiteral(":/images/btn_exit_disabled.png"), 8, nullptr);
     BtnExit->setObjectName(QStringLiteral("BtnExit"));
-    BtnExit->setFont(entryFont);
+    SetDesignedFont(BtnExit, entryFont);
     PaPassword->Place(BtnExit, {528, 408, 145, 33});
     BtnExit->hide();
     connect(BtnExit, &QPushButton::clicked, this, [this] { BtnExitClick(); });
@@ -239,7 +261,7 @@ void TForm1::BuildEntryScreen() {
     // What the operator must know before an examination can start (the results folder, the gate).
     lbNotice = new QLabel;
     lbNotice->setObjectName(QStringLiteral("lbNotice"));
-    lbNotice->setFont(DesignFont(Face::MsSansSerif, 12, true));
+    SetDesignedFont(lbNotice, DesignFont(Face::MsSansSerif, 12, true));
     SetForeground(lbNotice, QPalette::WindowText, kMaroon);
     lbNotice->setWordWrap(true);
     lbNotice->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
@@ -252,14 +274,14 @@ void TForm1::BuildEntryScreen() {
 void TForm1::BuildInstructionScreen() {
     gbInstr = new QGroupBox(Text(" Инструкция "));
     gbInstr->setObjectName(QStringLiteral("gbInstr"));
-    gbInstr->setFont(DesignFont(Face::Arial, 14));
+    SetDesignedFont(gbInstr, DesignFont(Face::Arial, 14));
     SetForeground(gbInstr, QPalette::WindowText, kMaroon);
     paInstr->Place(gbInstr, {8, 2, 1008, 261});
 
     mInstruction = new QTextEdit(gbInstr);
     mInstruction->setObjectName(QStringLiteral("mInstruction"));
-    mInstruction->setGeometry(8, 24, 990, 228);
-    mInstruction->setFont(DesignFont(Face::CourierNew, 14));
+    PlaceDesigned(mInstruction, {8, 24, 990, 228});
+    SetDesignedFont(mInstruction, DesignFont(Face::CourierNew, 14));
     QPalette memoPalette = mInstruction->palette();
     // Its text and scroll bar are not in the group box's maroon.
     memoPalette.setColor(QPalette::Text, ToQColor(WindowTextColor()));
@@ -280,13 +302,13 @@ void TForm1::BuildInstructionScreen() {
 
     gbETask = new QGroupBox(Text("  Числа для запоминания. Пример  "));
     gbETask->setObjectName(QStringLiteral("gbETask"));
-    gbETask->setFont(DesignFont(Face::Arial, 12, true));
+    SetDesignedFont(gbETask, DesignFont(Face::Arial, 12, true));
     SetForeground(gbETask, QPalette::WindowText, kMaroon);
     paInstr->Place(gbETask, {416, 288, 297, 169});
 
     bbTest = new QPushButton(Text("F1-Тест"));
     bbTest->setObjectName(QStringLiteral("bbTest"));
-    bbTest->setFont(DesignFont(Face::MsSansSerif, 12, true));
+    SetDesignedFont(bbTest, DesignFont(Face::MsSansSerif, 12, true));
     SetForeground(bbTest, QPalette::ButtonText, kMaroon);
     bbTest->setCursor(Qt::PointingHandCursor);
     paInstr->Place(bbTest, {902, 275, 113, 30});
@@ -294,7 +316,7 @@ void TForm1::BuildInstructionScreen() {
 
     edAnswer = new QLineEdit;
     edAnswer->setObjectName(QStringLiteral("edAnswer"));
-    edAnswer->setFont(DesignFont(Face::Arial, 16, true));
+    SetDesignedFont(edAnswer, DesignFont(Face::Arial, 16, true));
     SetForeground(edAnswer, QPalette::Text, WindowTextColor());
     QPalette answerPalette = edAnswer->palette();
     answerPalette.setColor(QPalette::Base, answerPalette.color(QPalette::Window));
@@ -312,23 +334,23 @@ void TForm1::BuildInstructionScreen() {
 
     gbESum = new QGroupBox(Text(" Панель ответов. Пример   "), PaExample);
     gbESum->setObjectName(QStringLiteral("gbESum"));
-    gbESum->setFont(DesignFont(Face::Arial, 12, true));
+    SetDesignedFont(gbESum, DesignFont(Face::Arial, 12, true));
     SetForeground(gbESum, QPalette::WindowText, kMaroon);
-    gbESum->setGeometry(22, 0, 961, 217);
+    PlaceDesigned(gbESum, {22, 0, 961, 217});
 
     bbEnter = new QPushButton(Text("Enter - Переход"), PaExample);
     bbEnter->setObjectName(QStringLiteral("bbEnter"));
-    bbEnter->setFont(DesignFont(Face::MsSansSerif, 12, true));
+    SetDesignedFont(bbEnter, DesignFont(Face::MsSansSerif, 12, true));
     SetForeground(bbEnter, QPalette::ButtonText, kMaroon);
     bbEnter->setCursor(Qt::PointingHandCursor);
-    bbEnter->setGeometry(816, 235, 169, 30);
+    PlaceDesigned(bbEnter, {816, 235, 169, 30});
     bbEnter->setEnabled(false);
     connect(bbEnter, &QPushButton::clicked, this, [this] { bbEnterClick(); });
 
     // Under the closing message: what the operator must know about the saving.
     lbSaveError = new QLabel;
     lbSaveError->setObjectName(QStringLiteral("lbSaveError"));
-    lbSaveError->setFont(DesignFont(Face::MsSansSerif, 12, true));
+    SetDesignedFont(lbSaveError, DesignFont(Face::MsSansSerif, 12, true));
     SetForeground(lbSaveError, QPalette::WindowText, kRed);
     lbSaveError->setWordWrap(true);
     lbSaveError->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
@@ -437,7 +459,8 @@ void TForm1::BtnEnterClick() {
             // No examination could be kept now: registration waits.
             return;
         }
-        const SetTexts example = exam_.RegistrationAccepted(user.toStdString(), password.toStdString());
+        const SetTexts example = exam_.RegistrationAccepted(user.toStdString(), password.toStdString(),
+                                                                 CurrentScreenRecord());
         CreateCells();
         edAnswer->clear();
         ShowSetTexts(example);
@@ -506,7 +529,10 @@ void TForm1::TimerTimer() {
     gbESum->setTitle(Text("Панель ответов [") + QString::number(exam_.Record().CurrentSet) +
                      QLatin1Char(']'));
     workstation_.SetCursorShown(true);
-    workstation_.MoveMouseTo(505, 672);
+    // The method's point of the answer panel, wherever the designed area stands.
+    const DevicePoint onPanel = DesignedPointOnScreen(Placement(), 505, 672);
+    workstation_.MoveMouseTo(static_cast<std::uint16_t>(std::clamp(onPanel.x, 0, 65535)),
+                             static_cast<std::uint16_t>(std::clamp(onPanel.y, 0, 65535)));
     exam_.AnswerFrameShown(PresentFrame());
     frameCost_.AddAnswerFrame(std::chrono::microseconds(clock_.MonotonicUs() - tickUs));
 }
@@ -559,19 +585,19 @@ void TForm1::CreateCells() {
     for (int k = 1; k <= kTargets; ++k) {
         auto* cell = new StaticText(gbETask);
         cell->setObjectName(QStringLiteral("StimulusCells[%1]").arg(k));
-        cell->setFont(DesignFont(Face::Arial, 24, true));
+        SetDesignedFont(cell, DesignFont(Face::Arial, 24, true));
         cell->SetFontColor(WindowTextColor());
         cell->Tag = k;
-        cell->move(52 + 76 * ((k - 1) % 3), 29 + 42 * ((k - 1) / 3));
+        MoveDesigned(cell, QPoint(52 + 76 * ((k - 1) % 3), 29 + 42 * ((k - 1) / 3)));
         cell->show();
         StimulusCells[k] = cell;
     }
     for (int p = 1; p <= kPanelCells; ++p) {
         auto* cell = new StaticText(gbESum);
         cell->setObjectName(QStringLiteral("AnswerCells[%1]").arg(p));
-        cell->setFont(DesignFont(Face::Arial, 24, true));
+        SetDesignedFont(cell, DesignFont(Face::Arial, 24, true));
         cell->SetFontColor(kBlack);
-        cell->move(40 + 75 * ((p - 1) % kCellsPerRow), 40 + 52 * ((p - 1) / kCellsPerRow));
+        MoveDesigned(cell, QPoint(40 + 75 * ((p - 1) % kCellsPerRow), 40 + 52 * ((p - 1) / kCellsPerRow)));
         connect(cell, &StaticText::Click, this, &TForm1::stENum1Click);
         cell->Tag = p;
         cell->setCursor(Qt::PointingHandCursor);
@@ -585,18 +611,21 @@ void TForm1::MoveToTestLayout() {
         StaticText* cell = StimulusCells[k];
         QFont large = cell->font();
         large.setPixelSize(PointsToPixels(90));
-        cell->setFont(large);
+        SetDesignedFont(cell, large);
         cell->setParent(paTask);
-        cell->move(100 + 264 * ((k - 1) % 3), 63 + 200 * ((k - 1) / 3));
+        MoveDesigned(cell, QPoint(100 + 264 * ((k - 1) % 3), 63 + 200 * ((k - 1) / 3)));
         cell->show();
     }
     paTest->Place(edAnswer, {88, 64, 905, 40});
     edAnswer->hide();
     QFont answerFont = edAnswer->font();
     answerFont.setPixelSize(PointsToPixels(32));
-    edAnswer->setFont(answerFont);
+    SetDesignedFont(edAnswer, answerFont);
     edAnswer->clear();
     paTest->Place(PaExample, ScreenPanel::DesignGeometry(PaExample));
+    // Its designed place (Top 235) puts the lower 13 px under the status bar: 13 px up,
+    // it ends where the bar begins and stays clear of the answer panel above it.
+    PlaceDesigned(bbEnter, {816, kTestScreenEnterTop, 169, 30});
     PaExample->hide();
     // The answer panel's lower edge reaches below the status bar's top: keep the bar in sight.
     sbInfo->raise();
@@ -610,7 +639,7 @@ void TForm1::ShowClosingMessage() {
     paInstr->raise();
     gbInstr->setTitle(Text("Инструкция."));
     mInstruction->clear();
-    mInstruction->setFont(DesignFont(Face::CourierNew, 24, true));
+    SetDesignedFont(mInstruction, DesignFont(Face::CourierNew, 24, true));
     // The text alone: the scroll bar keeps its own colours.
     QPalette closingPalette = mInstruction->palette();
     closingPalette.setColor(QPalette::Text, ToQColor(kBlue));
@@ -630,8 +659,13 @@ void TForm1::ShowClosingMessage() {
 // --- helpers ---------------------------------------------------------------------
 
 void TForm1::RefreshNotice(const std::optional<std::string>& wait) {
+    wait_ = wait;
+    const double scale = DesignScale(this);
+    const std::optional<std::string> scaled =
+        scale < 1.0 ? std::optional<std::string>(AreaScaleNotice(scale)) : std::nullopt;
     std::string text;
-    for (const std::optional<std::string>& part : {recorder_.StartupNotice(), gate_.Problem(), wait}) {
+    for (const std::optional<std::string>& part :
+         {recorder_.StartupNotice(), gate_.Problem(), wait, scaled}) {
         // A recorder may tell the same problem in its notice and in its wait.
         if (part && !part->empty() && text.find(*part) == std::string::npos) {
             text += (text.empty() ? "" : "\n") + *part;
@@ -676,12 +710,67 @@ void TForm1::RebuildSelection() {
         texts[static_cast<std::size_t>(p - 1)] = AnswerCells[p]->Caption().toStdString();
     }
     edAnswer->setText(QString::fromStdString(RebuildSelectionLine(marked, texts)));
+    // A longer line than the box shows its first numbers, as the subject chose them.
+    edAnswer->setCursorPosition(0);
 }
 
 void TForm1::PlaceCursorOnInstruction() {
-    // (980, 60) of the text box's client area, which lies inside its frame.
-    const QPoint point = mInstruction->mapToGlobal(mInstruction->contentsRect().topLeft() + QPoint(980, 60));
-    workstation_.SetCursorPos(point.x(), point.y());
+    // (980, 60) of the text box's client area, which lies inside its frame: on its scroll bar.
+    const ScreenPlacement placement = Placement();
+    const QPoint client =
+        mInstruction->mapTo(this, mInstruction->contentsRect().topLeft()) - PaPassword->DesignOrigin();
+    const DevicePoint point = DesignedPointOnScreen(placement, client.x() / placement.scale + 980,
+                                                    client.y() / placement.scale + 60);
+    workstation_.SetCursorPos(point.x, point.y);
+}
+
+ScreenPlacement TForm1::Placement() const {
+    ScreenPlacement placement;
+    const QScreen* s = screen();
+    const QPoint screenTopLeft = s != nullptr ? s->geometry().topLeft() : QPoint();
+    placement.screenLeft = screenTopLeft.x();
+    placement.screenTop = screenTopLeft.y();
+    placement.devicePixelRatio = s != nullptr ? s->devicePixelRatio() : 1.0;
+    const QPoint area = mapToGlobal(PaPassword->DesignOrigin()) - screenTopLeft;
+    placement.areaLeft = area.x();
+    placement.areaTop = area.y();
+    placement.scale = DesignScale(this);
+    return placement;
+}
+
+AreaFit TForm1::Area() const {
+    return FitDesignedArea(width(), height());
+}
+
+ScreenRecord TForm1::CurrentScreenRecord() const {
+    ScreenRecord record;
+    const QScreen* s = screen();
+    if (s == nullptr) {
+        return record;
+    }
+    const double ratio = s->devicePixelRatio();
+    record.logicalWidthPx = s->geometry().width();
+    record.logicalHeightPx = s->geometry().height();
+    record.deviceWidthPx = static_cast<int>(std::lround(record.logicalWidthPx * ratio));
+    record.deviceHeightPx = static_cast<int>(std::lround(record.logicalHeightPx * ratio));
+    record.devicePixelRatio = ratio;
+    const QSizeF mm = s->physicalSize();
+    if (mm.width() > 0 && mm.height() > 0) {
+        record.physicalWidthMm = Positive(mm.width(), 0.1);
+        record.physicalHeightMm = Positive(mm.height(), 0.1);
+    }
+    record.refreshHz = Positive(s->refreshRate(), 0.01);
+    record.areaScale = DesignScale(this);
+    if (record.physicalHeightMm) {
+        // The drawn height of the digits as the exposure shows them.
+        QFont stimulus = DesignFont(Face::Arial, 90, true);
+        stimulus.setPixelSize(ScaleFontPixels(stimulus.pixelSize(), record.areaScale));
+        const double digitPx =
+            QFontMetricsF(stimulus).tightBoundingRect(QStringLiteral("0123456789")).height();
+        record.digitHeightMm = Positive(
+            DevicePixelsToMm(digitPx * ratio, record.deviceHeightPx, *record.physicalHeightMm), 0.01);
+    }
+    return record;
 }
 
 std::int64_t TForm1::PresentFrame() {
@@ -735,6 +824,55 @@ void TForm1::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     for (ScreenPanel* screen : {PaPassword, paInstr, paTest}) {
         screen->setGeometry(rect());
+    }
+    ApplyAreaScale();
+}
+
+void TForm1::ApplyAreaScale() {
+    const double scale = Area().scale;
+    if (scale == DesignScale(this)) {
+        return;
+    }
+    SetDesignScale(this, scale);
+    if (AboutBox) {
+        SetDesignScale(AboutBox, scale);
+    }
+    FitInstructionFont();
+    RefreshNotice(wait_);
+}
+
+void TForm1::FitInstructionFont() {
+    if (exam_.Stage() >= kStageFinished) {
+        // The closing message wraps as it needs.
+        return;
+    }
+    const int designed = PointsToPixels(14);
+    QFont font = mInstruction->font();
+    font.setPixelSize(ScaleFontPixels(designed, DesignScale(this)));
+    // From the box's own width: its viewport is laid out only when it is next shown.
+    const int room = mInstruction->width() - 2 * mInstruction->frameWidth() -
+                     mInstruction->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, mInstruction) -
+                     2 * static_cast<int>(std::ceil(mInstruction->document()->documentMargin()));
+    const auto widest = [](const QFont& f) {
+        const QFontMetrics metrics(f);
+        int widestLine = 0;
+        for (const char* line : kInstructionLines) {
+            widestLine = std::max(widestLine, metrics.horizontalAdvance(Text(line)));
+        }
+        return widestLine;
+    };
+    while (font.pixelSize() > 1 && widest(font) > room) {
+        font.setPixelSize(font.pixelSize() - 1);
+    }
+    if (font.pixelSize() != mInstruction->font().pixelSize()) {
+        mInstruction->setFont(font);
+    }
+}
+
+void TForm1::SetAboutBox(TAboutBox* box) {
+    AboutBox = box;
+    if (AboutBox) {
+        SetDesignScale(AboutBox, DesignScale(this));
     }
 }
 

@@ -19,6 +19,7 @@
 #include "results/regional_formats.h"
 #include "stimuli/random_source.h"
 #include "stimuli/set_preparation.h"
+#include "ui/design_area.h"
 #include "ui/exposure_schedule.h"
 #include "ui/workstation/workstation.h"
 
@@ -66,8 +67,8 @@ public:
     explicit TForm1(const TForm1Deps& deps, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // The application-wide About box, created after this window.
-    void SetAboutBox(TAboutBox* box) { AboutBox = box; }
+    // The application-wide About box, created after this window; it takes the window's scale.
+    void SetAboutBox(TAboutBox* box);
     // Maximised; where no window manager maximises, the window takes the screen's
     // available area itself.
     void ShowMaximised();
@@ -95,6 +96,10 @@ public:
     void ShowClosingMessage();
 
     int ExamStage() const { return exam_.Stage(); }
+    // The designed area in the client area as things stand: its scale and place.
+    AreaFit Area() const;
+    // The screen the window is on, as the results file keeps it.
+    ScreenRecord CurrentScreenRecord() const;
     bool KeyHandlerAttached() const { return OnKeyDown != nullptr; }
     // The examination as it stands: its test record, its report and what is kept of it.
     const Examination& Exam() const { return exam_; }
@@ -112,6 +117,12 @@ private:
 
     // The entry screen's notice as things stand now, with `wait` when registration must wait.
     void RefreshNotice(const std::optional<std::string>& wait);
+    // Lays everything out again when the client area asks for another scale.
+    void ApplyAreaScale();
+    // The instruction lines each stay on one line at any scale.
+    void FitInstructionFont();
+    // Where the designed area lies on the window's screen.
+    ScreenPlacement Placement() const;
     // On the closing screen, for the operator: what could not be saved.
     void ShowSaveError();
     void CloseExamination(bool mayAsk);
@@ -165,6 +176,7 @@ private:
     ExamRecorder& recorder_;
     Examination exam_;
 
+    std::optional<std::string> wait_; // the entry screen's last reason to wait
     bool closed_ = false;
     bool dialogsEnabled_ = true;
     int exposureIntervalMs_ = kExposureMs;

@@ -1,5 +1,8 @@
 #include "ui/glyph_button.h"
 
+#include "ui/design_area.h"
+#include "ui/designed_layout.h"
+
 #include <QFontMetrics>
 #include <QStyleOptionButton>
 #include <QStylePainter>
@@ -19,16 +22,25 @@ void GlyphButton::paintEvent(QPaintEvent*) {
     painter.drawControl(QStyle::CE_PushButton, option);
 
     const QPixmap& picture = isEnabled() || disabledGlyph_.isNull() ? glyph_ : disabledGlyph_;
+    const double scale = DesignScale(this);
+    const QSize pictureSize(ScaleCoordinate(picture.width(), scale),
+                            ScaleCoordinate(picture.height(), scale));
     const QFontMetrics metrics(font());
     const int textWidth = metrics.horizontalAdvance(text());
-    const int pictureWidth = picture.isNull() ? 0 : picture.width() + spacing_;
+    const int pictureWidth = picture.isNull() ? 0 : pictureSize.width() + ScaleCoordinate(spacing_, scale);
     int x = (width() - pictureWidth - textWidth) / 2;
     if (isDown()) {
         // Pressed buttons draw their content one pixel down and right.
         painter.translate(1, 1);
     }
     if (!picture.isNull()) {
-        painter.drawPixmap(x, (height() - picture.height()) / 2, picture);
+        const QRect target(QPoint(x, (height() - pictureSize.height()) / 2), pictureSize);
+        if (scale == 1.0) {
+            painter.drawPixmap(target.topLeft(), picture);
+        } else {
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawPixmap(target, picture);
+        }
         x += pictureWidth;
     }
     const QRect textRect(x, 0, textWidth, height());

@@ -1,7 +1,8 @@
 #pragma once
 // A screen of the main window: it fills the client area, and its controls keep
 // their pixel places of the designed 1028 x 749 client area, which stands
-// centred when the window is larger. A docked control follows the bottom edge.
+// centred when the window is larger and is scaled to fit when it is smaller.
+// A docked control follows the bottom edge.
 
 #include <QRect>
 #include <QSize>
@@ -19,7 +20,7 @@ public:
 
     // Makes `child` a child of this screen at `design` (designed client coordinates).
     void Place(QWidget* child, const QRect& design);
-    // Makes `child` a child docked along the bottom edge at the full width.
+    // Makes `child` a child docked along the bottom edge at the full width, `height` designed.
     void DockBottom(QWidget* child, int height);
 
     // Where the designed area's top-left corner lies in this screen.
@@ -29,9 +30,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void Relayout(QWidget* child);
 };
 
 } // namespace telvor

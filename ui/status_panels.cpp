@@ -1,5 +1,8 @@
 #include "ui/status_panels.h"
 
+#include "ui/design_area.h"
+#include "ui/designed_layout.h"
+
 #include <QPainter>
 #include <QStyle>
 
@@ -21,12 +24,16 @@ void StatusPanels::SetPanels(std::vector<Panel> panels) {
 }
 
 QRect StatusPanels::PanelRect(std::size_t index) const {
+    // Panel widths are designed ones, at the window's scale.
     int left = 0;
     for (std::size_t i = 0; i < index && i < panels_.size(); ++i) {
         left += panels_[i].width;
     }
     const int width = index < panels_.size() ? panels_[index].width : 0;
-    return {left, kPanelGap, std::max(0, width - kPanelGap), height() - kPanelGap};
+    const double scale = DesignScale(this);
+    const int scaledLeft = ScaleCoordinate(left, scale);
+    const int scaledWidth = ScaleCoordinate(left + width, scale) - scaledLeft;
+    return {scaledLeft, kPanelGap, std::max(0, scaledWidth - kPanelGap), height() - kPanelGap};
 }
 
 void StatusPanels::paintEvent(QPaintEvent*) {

@@ -105,7 +105,7 @@ std::string SummaryHeader(CsvDialect dialect) {
             header += sep + column + i;
         }
     }
-    return header + sep + "Tcp" + sep + "SD" + sep + "V" + sep + "program_version";
+    return header + sep + "Tcp" + sep + "SD" + sep + "V" + sep + "program_version" + sep + "scale";
 }
 
 std::string SummaryRow(const std::string& stem, const ExaminationData& data, CsvDialect dialect) {
@@ -133,7 +133,10 @@ std::string SummaryRow(const std::string& stem, const ExaminationData& data, Csv
     } else {
         row += sep + sep + sep;
     }
-    return row + sep + TextCell(data.programVersion.value_or(""));
+    row += sep + TextCell(data.programVersion.value_or(""));
+    // Below 1 where the screen was too small for the designed area; empty in older files.
+    row += sep + (data.screen ? FormatFixed(data.screen->areaScale, 0, 4, numbers) : std::string());
+    return row;
 }
 
 std::optional<std::vector<FolderExamination>> ReadResultsFolder(const fs::path& folder, std::ostream& err) {

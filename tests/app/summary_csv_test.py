@@ -38,6 +38,12 @@ def make_folder(folder):
     complete["program_version"] = "2.1.0"
     complete["registered_utc_offset"] = "+03:00"
     complete["finished_utc_offset"] = "+03:00"
+    complete["screen"] = {
+        "logical_width_px": 1097, "logical_height_px": 617, "device_width_px": 1920,
+        "device_height_px": 1080, "device_pixel_ratio": 1.75, "physical_width_mm": 344.2,
+        "physical_height_mm": 193.6, "refresh_hz": 60.0, "area_scale": 0.8237650200267023,
+        "digit_height_mm": 10.72,
+    }
     complete["subject"]["name"] = "Тестов; \"Т\", Т."
     complete["sets"][2]["time_ms"] = 31517
     complete["sets"][3]["clicks"] = 300
@@ -124,7 +130,7 @@ class SummaryCsvTest(unittest.TestCase):
         for row in rows:
             doc = self.expected[row["stem"]]
             with self.subTest(stem=row["stem"]):
-                self.assertEqual(len(row), 34)
+                self.assertEqual(len(row), 35)
                 self.assertNotIn(None, row)  # no row longer than the header
                 self.assertEqual(row["code"].removeprefix("'") if row["code"][:2] in
                                  ("'=", "'+", "'-", "'@") else row["code"], doc["subject"]["code"])
@@ -137,6 +143,9 @@ class SummaryCsvTest(unittest.TestCase):
                 self.assertEqual(row["registered_at"], stamp)
                 self.assertEqual(row["complete"], "true" if doc["complete"] else "false")
                 self.assertEqual(row["program_version"], doc.get("program_version", ""))
+                scale = doc.get("screen", {}).get("area_scale")
+                self.assertEqual(row["scale"], "" if scale is None else
+                                 ("%.4f" % scale).replace(".", decimal))
                 for i in range(1, 6):
                     cells = [row[c % i] for c in ("N_%d", "N_plus_%d", "N_minus_%d", "T_%d", "N_extra_%d")]
                     if i > len(doc["sets"]):

@@ -367,5 +367,88 @@ TEST(IsoLocal, WritesAndReadsBack) {
     EXPECT_EQ(back, t);
 }
 
+// --- the screen record ---------------------------------------------------------
+
+// A 1920 x 1080 screen at 175 %, the area scaled to fit its 1097 x 617 logical pixels.
+ScreenRecord LaptopScreen() {
+    ScreenRecord screen;
+    screen.logicalWidthPx = 1097;
+    screen.logicalHeightPx = 617;
+    screen.deviceWidthPx = 1920;
+    screen.deviceHeightPx = 1080;
+    screen.devicePixelRatio = 1.75;
+    screen.physicalWidthMm = 344.0;
+    screen.physicalHeightMm = 193.5;
+    screen.refreshHz = 59.95;
+    screen.areaScale = 0.8237650200267023;
+    screen.digitHeightMm = 12.84;
+    return screen;
+}
+
+TEST(ResultsFile, ScreenRecordIsWrittenOnceAndReadBack) {
+    ExaminationData data = ExampleData();
+    data.screen = LaptopScreen();
+    const std::string written = WriteResultsJson(data);
+    const Json j = Json::parse(written);
+    ASSERT_TRUE(j.contains("screen"));
+    EXPECT_EQ(j["screen"]["device_width_px"], 1920);
+    EXPECT_EQ(j["screen"]["logical_height_px"], 617);
+    EXPECT_EQ(j["screen"]["device_pixel_ratio"], 1.75);
+    EXPECT_EQ(j["screen"]["area_scale"], 0.8237650200267023);
+    EXPECT_FALSE(j["sets"][0].contains("screen"));
+    EXPECT_EQ(Read(written), data);
+    EXPECT_EQ(WriteResultsJson(Read(written)), written);
+
+    // What the system does not know is written as null and read back as absent.
+    data.screen->physicalWidthMm.reset();
+    data.screen->physicalHeightMm.reset();
+    data.screen->digitHeightMm.reset();
+    data.screen->refreshHz.reset();
+    const std::string unknown = WriteResultsJson(data);
+    EXPECT_TRUE(Json::parse(unknown)["screen"]["physical_width_mm"].is_null());
+    EXPECT_EQ(Read(unknown), data);
+}
+
+TEST(ResultsFile, AFileWithoutTheScreenRecordReadsAndReportsAsBefore) {
+    const ExaminationData older = ExampleData();
+    EXPECT_FALSE(older.screen.has_value());
+    EXPECT_FALSE(Json::parse(WriteResultsJson(older)).contains("screen"));
+    ExaminationData newer = older;
+    newer.screen = LaptopScreen();
+    const ExaminationData reread = Read(WriteResultsJson(newer));
+    EXPECT_EQ(RenderReport(reread, RegionalFormats::Russian()),
+              RenderReport(older, RegionalFormats::Russian()));
+}
+
+class ResultsFileScreenValidationTest : public ::testing::TestWithParam<Broken> {};
+
+TEST_P(ResultsFileScreenValidationTest, NamesTheBadField) {
+    Json j = Json::parse(ReadData("example.json"));
+    ExaminationData data;
+    data.screen = LaptopScreen();
+    j["screen"] = Json::parse(WriteResultsJson(data))["screen"];
+    GetParam().edit(j["screen"]);
+    const ParseError error = ReadError(j.dump());
+    EXPECT_EQ(error.field, GetParam().field) << error.message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, ResultsFileScreenValidationTest,
+    ::testing::Values(
+        Broken{"not_an_object", [](Json& s) { s = Json::array(); }, "screen"},
+        Broken{"width_missing", [](Json& s) { s.erase("logical_width_px"); }, "screen.logical_width_px"},
+        Broken{"width_zero", [](Json& s) { s["device_width_px"] = 0; }, "screen.device_width_px"},
+        Broken{"height_fraction", [](Json& s) { s["device_height_px"] = 1080.5; }, "screen.device_height_px"},
+        Broken{"ratio_zero", [](Json& s) { s["device_pixel_ratio"] = 0; }, "screen.device_pixel_ratio"},
+        Broken{"ratio_text", [](Json& s) { s["device_pixel_ratio"] = "1.75"; }, "screen.device_pixel_ratio"},
+        Broken{"scale_above_one", [](Json& s) { s["area_scale"] = 1.25; }, "screen.area_scale"},
+        Broken{"scale_negative", [](Json& s) { s["area_scale"] = -0.5; }, "screen.area_scale"},
+        Broken{"scale_missing", [](Json& s) { s.erase("area_scale"); }, "screen.area_scale"},
+        Broken{"physical_negative", [](Json& s) { s["physical_height_mm"] = -193.5; },
+               "screen.physical_height_mm"},
+        Broken{"refresh_text", [](Json& s) { s["refresh_hz"] = "60"; }, "screen.refresh_hz"},
+        Broken{"digit_zero", [](Json& s) { s["digit_height_mm"] = 0; }, "screen.digit_height_mm"}),
+    [](const auto& tested) { return std::string(tested.param.name); });
+
 } // namespace
 } // namespace telvor

@@ -103,7 +103,7 @@ TEST_F(ExposureLead, LaterTicksComeEarlyByTheLastAnswerFramesCost) {
     h.workstation.onCall = [&](const std::string& call) {
         // The last step before the answer frame is painted, and the step between the
         // stimulus frame and the start of the timer.
-        if (call == "MoveMouseTo(505,672)") {
+        if (call.starts_with("MoveMouseTo(") && call != "MoveMouseTo(0,0)") {
             h.clock.Advance(answerFrameMs);
         } else if (call == "SetCursorShown(false)") {
             h.clock.Advance(kOnsetToStartMs);

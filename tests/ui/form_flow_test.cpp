@@ -327,10 +327,13 @@ TEST_F(WholeExamination, WorkstationIsAskedInTheMethodsOrder) {
         "MoveMouseTo(0,0)",
         "SetCursorPos(" + std::to_string(onInstruction.x()) + "," + std::to_string(onInstruction.y()) + ")",
     };
+    // The method's answer-panel point, taken in the designed area (here the client area at 1:1).
+    const QPoint onPanel = h.Form().mapToGlobal(QPoint(505, 672));
     for (int n = 1; n <= kSets; ++n) {
         expected.push_back("SetCursorShown(false)");
         expected.push_back("SetCursorShown(true)");
-        expected.push_back("MoveMouseTo(505,672)");
+        expected.push_back("MoveMouseTo(" + std::to_string(onPanel.x()) + "," + std::to_string(onPanel.y()) +
+                           ")");
     }
     expected.push_back("PlayResourceSound(ID_Finish)");
     expected.push_back("ShowTaskbar");

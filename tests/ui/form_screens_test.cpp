@@ -410,6 +410,58 @@ TEST_F(Screens, LargerWindowCentresTheDesignAndDocksTheStatusBar) {
     EXPECT_EQ(Named<QLineEdit>(form, "edAnswer")->geometry(), QRect(88, 64, 905, 40));
 }
 
+// Where the cursor of the line stands, in the line's own pixels.
+int CursorLeft(const QLineEdit* edit) {
+    return edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+}
+
+TEST_F(Screens, ALineLongerThanItsBoxShowsItsFirstNumbers) {
+    TForm1& form = h.Form();
+    h.Register(kCode, kName);
+    const auto markAndCheck = [&](int marks) {
+        auto* line = Named<QLineEdit>(form, "edAnswer");
+        for (int p = 1; p <= marks; ++p) {
+            h.ClickCell(p);
+            EXPECT_EQ(line->cursorPosition(), 0) << p;
+        }
+        const QFontMetrics metrics(line->font());
+        // Long enough to be cut, and its beginning is what is in sight.
+        EXPECT_GT(metrics.horizontalAdvance(line->text()), line->width());
+        EXPECT_TRUE(line->text().startsWith(AnswerCell(form, 1)->Caption() + "  "));
+        EXPECT_LT(CursorLeft(line), metrics.horizontalAdvance(QStringLiteral("0")));
+    };
+    // The example's line is cut from the 10th mark on.
+    markAndCheck(14);
+    h.Key(Qt::Key_F1);
+    h.EndExposure();
+    // The test screen's from the 13th.
+    markAndCheck(14);
+}
+
+TEST_F(Screens, OnTheTestScreenTheEnterButtonIsClearOfTheStatusBar) {
+    TForm1& form = h.Form();
+    h.Register(kCode, kName);
+    h.Key(Qt::Key_F1);
+    h.EndExposure();
+    auto* enter = Named<QPushButton>(form, "bbEnter");
+    auto* bar = Named<StatusPanels>(form, "sbInfo");
+    // 13 px above its designed Top 235: its bottom edge meets the bar's top.
+    EXPECT_EQ(enter->geometry(), QRect(816, 222, 169, 30));
+    const QRect button(enter->mapTo(&form, QPoint(0, 0)), enter->size());
+    const QRect barRect(bar->mapTo(&form, QPoint(0, 0)), bar->size());
+    EXPECT_EQ(button.bottom() + 1, barRect.top());
+    const auto* panel = Named<QGroupBox>(form, "gbESum");
+    EXPECT_FALSE(button.intersects(QRect(panel->mapTo(&form, QPoint(0, 0)), panel->size())));
+    // Both texts of the bar fit their panels.
+    const QFontMetrics metrics(bar->font());
+    for (std::size_t i = 0; i < bar->Panels().size(); ++i) {
+        EXPECT_LE(metrics.horizontalAdvance(bar->Panels()[i].text), bar->PanelRect(i).width() - 4);
+    }
+    // The whole button takes the click.
+    h.ClickButton(enter);
+    EXPECT_EQ(form.Exam().Record().CurrentSet, 2);
+}
+
 TEST(MainWindow, OpensMaximisedOverTheScreensAvailableArea) {
     FormHarness h(std::make_unique<FixedOperatorGate>(), false);
     TForm1& form = h.Form();

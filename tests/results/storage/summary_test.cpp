@@ -90,7 +90,7 @@ TEST(CsvDialect, ExcelWhereTheRegionalSettingsWriteADecimalComma) {
 TEST(SummaryHeader, NamesEveryColumnWithLettersDigitsAndUnderscoresOnly) {
     for (const auto& [dialect, separator] : {std::pair{CsvDialect::Excel, ';'}, {CsvDialect::Rfc4180, ','}}) {
         const std::vector<std::string> h = Fields(SummaryHeader(dialect), separator);
-        ASSERT_EQ(h.size(), 5u + 5u * 5u + 4u);
+        ASSERT_EQ(h.size(), 5u + 5u * 5u + 5u);
         EXPECT_EQ(h[0], "stem");
         EXPECT_EQ(h[4], "complete");
         EXPECT_EQ(h[5], "N_1");
@@ -102,6 +102,7 @@ TEST(SummaryHeader, NamesEveryColumnWithLettersDigitsAndUnderscoresOnly) {
         EXPECT_EQ(h[30], "Tcp");
         EXPECT_EQ(h[32], "V");
         EXPECT_EQ(h[33], "program_version");
+        EXPECT_EQ(h[34], "scale");
         for (const std::string& name : h) {
             EXPECT_TRUE(std::all_of(name.begin(), name.end(), [](char c) {
                 return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
@@ -120,6 +121,8 @@ TEST(SummaryRow, ScoresEachSetAndTheTimesInEitherDialect) {
     data.name = "Иванов, \"И.И.\"; -";
     data.programVersion = "2.1.0";
     data.registeredAt.utcOffsetMinutes = 180;
+    data.screen = ScreenRecord{};
+    data.screen->areaScale = 0.82376502;
     struct Expected {
         CsvDialect dialect;
         char separator;
@@ -128,12 +131,13 @@ TEST(SummaryRow, ScoresEachSetAndTheTimesInEitherDialect) {
         const char* mean;
         const char* sd;
         const char* v;
+        const char* scale;
     };
     for (const Expected& e :
-         {Expected{CsvDialect::Rfc4180, ',', "40.213", "35.600", "33.80", "4.63", "13.69"},
-          Expected{CsvDialect::Excel, ';', "40,213", "35,600", "33,80", "4,63", "13,69"}}) {
+         {Expected{CsvDialect::Rfc4180, ',', "40.213", "35.600", "33.80", "4.63", "13.69", "0.8238"},
+          Expected{CsvDialect::Excel, ';', "40,213", "35,600", "33,80", "4,63", "13,69", "0,8238"}}) {
         const std::vector<std::string> f = Fields(SummaryRow("stem-1", data, e.dialect), e.separator);
-        ASSERT_EQ(f.size(), 34u);
+        ASSERT_EQ(f.size(), 35u);
         EXPECT_EQ(f[0], "stem-1");
         EXPECT_EQ(f[1], "417");
         EXPECT_EQ(f[2], "Иванов, \"И.И.\"; -");
@@ -154,15 +158,17 @@ TEST(SummaryRow, ScoresEachSetAndTheTimesInEitherDialect) {
         EXPECT_EQ(f[31], e.sd);
         EXPECT_EQ(f[32], e.v);
         EXPECT_EQ(f[33], "2.1.0");
+        EXPECT_EQ(f[34], e.scale);
     }
 }
 
 TEST(SummaryRow, AnIncompleteExaminationHasEmptyFieldsForWhatItLacks) {
     ExaminationData data = SampleStarted();
     data.sets.push_back(SampleSet(1, 3));
-    data.programVersion.reset(); // a file from before versions were recorded
+    data.programVersion.reset(); // a file from before versions and the screen were recorded
     const std::vector<std::string> f = Fields(SummaryRow("s", data, CsvDialect::Rfc4180));
-    ASSERT_EQ(f.size(), 34u);
+    ASSERT_EQ(f.size(), 35u);
+    EXPECT_EQ(f[34], "");
     EXPECT_EQ(f[3], "2024-12-21T10:15:02.345");
     EXPECT_EQ(f[4], "false");
     EXPECT_EQ(f[5], "4");
