@@ -390,6 +390,7 @@ void TForm1::FormCreate() {
     Timer->Stop();
     PaPassword->raise();
     workstation_.InstallWindowMenu([this] { FormSysCommand(kAboutCommand); });
+    workstation_.SetRightClickOpensMenu([this] { return RightClickOpensMenu(); });
     workstation_.HideTaskbar();
     RefreshNotice(std::nullopt);
 }

@@ -96,6 +96,12 @@ public:
     void ShowClosingMessage();
 
     int ExamStage() const { return exam_.Stage(); }
+    // The window menu is the operator's: a right click opens it only where no subject is
+    // at work (the blank start screen, the entry screen, the closing screen).
+    bool RightClickOpensMenu() const {
+        const int stage = exam_.Stage();
+        return stage == kStageStart || stage == kStageRegistration || stage == kStageFinished;
+    }
     // The designed area in the client area as things stand: its scale and place.
     AreaFit Area() const;
     // The screen the window is on, as the results file keeps it.

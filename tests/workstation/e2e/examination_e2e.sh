@@ -117,8 +117,8 @@ xdotool key F1
 # Enter at once, set 4 has no click, set 5 marks cell 36 and later takes it back.
 declare -a clicks=("1 14 36:2" "2 15 28" "3" "" "36 5 18 31 36")
 for set in 1 2 3 4 5; do
-  # Each answer phase begins with the pointer put on (505, 672).
-  WaitFor 40 PointerAt 505 672 || fail "the answer phase of set $set never began"
+  # Each answer phase begins with the pointer put on (505, 672) of the designed area.
+  WaitFor 40 PointerAt $((originX + 505)) $((originY + 672)) || fail "the answer phase of set $set never began"
   for click in ${clicks[set - 1]}; do
     if [[ $click == *:* ]]; then
       ClickCell "${click%%:*}" "${click#*:}"
@@ -126,7 +126,7 @@ for set in 1 2 3 4 5; do
       ClickCell "$click"
     fi
   done
-  if PointerAt 505 672; then
+  if PointerAt $((originX + 505)) $((originY + 672)); then
     # Park the pointer where nothing is, so the next answer phase shows by its move.
     xdotool mousemove --sync $((originX + 1000)) $((originY + 5))
   fi
