@@ -51,6 +51,8 @@ public:
     // F1: the instruction's time and example clicks into the report, a fresh pool, set 1
     // laid out. Returns its texts.
     SetTexts TestStarted();
+    // How the exposures are timed and the priority they run at; kept with the next step.
+    void SetTiming(const TimingRecord& timing) { saved_.timing = timing; }
     // The set's numbers reached the screen at `onsetMs` (monotonic). What the step before
     // changed (the test started, a set finished) is kept now, while the subject looks.
     void ExposureBegan(std::int64_t onsetMs);

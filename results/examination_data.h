@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "exam/clock.h"
+#include "exam/refresh_schedule.h"
 #include "exam/test_record.h"
 #include "results/program_version.h"
 #include "results/regional_formats.h"
@@ -24,8 +25,15 @@ struct ClickEvent {
 };
 
 struct Exposure {
+    Exposure() = default;
+    Exposure(std::int64_t onset, std::int64_t offset) : onsetMs(onset), offsetMs(offset) {}
+
     std::int64_t onsetMs = 0;  // monotonic ms, stimulus frame handed to the window system
     std::int64_t offsetMs = 0; // monotonic ms, answer panel frame handed to the window system
+    // Where the display reports its refreshes: the refresh each frame appeared at, and the period.
+    std::optional<RefreshStamp> onsetRefresh;
+    std::optional<RefreshStamp> offsetRefresh;
+    std::optional<std::int64_t> refreshPeriodNs;
     friend bool operator==(const Exposure&, const Exposure&) = default;
 };
 
@@ -58,6 +66,18 @@ struct ScreenRecord {
     friend bool operator==(const ScreenRecord&, const ScreenRecord&) = default;
 };
 
+// How the exposures were timed and the scheduling priority they ran at.
+struct TimingRecord {
+    std::string frames;         // kFramesOnRefresh or kFramesOnTimer
+    std::string framesNote;     // why the timer, when the display's refreshes were not used
+    std::string priority;       // what was granted, e.g. "realtime", "nice", "none"
+    std::string priorityDetail; // the policy and level granted, or why none was
+    friend bool operator==(const TimingRecord&, const TimingRecord&) = default;
+};
+
+inline constexpr const char* kFramesOnRefresh = "display-refresh";
+inline constexpr const char* kFramesOnTimer = "timer";
+
 struct ExaminationData {
     // The program that recorded it: this build for a new examination, unknown
     // for files written before versions were recorded.
@@ -72,6 +92,7 @@ struct ExaminationData {
     std::optional<std::int64_t> durationMs;
     std::vector<SetRecord> sets;        // finished sets only
     std::optional<ScreenRecord> screen; // absent in files written before it was kept
+    std::optional<TimingRecord> timing; // absent in files written before it was kept
     friend bool operator==(const ExaminationData&, const ExaminationData&) = default;
 };
 

@@ -26,6 +26,17 @@ bool WritableOffset(const std::optional<int>& minutes) {
     return minutes && *minutes >= -14 * 60 && *minutes <= 14 * 60;
 }
 
+OrderedJson RefreshToJson(const RefreshStamp& refresh) {
+    return OrderedJson{{"counter", refresh.counter}, {"us", refresh.time.count()}};
+}
+
+OrderedJson TimingToJson(const TimingRecord& timing) {
+    return OrderedJson{{"frames", timing.frames},
+                       {"frames_note", timing.framesNote},
+                       {"priority", timing.priority},
+                       {"priority_detail", timing.priorityDetail}};
+}
+
 OrderedJson SetToJson(const SetRecord& set) {
     OrderedJson j;
     j["set"] = set.set;
@@ -40,8 +51,17 @@ OrderedJson SetToJson(const SetRecord& set) {
     }
     j["events"] = std::move(events);
     if (set.exposure) {
-        j["exposure"] =
-            OrderedJson{{"onset_ms", set.exposure->onsetMs}, {"offset_ms", set.exposure->offsetMs}};
+        OrderedJson exposure{{"onset_ms", set.exposure->onsetMs}, {"offset_ms", set.exposure->offsetMs}};
+        if (set.exposure->onsetRefresh) {
+            exposure["onset_refresh"] = RefreshToJson(*set.exposure->onsetRefresh);
+        }
+        if (set.exposure->offsetRefresh) {
+            exposure["offset_refresh"] = RefreshToJson(*set.exposure->offsetRefresh);
+        }
+        if (set.exposure->refreshPeriodNs) {
+            exposure["refresh_period_ns"] = *set.exposure->refreshPeriodNs;
+        }
+        j["exposure"] = std::move(exposure);
     }
     if (set.enterEventMs) {
         j["enter_event_ms"] = *set.enterEventMs;
@@ -366,6 +386,51 @@ ScreenRecord Screen(const Json& v) {
     return screen;
 }
 
+std::optional<RefreshStamp> OptionalRefresh(const Json& exposure, const std::string& path, const char* name) {
+    const Json* v = OptionalMember(exposure, name);
+    if (v == nullptr) {
+        return std::nullopt;
+    }
+    const std::string at = path + "." + name;
+    ObjectOf(*v, at);
+    RefreshStamp refresh;
+    refresh.counter =
+        static_cast<std::uint64_t>(IntegerIn(Member(*v, at + ".counter", "counter"), at + ".counter", 0,
+                                             std::numeric_limits<std::int64_t>::max()));
+    refresh.time = std::chrono::microseconds(Integer(Member(*v, at + ".us", "us"), at + ".us"));
+    return refresh;
+}
+
+std::string TimingText(const Json& timing, const char* name) {
+    const std::string path = std::string("timing.") + name;
+    const Json* v = OptionalMember(timing, name);
+    if (v == nullptr) {
+        return {};
+    }
+    if (!v->is_string() || !IsValidUtf8(v->get<std::string>())) {
+        Fail(path, "expected a text");
+    }
+    const std::string text = v->get<std::string>();
+    if (HasControlCharacter(text)) {
+        Fail(path, "control character in the text");
+    }
+    return text;
+}
+
+std::optional<TimingRecord> OptionalTiming(const Json& root) {
+    const Json* v = OptionalMember(root, "timing");
+    if (v == nullptr) {
+        return std::nullopt;
+    }
+    ObjectOf(*v, "timing");
+    TimingRecord timing;
+    timing.frames = TimingText(*v, "frames");
+    timing.framesNote = TimingText(*v, "frames_note");
+    timing.priority = TimingText(*v, "priority");
+    timing.priorityDetail = TimingText(*v, "priority_detail");
+    return timing;
+}
+
 SetRecord Set(const Json& v, std::size_t i) {
     const std::string path = Index("sets", i);
     ObjectOf(v, path);
@@ -387,6 +452,15 @@ SetRecord Set(const Json& v, std::size_t i) {
         Exposure exposure;
         exposure.onsetMs = Integer(Member(*e, at + ".onset_ms", "onset_ms"), at + ".onset_ms");
         exposure.offsetMs = Integer(Member(*e, at + ".offset_ms", "offset_ms"), at + ".offset_ms");
+        exposure.onsetRefresh = OptionalRefresh(*e, at, "onset_refresh");
+        exposure.offsetRefresh = OptionalRefresh(*e, at, "offset_refresh");
+        if (exposure.onsetRefresh && exposure.offsetRefresh &&
+            exposure.offsetRefresh->counter < exposure.onsetRefresh->counter) {
+            Fail(at + ".offset_refresh.counter", "before the onset's refresh");
+        }
+        if (const Json* period = OptionalMember(*e, "refresh_period_ns")) {
+            exposure.refreshPeriodNs = IntegerIn(*period, at + ".refresh_period_ns", 1, 1'000'000'000);
+        }
         set.exposure = exposure;
     }
     if (const Json* e = OptionalMember(v, "enter_event_ms")) {
@@ -443,6 +517,7 @@ ExaminationData Examination(const Json& root) {
     if (const Json* screen = OptionalMember(root, "screen")) {
         data.screen = Screen(*screen);
     }
+    data.timing = OptionalTiming(root);
 
     // The parts must tell one story: the test starts, then sets are done, then it ends.
     if (data.instructionMs.has_value() != data.exampleClicks.has_value()) {
@@ -595,6 +670,9 @@ std::string WriteResultsJson(const ExaminationData& data) {
     j["sets"] = std::move(sets);
     if (data.screen) {
         j["screen"] = ScreenToJson(*data.screen);
+    }
+    if (data.timing) {
+        j["timing"] = TimingToJson(*data.timing);
     }
     // Replacing ill-formed bytes keeps the examination writable whatever was typed in.
     return j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";

@@ -408,6 +408,7 @@ void TForm1::CloseExamination(bool mayAsk) {
     closed_ = true;
     Timer->Stop();
     workstation_.ShowTaskbar();
+    workstation_.RestoreSchedulingPriority();
     exam_.Closing();
     const std::optional<std::string> unsaved = recorder_.LastError();
     if (AboutBox) {
@@ -511,6 +512,10 @@ void TForm1::bbTestClick() {
     StartExposure(onsetUs);
     workstation_.SetCursorShown(false);
     setWindowTitle(QStringLiteral("1"));
+    // Steady frames under load: raised from here to the closing screen.
+    const PriorityGrant priority = workstation_.RaiseSchedulingPriority();
+    exam_.SetTiming(
+        TimingRecord{kFramesOnTimer, workstation_.NoPresenterReason(), priority.kind, priority.detail});
     exam_.ExposureBegan(onsetMs);
 }
 
@@ -564,6 +569,7 @@ void TForm1::bbEnterClick() {
     exam_.TestEnded();
     workstation_.PlayResourceSound("ID_Finish");
     ShowClosingMessage();
+    workstation_.RestoreSchedulingPriority();
     exam_.TestFinished();
     ShowSaveError();
 }

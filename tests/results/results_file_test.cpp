@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <nlohmann/json.hpp>
 
@@ -91,6 +92,46 @@ TEST(ResultsFile, RoundTripKeepsEverything) {
     EXPECT_EQ(Read(written), data);
     // The writing is stable: the same data gives the same bytes.
     EXPECT_EQ(WriteResultsJson(Read(written)), written);
+}
+
+// The display's refreshes of each exposure and how the examination was timed.
+ExaminationData WithTiming() {
+    ExaminationData data = ExampleData();
+    for (SetRecord& set : data.sets) {
+        const auto onset = static_cast<std::uint64_t>(60'000 + 1000 * set.set);
+        set.exposure->onsetRefresh = RefreshStamp{onset, std::chrono::microseconds(999'999'400)};
+        set.exposure->offsetRefresh =
+            RefreshStamp{onset + 900, std::chrono::microseconds(999'999'400 + 14'999'400)};
+        set.exposure->refreshPeriodNs = 16'666'000;
+    }
+    data.timing = TimingRecord{kFramesOnRefresh, "", "realtime", "SCHED_FIFO 1"};
+    return data;
+}
+
+TEST(ResultsFile, RefreshesAndTimingAreWrittenAndReadBack) {
+    ExaminationData data = WithTiming();
+    data.sets[2].exposure->offsetRefresh.reset();
+    const std::string written = WriteResultsJson(data);
+    EXPECT_EQ(Read(written), data);
+    const Json j = Json::parse(written);
+    EXPECT_EQ(j["sets"][0]["exposure"]["onset_refresh"]["counter"], 61'000);
+    EXPECT_EQ(j["sets"][0]["exposure"]["offset_refresh"]["us"], 1'014'998'800);
+    EXPECT_EQ(j["sets"][0]["exposure"]["refresh_period_ns"], 16'666'000);
+    EXPECT_FALSE(j["sets"][2]["exposure"].contains("offset_refresh"));
+    EXPECT_EQ(j["timing"]["frames"], "display-refresh");
+    EXPECT_EQ(j["timing"]["priority_detail"], "SCHED_FIFO 1");
+}
+
+// Files written before the refreshes and the timing were kept read as they did, and
+// the new fields change nothing the report says.
+TEST(ResultsFile, FilesWithoutTheTimingFieldsReadAndReportAsBefore) {
+    const ExaminationData old = ExampleData();
+    EXPECT_FALSE(old.timing.has_value());
+    EXPECT_FALSE(old.sets[0].exposure->onsetRefresh.has_value());
+    EXPECT_FALSE(old.sets[0].exposure->refreshPeriodNs.has_value());
+    const ExaminationData timed = Read(WriteResultsJson(WithTiming()));
+    const RegionalFormats formats = RegionalFormats::Russian();
+    EXPECT_EQ(RenderReport(timed, formats), RenderReport(old, formats));
 }
 
 TEST(ResultsFile, WrittenFormKeepsTheAgreedNamesAndNulls) {
@@ -265,7 +306,27 @@ INSTANTIATE_TEST_SUITE_P(
         Broken{"exposure_text", [](Json& j) { Set(j, 0)["exposure"] = "15 s"; }, "sets[0].exposure"},
         Broken{"exposure_offset_missing", [](Json& j) { Set(j, 0)["exposure"].erase("offset_ms"); },
                "sets[0].exposure.offset_ms"},
-        Broken{"enter_event_text", [](Json& j) { Set(j, 0)["enter_event_ms"] = "late"; }, "sets[0].enter_event_ms"}),
+        Broken{"enter_event_text", [](Json& j) { Set(j, 0)["enter_event_ms"] = "late"; }, "sets[0].enter_event_ms"},
+        Broken{"refresh_text", [](Json& j) { Set(j, 0)["exposure"]["onset_refresh"] = "60"; },
+               "sets[0].exposure.onset_refresh"},
+        Broken{"refresh_counter_negative",
+               [](Json& j) { Set(j, 0)["exposure"]["onset_refresh"] = {{"counter", -1}, {"us", 5}}; },
+               "sets[0].exposure.onset_refresh.counter"},
+        Broken{"refresh_time_missing",
+               [](Json& j) { Set(j, 0)["exposure"]["offset_refresh"] = {{"counter", 1}}; },
+               "sets[0].exposure.offset_refresh.us"},
+        Broken{"offset_refresh_before_onset",
+               [](Json& j) {
+                   Set(j, 0)["exposure"]["onset_refresh"] = {{"counter", 900}, {"us", 5}};
+                   Set(j, 0)["exposure"]["offset_refresh"] = {{"counter", 899}, {"us", 6}};
+               },
+               "sets[0].exposure.offset_refresh.counter"},
+        Broken{"refresh_period_zero", [](Json& j) { Set(j, 0)["exposure"]["refresh_period_ns"] = 0; },
+               "sets[0].exposure.refresh_period_ns"},
+        Broken{"timing_not_object", [](Json& j) { j["timing"] = "fifo"; }, "timing"},
+        Broken{"timing_priority_number", [](Json& j) { j["timing"] = {{"priority", 1}}; }, "timing.priority"},
+        Broken{"timing_note_control", [](Json& j) { j["timing"] = {{"frames_note", "a\x01"}}; },
+               "timing.frames_note"}),
     [](const auto& tested) { return std::string(tested.param.name); });
 
 struct BadText {

@@ -145,5 +145,27 @@ TEST(ExposureInterval, AShorterOneRunsEveryExposureOnTheRealTimer) {
     EXPECT_EQ(form.Exam().Saved().sets.size(), static_cast<std::size_t>(kSets));
 }
 
+// The test runs raised from F1 to the closing screen, and the results say what was granted.
+TEST(ExposurePriority, RaisedAtTheStartRecordedAndRestoredAtTheClosingScreen) {
+    FormHarness h;
+    TForm1& form = h.Form();
+    h.workstation.grant = PriorityGrant{"realtime", "SCHED_FIFO 1"};
+    h.Register(QStringLiteral("12"), QString::fromUtf8("Иванов И.И."));
+    EXPECT_EQ(h.workstation.priorityRaised, 0);
+    h.Key(Qt::Key_F1);
+    EXPECT_EQ(h.workstation.priorityRaised, 1);
+    ASSERT_TRUE(form.Exam.timing.has_value());
+    EXPECT_EQ(form.Exam.timing->priority, "realtime");
+    EXPECT_EQ(form.Exam.timing->priorityDetail, "SCHED_FIFO 1");
+    for (int n = 1; n <= kSets; ++n) {
+        h.EndExposure();
+        EXPECT_EQ(h.workstation.priorityRestored, 0) << "set " << n;
+        h.Key(Qt::Key_Return);
+    }
+    EXPECT_EQ(form.ExamStage(), kStageFinished);
+    EXPECT_EQ(h.workstation.priorityRestored, 1);
+    EXPECT_EQ(h.recorder.calls.back().data.timing, form.Exam.timing);
+}
+
 } // namespace
 } // namespace telvor::testing

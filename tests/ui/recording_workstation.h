@@ -37,6 +37,12 @@ public:
     void SetRightClickOpensMenu(std::function<bool()> mayOpen) override {
         rightClickOpens = std::move(mayOpen);
     }
+    // Counted apart from the calls, whose order the flow's tests check.
+    PriorityGrant RaiseSchedulingPriority() override {
+        ++priorityRaised;
+        return grant;
+    }
+    void RestoreSchedulingPriority() override { ++priorityRestored; }
 
     // Each call as it is made, before it returns: a test may let time pass in it.
     void Note(const std::string& call) {
@@ -59,6 +65,9 @@ public:
     std::function<bool()> rightClickOpens;
     std::vector<std::string> calls;
     std::function<void(const std::string&)> onCall;
+    PriorityGrant grant{"nice", "nice -10"};
+    int priorityRaised = 0;
+    int priorityRestored = 0;
 
 private:
     std::size_t taken_ = 0;

@@ -35,6 +35,7 @@ void RestoreWorkstation() {
     try {
         workstation->SetCursorShown(true);
         workstation->ShowTaskbar();
+        workstation->RestoreSchedulingPriority();
     } catch (...) {
         // Nothing more can be done on the way out.
     }

@@ -4,6 +4,7 @@
 // the window menu, which the window gets of its own.
 
 #include "ui/workstation/own_window_menu.h"
+#include "ui/workstation/scheduling_priority.h"
 #include "ui/workstation/workstation.h"
 
 #include <memory>
@@ -35,10 +36,13 @@ public:
     }
     void InstallWindowMenu(std::function<void()> onAbout) override;
     void SetRightClickOpensMenu(std::function<bool()> mayOpen) override;
+    PriorityGrant RaiseSchedulingPriority() override { return priority_.Raise(); }
+    void RestoreSchedulingPriority() override { priority_.Restore(); }
 
 private:
     std::unique_ptr<ResourceSounds> sounds_;
     OwnWindowMenuSlot menu_;
+    SchedulingPriority priority_{PlatformPriorityMeans()};
 };
 
 } // namespace telvor

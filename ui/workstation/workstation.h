@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "ui/workstation/scheduling_priority.h"
+
 namespace telvor {
 
 struct MainWindowRef {
@@ -35,6 +37,16 @@ public:
     // Whether a right click on the window may open the window menu now, where the backend
     // opens it on a right click. Until this is set: always.
     virtual void SetRightClickOpensMenu(std::function<bool()> mayOpen) { (void)mayOpen; }
+
+    // A higher scheduling priority from the start of the test to its closing screen, and
+    // what was granted; the exit guard restores it too.
+    virtual PriorityGrant RaiseSchedulingPriority() { return PriorityGrant{"none", "not offered here"}; }
+    virtual void RestoreSchedulingPriority() {}
+
+    // Frames on the display's own clock, where the window system offers it; nullptr
+    // otherwise, and then NoPresenterReason() says why.
+    virtual class FramePresenter* Presenter() { return nullptr; }
+    virtual std::string NoPresenterReason() const { return "frames are timed by the program here"; }
 };
 
 } // namespace telvor

@@ -20,6 +20,7 @@ void RestoreWorkstation() {
     if (Workstation* workstation = gWorkstation.load()) {
         workstation->ShowTaskbar();
         workstation->SetCursorShown(true);
+        workstation->RestoreSchedulingPriority();
     }
     gRestoring.store(false);
 }

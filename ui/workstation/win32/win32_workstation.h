@@ -2,6 +2,7 @@
 // The workstation on Windows, with the system calls the method names. Free of Qt and of
 // <windows.h> in its interface, so that the window layer can include it.
 
+#include "ui/workstation/scheduling_priority.h"
 #include "ui/workstation/workstation.h"
 
 #include <cstdint>
@@ -45,6 +46,8 @@ public:
     // Appends the separator and the item to the system's window menu, and hears the item's
     // WM_SYSCOMMAND for the main window.
     void InstallWindowMenu(std::function<void()> onAbout) override;
+    PriorityGrant RaiseSchedulingPriority() override { return priority_.Raise(); }
+    void RestoreSchedulingPriority() override { priority_.Restore(); }
 
 private:
     void OnSysCommand(std::uintptr_t window, std::uintptr_t command);
@@ -53,6 +56,7 @@ private:
     std::unique_ptr<SysCommandSource> commands_;
     std::uintptr_t window_ = 0;
     std::function<void()> onAbout_;
+    SchedulingPriority priority_{PlatformPriorityMeans()};
 };
 
 } // namespace telvor

@@ -6,6 +6,7 @@
 
 #include "ui/workstation/own_window_menu.h"
 #include "ui/workstation/resource_sounds.h"
+#include "ui/workstation/scheduling_priority.h"
 #include "ui/workstation/workstation.h"
 #include "ui/workstation/x11/x11_session.h"
 
@@ -32,6 +33,8 @@ public:
     // Window managers' window menus take no items: the main window gets one of its own.
     void InstallWindowMenu(std::function<void()> onAbout) override;
     void SetRightClickOpensMenu(std::function<bool()> mayOpen) override;
+    PriorityGrant RaiseSchedulingPriority() override { return priority_.Raise(); }
+    void RestoreSchedulingPriority() override { priority_.Restore(); }
 
 private:
     class FullScreenKeeper;
@@ -41,6 +44,7 @@ private:
     std::unique_ptr<FullScreenKeeper> keeper_;
     OwnWindowMenuSlot menu_;
     std::set<std::string> warnedLayouts_;
+    SchedulingPriority priority_{PlatformPriorityMeans()};
 };
 
 } // namespace telvor

@@ -1,0 +1,39 @@
+#pragma once
+// Frames put on screen on the display's own clock: at a given refresh, with the
+// refresh each one appeared at read back. Where the window system offers this (X11
+// with the Present extension), the exposures are counted in refreshes. Free of Qt.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "exam/problem.h"
+#include "exam/refresh_schedule.h"
+
+namespace telvor {
+
+// A whole window's frame: 32-bit pixels 0x00RRGGBB, rows `stride` bytes apart.
+struct FramePixels {
+    const unsigned char* data = nullptr;
+    int width = 0;
+    int height = 0;
+    std::ptrdiff_t stride = 0;
+};
+
+class FramePresenter {
+public:
+    virtual ~FramePresenter() = default;
+    // Shows the frame at the next refresh and waits until it is on screen.
+    virtual Result<RefreshStamp> PresentNow(const FramePixels& frame, std::chrono::milliseconds timeout) = 0;
+    // Hands the frame over to appear at refresh `counter` and returns at once.
+    virtual Status Queue(const FramePixels& frame, std::uint64_t counter) = 0;
+    // Waits until the queued frame is on screen.
+    virtual Result<RefreshStamp> WaitQueued(std::chrono::milliseconds timeout) = 0;
+    // The refresh period as the display's reports show it so far, and over how many
+    // refreshes it was measured.
+    virtual std::optional<std::chrono::nanoseconds> RefreshPeriod() = 0;
+    virtual std::uint64_t PeriodSpan() = 0;
+};
+
+} // namespace telvor
