@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
@@ -30,6 +31,7 @@
 #include "ui/About.h"
 #include "ui/designed_layout.h"
 #include "ui/exposure_timer.h"
+#include "ui/frame_cover.h"
 #include "ui/glyph_button.h"
 #include "ui/look.h"
 #include "ui/screen_panel.h"
@@ -196,6 +198,8 @@ TForm1::TForm1(const TForm1Deps& deps, QWidget* parent)
     Timer->setObjectName(QStringLiteral("Timer"));
     Timer->SetInterval(kExposureMs);
     connect(Timer, &ExposureTimer::Tick, this, &TForm1::TimerTimer);
+    connect(Timer, &ExposureTimer::Prepare, this, &TForm1::PrepareAnswerFrame);
+    frameCover_ = new FrameCover(this);
 
     // The window sees every key before the focused control (key preview).
     qApp->installEventFilter(this);
@@ -521,6 +525,14 @@ void TForm1::bbTestClick() {
 
 void TForm1::TimerTimer() {
     const std::int64_t tickUs = clock_.MonotonicUs();
+    // The frame made ready before the deadline is all that goes out now; the steps
+    // below leave the screen as that frame shows it.
+    if (!answerFramePrepared_) {
+        PrepareAnswerFrame();
+    }
+    ShowAnswerFrame();
+    exam_.AnswerFrameShown(ClockMs(clock_));
+    frameCost_.AddAnswerFrame(std::chrono::microseconds(clock_.MonotonicUs() - tickUs));
     Timer->Stop();
     bbEnter->setEnabled(true);
     ClearMarks();
@@ -532,15 +544,13 @@ void TForm1::TimerTimer() {
     exam_.AnswerPhaseBegan();
     OnKeyDown = &TForm1::FormKeyDown;
     paTest->setFocus();
-    gbESum->setTitle(Text("Панель ответов [") + QString::number(exam_.Record().CurrentSet) +
-                     QLatin1Char(']'));
+    gbESum->setTitle(AnswerPanelCaption());
     workstation_.SetCursorShown(true);
     // The method's point of the answer panel, wherever the designed area stands.
     const DevicePoint onPanel = DesignedPointOnScreen(Placement(), 505, 672);
     workstation_.MoveMouseTo(static_cast<std::uint16_t>(std::clamp(onPanel.x, 0, 65535)),
                              static_cast<std::uint16_t>(std::clamp(onPanel.y, 0, 65535)));
-    exam_.AnswerFrameShown(PresentFrame());
-    frameCost_.AddAnswerFrame(std::chrono::microseconds(clock_.MonotonicUs() - tickUs));
+    RetireAnswerFrame();
 }
 
 void TForm1::bbEnterClick() {
@@ -688,7 +698,83 @@ void TForm1::ShowSaveError() {
     lbSaveError->setVisible(error.has_value() && !error->empty());
 }
 
+QString TForm1::AnswerPanelCaption() const {
+    return Text("Панель ответов [") + QString::number(exam_.Record().CurrentSet) + QLatin1Char(']');
+}
+
+void TForm1::PrepareAnswerFrame() {
+    answerFrame_ = RenderAnswerFrame();
+    answerFramePrepared_ = true;
+}
+
+QImage TForm1::RenderAnswerFrame() {
+    // What the answer phase changes inside the hidden answer panel is set for the drawing
+    // and set back: hidden, it shows nothing now, and the tick's steps set it for good.
+    const bool enterEnabled = bbEnter->isEnabled();
+    const QString caption = gbESum->title();
+    std::array<ColorValue, kPanelCells + 1> colours{};
+    for (int p = 1; p <= kPanelCells; ++p) {
+        colours[static_cast<std::size_t>(p)] = AnswerCells[p]->FontColor();
+    }
+    const QString selection = edAnswer->text();
+    bbEnter->setEnabled(true);
+    ClearMarks();
+    edAnswer->clear();
+    gbESum->setTitle(AnswerPanelCaption());
+
+    const qreal ratio = devicePixelRatioF();
+    QImage frame((QSizeF(size()) * ratio).toSize(), QImage::Format_RGB32);
+    frame.setDevicePixelRatio(ratio);
+    frame.fill(palette().color(QPalette::Window));
+    {
+        QPainter painter(&frame);
+        const QPoint at = paTest->pos();
+        paTest->render(&painter, at, QRegion(), QWidget::DrawWindowBackground);
+        // The test screen's controls from the bottom up, as the answer phase shows them.
+        for (QObject* child : paTest->children()) {
+            auto* control = qobject_cast<QWidget*>(child);
+            if (control == nullptr || control->isWindow()) {
+                continue;
+            }
+            const bool answerPhase = control == PaExample || control == edAnswer || control == sbInfo;
+            const bool shown = control != paTask && (answerPhase || !control->isHidden());
+            if (shown) {
+                control->render(&painter, at + control->pos(), QRegion(),
+                                QWidget::DrawWindowBackground | QWidget::DrawChildren);
+            }
+        }
+    }
+
+    bbEnter->setEnabled(enterEnabled);
+    for (int p = 1; p <= kPanelCells; ++p) {
+        AnswerCells[p]->SetFontColor(colours[static_cast<std::size_t>(p)]);
+    }
+    edAnswer->setText(selection);
+    gbESum->setTitle(caption);
+    return frame;
+}
+
+void TForm1::ShowAnswerFrame() {
+    frameCover_->SetFrame(answerFrame_);
+    frameCover_->setGeometry(rect());
+    frameCover_->raise();
+    frameCover_->show();
+    if (isVisible()) {
+        frameCover_->repaint();
+    }
+}
+
+void TForm1::RetireAnswerFrame() {
+    answerFramePrepared_ = false;
+    frameCover_->hide();
+    // The controls draw the same pixels the frame showed.
+    if (isVisible()) {
+        repaint();
+    }
+}
+
 void TForm1::StartExposure(std::int64_t onsetUs) {
+    answerFramePrepared_ = false;
     // The interval counts from the onset, and the tick comes early by what the answer frame costs.
     Timer->SetLead(frameCost_.Lead() + std::chrono::microseconds(clock_.MonotonicUs() - onsetUs));
     Timer->Start();

@@ -2,6 +2,7 @@
 // The main window: the entry, instruction and test screens, and the handlers
 // that take one examination through its stages.
 
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -32,6 +33,7 @@ class QTextEdit;
 namespace telvor {
 
 class ExposureTimer;
+class FrameCover;
 class GlyphButton;
 class ScreenPanel;
 class StaticText;
@@ -95,6 +97,9 @@ public:
     void MoveToTestLayout();
     void ShowClosingMessage();
 
+    // The answer phase's first frame as it went out, made ready before its exposure ended.
+    const QImage& AnswerFrame() const { return answerFrame_; }
+
     int ExamStage() const { return exam_.Stage(); }
     // The window menu is the operator's: a right click opens it only where no subject is
     // at work (the blank start screen, the entry screen, the closing screen).
@@ -140,6 +145,13 @@ private:
     void PlaceCursorOnInstruction();
     // Forces the frame with the changed screen out to the window system, then reads the clock.
     std::int64_t PresentFrame();
+    // The answer phase's first frame, drawn off screen from the exposure's own screen.
+    void PrepareAnswerFrame();
+    QImage RenderAnswerFrame();
+    QString AnswerPanelCaption() const;
+    // Puts the prepared frame out, and afterwards hands the screen back to the controls.
+    void ShowAnswerFrame();
+    void RetireAnswerFrame();
 
     // Controls, by their names in the method (and their object names).
     ScreenPanel* PaPassword = nullptr;
@@ -183,6 +195,9 @@ private:
     Examination exam_;
 
     std::optional<std::string> wait_; // the entry screen's last reason to wait
+    FrameCover* frameCover_ = nullptr;
+    QImage answerFrame_;
+    bool answerFramePrepared_ = false;
     bool closed_ = false;
     bool dialogsEnabled_ = true;
     int exposureIntervalMs_ = kExposureMs;

@@ -26,14 +26,34 @@ void ExposureTimer::Start() {
         std::chrono::milliseconds(intervalMs_) - lead_, std::chrono::nanoseconds::zero());
     deadline_ = QDeadlineTimer(due, Qt::PreciseTimer);
     active_ = true;
-    const ExposureStep first = NextStep();
-    // The tick always comes from the event loop, never inside Start() itself.
-    timer_->start(first.kind == ExposureStep::Kind::Wait ? static_cast<int>(first.wait.count()) : 0);
+    preparePending_ = true;
+    prepareAt_ = std::chrono::nanoseconds(deadline_.deadlineNSecs()) - prepareLead_;
+    // Prepare and the tick always come from the event loop, never inside Start() itself.
+    timer_->start(static_cast<int>(NextWait().count()));
 }
 
 void ExposureTimer::Stop() {
     active_ = false;
+    preparePending_ = false;
     timer_->stop();
+}
+
+void ExposureTimer::PrepareNow() {
+    if (active_ && preparePending_) {
+        preparePending_ = false;
+        emit Prepare();
+    }
+}
+
+std::chrono::milliseconds ExposureTimer::NextWait() const {
+    const ExposureStep step = NextStep();
+    std::chrono::milliseconds wait =
+        step.kind == ExposureStep::Kind::Wait ? step.wait : std::chrono::milliseconds(0);
+    if (preparePending_) {
+        const auto untilPrepare = std::chrono::ceil<std::chrono::milliseconds>(prepareAt_ - SteadyNow());
+        wait = std::clamp(untilPrepare, std::chrono::milliseconds(0), wait);
+    }
+    return wait;
 }
 
 ExposureStep ExposureTimer::NextStep() const {
@@ -41,9 +61,18 @@ ExposureStep ExposureTimer::NextStep() const {
 }
 
 void ExposureTimer::Wake() {
-    if (active_) {
-        Follow(NextStep());
+    if (active_ && preparePending_ && SteadyNow() >= prepareAt_) {
+        PrepareNow();
     }
+    if (!active_) {
+        return;
+    }
+    const ExposureStep step = NextStep();
+    if (preparePending_ && step.kind == ExposureStep::Kind::Wait) {
+        timer_->start(static_cast<int>(NextWait().count()));
+        return;
+    }
+    Follow(step);
 }
 
 void ExposureTimer::Follow(const ExposureStep& step) {
@@ -58,6 +87,8 @@ void ExposureTimer::Follow(const ExposureStep& step) {
     case ExposureStep::Kind::Tick:
         break;
     }
+    // A stall may have held Prepare back: it still comes first.
+    PrepareNow();
     active_ = false;
     emit Tick();
 }

@@ -2,7 +2,8 @@
 // The exposure timer: one tick per start, never before its deadline and normally
 // within a millisecond after it; Stop() cancels a pending tick. The deadline is
 // the interval less a lead, so that what the tick sets off is on screen when the
-// interval ends.
+// interval ends. Some tens of milliseconds before the tick comes Prepare, once, for
+// the work that can be done ahead: always before the tick, however short the interval.
 
 #include <QDeadlineTimer>
 #include <QObject>
@@ -35,7 +36,11 @@ public:
     // Steady-clock time of the last start's deadline: the start, plus the interval, less the lead.
     std::chrono::nanoseconds Deadline() const { return std::chrono::nanoseconds(deadline_.deadlineNSecs()); }
 
+    // How long before the deadline Prepare comes.
+    void SetPrepareLead(std::chrono::milliseconds lead) { prepareLead_ = lead; }
+
 signals:
+    void Prepare();
     void Tick();
 
 private:
@@ -43,8 +48,15 @@ private:
     void Follow(const ExposureStep& step);
     ExposureStep NextStep() const;
 
+    void PrepareNow();
+    // Until the next wake-up: the plan's wait, or less when Prepare is due first.
+    std::chrono::milliseconds NextWait() const;
+
     QTimer* timer_;
+    std::chrono::nanoseconds prepareAt_{0};
     QDeadlineTimer deadline_;
+    std::chrono::milliseconds prepareLead_{50};
+    bool preparePending_ = false;
     int intervalMs_ = 0;
     std::chrono::microseconds lead_{0};
     bool active_ = false;

@@ -6,6 +6,8 @@
 #include <QTimer>
 
 #include <chrono>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -162,6 +164,51 @@ TEST(ExposureTimer, ALeadOfTheWholeIntervalStillTicksOnceFromTheEventLoop) {
     // Nothing more comes by the time a later timer has ticked.
     ASSERT_TRUE(witnessTicks.wait(5000));
     EXPECT_EQ(ticks.count(), 1);
+}
+
+} // namespace
+} // namespace telvor
+
+namespace telvor {
+namespace {
+
+// Prepare comes once per start, never later than the tick, and not before the deadline
+// less its lead; an interval shorter than the lead still has it first.
+TEST(ExposureTimer, PrepareComesOnceBeforeTheTick) {
+    struct Case {
+        int intervalMs;
+        std::chrono::milliseconds prepareLead;
+    };
+    for (const Case c : {Case{120, 50ms}, Case{20, 50ms}, Case{0, 50ms}}) {
+        SCOPED_TRACE(c.intervalMs);
+        ExposureTimer timer;
+        timer.SetInterval(c.intervalMs);
+        timer.SetPrepareLead(c.prepareLead);
+        std::vector<std::pair<const char*, std::chrono::nanoseconds>> order;
+        QObject::connect(&timer, &ExposureTimer::Prepare,
+                         [&] { order.emplace_back("prepare", SteadyNow()); });
+        QObject::connect(&timer, &ExposureTimer::Tick, [&] { order.emplace_back("tick", SteadyNow()); });
+        QSignalSpy ticks(&timer, &ExposureTimer::Tick);
+        const std::chrono::nanoseconds started = SteadyNow();
+        timer.Start();
+        EXPECT_TRUE(order.empty()) << "nothing comes inside Start()";
+        ASSERT_TRUE(ticks.wait(5000));
+        ASSERT_EQ(order.size(), 2u);
+        EXPECT_STREQ(order[0].first, "prepare");
+        EXPECT_STREQ(order[1].first, "tick");
+        EXPECT_GE(order[0].second - started, std::chrono::milliseconds(c.intervalMs) - c.prepareLead);
+    }
+}
+
+TEST(ExposureTimer, StopCancelsThePendingPrepare) {
+    ExposureTimer timer;
+    timer.SetInterval(100);
+    timer.SetPrepareLead(50ms);
+    QSignalSpy prepares(&timer, &ExposureTimer::Prepare);
+    timer.Start();
+    timer.Stop();
+    EXPECT_FALSE(prepares.wait(200));
+    EXPECT_EQ(prepares.count(), 0);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QEvent>
+#include <QImage>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -99,13 +100,9 @@ TEST_F(ExposureLead, LaterTicksComeEarlyByTheLastAnswerFramesCost) {
         {3, 3ms + 1ms},  // cheaper than ever
         {50, 4ms + 1ms}, // a stall
     };
-    std::int64_t answerFrameMs = 0;
     h.workstation.onCall = [&](const std::string& call) {
-        // The last step before the answer frame is painted, and the step between the
-        // stimulus frame and the start of the timer.
-        if (call.starts_with("MoveMouseTo(") && call != "MoveMouseTo(0,0)") {
-            h.clock.Advance(answerFrameMs);
-        } else if (call == "SetCursorShown(false)") {
+        // The step between the stimulus frame and the start of the timer.
+        if (call == "SetCursorShown(false)") {
             h.clock.Advance(kOnsetToStartMs);
         }
     };
@@ -115,8 +112,11 @@ TEST_F(ExposureLead, LaterTicksComeEarlyByTheLastAnswerFramesCost) {
                         std::chrono::milliseconds(kStimulusFrameMs) + kFrameCostSpread);
     for (std::size_t i = 0; i < sets.size(); ++i) {
         SCOPED_TRACE(i + 1);
-        answerFrameMs = sets[i].answerFrameMs;
+        // What the tick costs before its frame is out: here the frame is drawn at the tick.
+        PaintCost answerFrame(h.clock, sets[i].answerFrameMs);
+        answerFrame.Arm();
         h.EndExposure();
+        EXPECT_FALSE(answerFrame.armed) << "the tick painted no frame";
         ExpectDeadlineAfter([&] { h.Key(Qt::Key_Return); }, sets[i].nextLead);
         const SetRecord& done = h.Form().Exam().Saved().sets.back();
         ASSERT_TRUE(done.exposure.has_value());
@@ -143,6 +143,69 @@ TEST(ExposureInterval, AShorterOneRunsEveryExposureOnTheRealTimer) {
     }
     EXPECT_EQ(form.ExamStage(), kStageFinished);
     EXPECT_EQ(form.Exam().Saved().sets.size(), static_cast<std::size_t>(kSets));
+}
+
+QImage Screen(TForm1& form) {
+    return form.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Marks a few answer cells, as a subject would, so that the next set starts from red cells.
+void MarkSome(FormHarness& h, int set) {
+    for (int p : {set, set + 7, 36 - set}) {
+        h.ClickCell(p);
+    }
+}
+
+// The frame made ready during the exposure is the screen the tick's steps leave, pixel
+// for pixel, in every set; and making it ready changes nothing on the screen shown.
+TEST(AnswerFrame, IsTheScreenAfterTheTickInEverySet) {
+    FormHarness h;
+    TForm1& form = h.Form();
+    h.Register(QStringLiteral("12"), QString::fromUtf8("Иванов И.И."));
+    h.Key(Qt::Key_F1);
+    for (int n = 1; n <= kSets; ++n) {
+        SCOPED_TRACE(n);
+        const QImage stimulus = Screen(form);
+        emit form.Timer->Prepare();
+        EXPECT_EQ(Screen(form), stimulus) << "preparing showed something";
+        EXPECT_FALSE(form.bbEnter->isEnabled());
+        const QImage prepared = form.AnswerFrame().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(prepared.size(), stimulus.size());
+        EXPECT_NE(prepared, stimulus);
+        h.EndExposure();
+        EXPECT_TRUE(form.bbEnter->isEnabled());
+        EXPECT_EQ(form.gbESum->title(), QStringLiteral("Панель ответов [%1]").arg(n));
+        const QImage after = Screen(form);
+        EXPECT_EQ(after, prepared) << "the steps changed the screen the frame showed";
+        EXPECT_EQ(form.AnswerFrame().convertToFormat(QImage::Format_RGB32), prepared);
+        MarkSome(h, n);
+        h.Key(Qt::Key_Return);
+    }
+}
+
+// With the real timer the frame is prepared ahead of the tick, and the one that goes out
+// is still the screen after it.
+TEST(AnswerFrame, ComesAheadOfTheRealTick) {
+    FormHarness h;
+    TForm1& form = h.Form();
+    form.SetExposureInterval(150);
+    h.Register(QStringLiteral("12"), QString::fromUtf8("Иванов И.И."));
+    int prepared = 0;
+    int ticked = 0;
+    QObject::connect(form.Timer, &ExposureTimer::Prepare, &form, [&] {
+        EXPECT_EQ(prepared, ticked);
+        ++prepared;
+    });
+    QObject::connect(form.Timer, &ExposureTimer::Tick, &form, [&] { ++ticked; });
+    h.Key(Qt::Key_F1);
+    for (int n = 1; n <= 2; ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_TRUE(WaitUntil([&] { return form.bbEnter->isEnabled(); }));
+        EXPECT_EQ(prepared, n);
+        EXPECT_EQ(Screen(form), form.AnswerFrame().convertToFormat(QImage::Format_RGB32));
+        MarkSome(h, n);
+        h.Key(Qt::Key_Return);
+    }
 }
 
 // The test runs raised from F1 to the closing screen, and the results say what was granted.
