@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QEvent>
+#include <QGroupBox>
 #include <QImage>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -166,15 +168,15 @@ TEST(AnswerFrame, IsTheScreenAfterTheTickInEverySet) {
     for (int n = 1; n <= kSets; ++n) {
         SCOPED_TRACE(n);
         const QImage stimulus = Screen(form);
-        emit form.Timer->Prepare();
+        emit Named<ExposureTimer>(form, "Timer")->Prepare();
         EXPECT_EQ(Screen(form), stimulus) << "preparing showed something";
-        EXPECT_FALSE(form.bbEnter->isEnabled());
+        EXPECT_FALSE(Named<QPushButton>(form, "bbEnter")->isEnabled());
         const QImage prepared = form.AnswerFrame().convertToFormat(QImage::Format_RGB32);
         ASSERT_EQ(prepared.size(), stimulus.size());
         EXPECT_NE(prepared, stimulus);
         h.EndExposure();
-        EXPECT_TRUE(form.bbEnter->isEnabled());
-        EXPECT_EQ(form.gbESum->title(), QStringLiteral("Панель ответов [%1]").arg(n));
+        EXPECT_TRUE(Named<QPushButton>(form, "bbEnter")->isEnabled());
+        EXPECT_EQ(Named<QGroupBox>(form, "gbESum")->title(), QStringLiteral("Панель ответов [%1]").arg(n));
         const QImage after = Screen(form);
         EXPECT_EQ(after, prepared) << "the steps changed the screen the frame showed";
         EXPECT_EQ(form.AnswerFrame().convertToFormat(QImage::Format_RGB32), prepared);
@@ -192,15 +194,15 @@ TEST(AnswerFrame, ComesAheadOfTheRealTick) {
     h.Register(QStringLiteral("12"), QString::fromUtf8("Иванов И.И."));
     int prepared = 0;
     int ticked = 0;
-    QObject::connect(form.Timer, &ExposureTimer::Prepare, &form, [&] {
+    QObject::connect(Named<ExposureTimer>(form, "Timer"), &ExposureTimer::Prepare, &form, [&] {
         EXPECT_EQ(prepared, ticked);
         ++prepared;
     });
-    QObject::connect(form.Timer, &ExposureTimer::Tick, &form, [&] { ++ticked; });
+    QObject::connect(Named<ExposureTimer>(form, "Timer"), &ExposureTimer::Tick, &form, [&] { ++ticked; });
     h.Key(Qt::Key_F1);
     for (int n = 1; n <= 2; ++n) {
         SCOPED_TRACE(n);
-        ASSERT_TRUE(WaitUntil([&] { return form.bbEnter->isEnabled(); }));
+        ASSERT_TRUE(WaitUntil([&] { return Named<QPushButton>(form, "bbEnter")->isEnabled(); }));
         EXPECT_EQ(prepared, n);
         EXPECT_EQ(Screen(form), form.AnswerFrame().convertToFormat(QImage::Format_RGB32));
         MarkSome(h, n);
@@ -217,9 +219,9 @@ TEST(ExposurePriority, RaisedAtTheStartRecordedAndRestoredAtTheClosingScreen) {
     EXPECT_EQ(h.workstation.priorityRaised, 0);
     h.Key(Qt::Key_F1);
     EXPECT_EQ(h.workstation.priorityRaised, 1);
-    ASSERT_TRUE(form.Exam.timing.has_value());
-    EXPECT_EQ(form.Exam.timing->priority, "realtime");
-    EXPECT_EQ(form.Exam.timing->priorityDetail, "SCHED_FIFO 1");
+    ASSERT_TRUE(form.Exam().Saved().timing.has_value());
+    EXPECT_EQ(form.Exam().Saved().timing->priority, "realtime");
+    EXPECT_EQ(form.Exam().Saved().timing->priorityDetail, "SCHED_FIFO 1");
     for (int n = 1; n <= kSets; ++n) {
         h.EndExposure();
         EXPECT_EQ(h.workstation.priorityRestored, 0) << "set " << n;
@@ -227,7 +229,7 @@ TEST(ExposurePriority, RaisedAtTheStartRecordedAndRestoredAtTheClosingScreen) {
     }
     EXPECT_EQ(form.ExamStage(), kStageFinished);
     EXPECT_EQ(h.workstation.priorityRestored, 1);
-    EXPECT_EQ(h.recorder.calls.back().data.timing, form.Exam.timing);
+    EXPECT_EQ(h.recorder.calls.back().data.timing, form.Exam().Saved().timing);
 }
 
 } // namespace
