@@ -17,15 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Exact: the answer time is whole milliseconds.
-std::string Seconds(std::int64_t ms, const std::string& decimal) {
-    const std::int64_t whole = std::llabs(ms) / 1000;
-    const std::int64_t frac = std::llabs(ms) % 1000;
-    std::string digits = std::to_string(frac);
-    digits.insert(0, 3 - digits.size(), '0');
-    return (ms < 0 ? "-" : "") + std::to_string(whole) + decimal + digits;
-}
-
 const char* Separator(CsvDialect dialect) {
     return dialect == CsvDialect::Excel ? ";" : ",";
 }
@@ -40,7 +31,17 @@ std::string TextCell(const std::string& text) {
     return CsvField(SpreadsheetText(text));
 }
 
-TestRecord RecordOf(const ExaminationData& data) {
+} // namespace
+
+std::string ExactSeconds(std::int64_t ms, const std::string& decimal) {
+    const std::int64_t whole = std::llabs(ms) / 1000;
+    const std::int64_t frac = std::llabs(ms) % 1000;
+    std::string digits = std::to_string(frac);
+    digits.insert(0, 3 - digits.size(), '0');
+    return (ms < 0 ? "-" : "") + std::to_string(whole) + decimal + digits;
+}
+
+ExaminationScore ScoreRecorded(const ExaminationData& data) {
     TestRecord record;
     for (const SetRecord& s : data.sets) {
         if (s.set < 1 || s.set > kSets) {
@@ -56,10 +57,8 @@ TestRecord RecordOf(const ExaminationData& data) {
         record.SetClicks[s.set] = static_cast<std::int32_t>(s.clicks);
         record.SetTimes[s.set] = SecondsBetween(0, s.timeMs);
     }
-    return record;
+    return ScoreExamination(record);
 }
-
-} // namespace
 
 CsvDialect DefaultCsvDialect(const RegionalFormats& formats) {
     return formats.decimalSeparator == "," ? CsvDialect::Excel : CsvDialect::Rfc4180;
@@ -111,8 +110,7 @@ std::string SummaryHeader(CsvDialect dialect) {
 std::string SummaryRow(const std::string& stem, const ExaminationData& data, CsvDialect dialect) {
     const std::string sep = Separator(dialect);
     const RegionalFormats numbers = CsvNumbers(dialect);
-    TestRecord record = RecordOf(data);
-    const ExaminationScore score = ScoreExamination(record);
+    const ExaminationScore score = ScoreRecorded(data);
     std::string row = TextCell(stem) + sep + TextCell(data.code) + sep + TextCell(data.name) + sep +
                       FormatIsoWithOffset(data.registeredAt) + sep + (data.complete ? "true" : "false");
     for (int n = 1; n <= kSets; ++n) {
@@ -124,7 +122,7 @@ std::string SummaryRow(const std::string& stem, const ExaminationData& data, Csv
         }
         const SetScore& sc = score.scores[n];
         row += sep + std::to_string(sc.N) + sep + std::to_string(sc.NPlus) + sep + std::to_string(sc.NMinus) +
-               sep + Seconds(s->timeMs, numbers.decimalSeparator) + sep + std::to_string(sc.Extra);
+               sep + ExactSeconds(s->timeMs, numbers.decimalSeparator) + sep + std::to_string(sc.Extra);
     }
     // The statistics mean something only over all five sets.
     if (data.complete && data.sets.size() == static_cast<std::size_t>(kSets)) {

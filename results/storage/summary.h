@@ -9,6 +9,7 @@
 
 #include "results/examination_data.h"
 #include "results/regional_formats.h"
+#include "results/scoring.h"
 
 namespace telvor {
 
@@ -28,6 +29,11 @@ std::string CsvField(const std::string& text);
 // A text that a spreadsheet would run as a formula (it begins with = + - @, a tab
 // or CR) with a leading apostrophe, which makes the spreadsheet take it as text.
 std::string SpreadsheetText(const std::string& text);
+
+// The scores and time statistics of what was recorded; sets not done score as empty.
+ExaminationScore ScoreRecorded(const ExaminationData& data);
+// Whole milliseconds as seconds with three decimals: "40.213", "-0.250".
+std::string ExactSeconds(std::int64_t ms, const std::string& decimal);
 
 // Column names are letters, digits and '_' only, the same in both dialects.
 std::string SummaryHeader(CsvDialect dialect);
