@@ -4,11 +4,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 
 #include <clocale>
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sodium.h>
 
@@ -17,11 +19,14 @@
 #include "app/settings.h"
 #include "results/regional_formats.h"
 #include "results/report_text.h"
+#include "results/results_file.h"
+#include "results/storage/bids_export.h"
 #include "results/storage/durable_file.h"
 #include "results/storage/password_hash.h"
 #include "results/storage/report_file.h"
 #include "results/storage/summary.h"
 #include "ui/operator_messages.h"
+#include "ui/report_pdf.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -55,7 +60,7 @@ QString Translated(const char* text) {
 }
 
 // What a command line asks for: one command, or the examination window.
-enum class Verb { Any, Window, Report, Summary, Settings, Help, Version };
+enum class Verb { Any, Window, Report, Summary, Bids, Pdf, Settings, Help, Version };
 
 struct OptionSpec {
     const char* name;        // long name, without the dashes
@@ -82,6 +87,16 @@ const OptionSpec kOptions[] = {
      QT_TRANSLATE_NOOP("CommandLine", "вид сводки --summary: excel — «;», десятичная запятая, метка BOM;\n"
                                       "rfc4180 — «,» и точка (если не указан — по региональным настройкам)"),
      Verb::Summary, false},
+    {"bids", nullptr, "OUT_DIR",
+     QT_TRANSLATE_NOOP("CommandLine", "записывает обследования папки FOLDER набором данных BIDS в новую\n"
+                                      "папку OUT_DIR (если FOLDER не указана — папку из настроек)"),
+     Verb::Bids, true},
+    {"with-names", nullptr, nullptr,
+     QT_TRANSLATE_NOOP("CommandLine", "с --bids: имена испытуемых в participants.tsv (без него их нет)"),
+     Verb::Bids, false},
+    {"pdf", nullptr, "FILE.json",
+     QT_TRANSLATE_NOOP("CommandLine", "записывает отчёт по файлу результатов с диаграммой в OUT.pdf"),
+     Verb::Pdf, true},
     {"set-operator", nullptr, "NAME",
      QT_TRANSLATE_NOOP("CommandLine", "записывает в настройки имя и пароль оператора\n"
                                       "(пароль спрашивается дважды; из канала — одна строка)"),
@@ -103,9 +118,24 @@ struct PositionalSpec {
     const char* name;
     const char* description;
     Verb verb;
+    bool required;
 };
-const PositionalSpec kFolderArgument = {
-    "FOLDER", QT_TRANSLATE_NOOP("CommandLine", "папка результатов для --summary"), Verb::Summary};
+// At most one argument besides the options, and only for these commands.
+const PositionalSpec kArguments[] = {
+    {"FOLDER", QT_TRANSLATE_NOOP("CommandLine", "папка результатов для --summary и --bids"), Verb::Summary,
+     false},
+    {"FOLDER", nullptr, Verb::Bids, false},
+    {"OUT.pdf", QT_TRANSLATE_NOOP("CommandLine", "файл PDF, который пишет --pdf"), Verb::Pdf, true},
+};
+
+const PositionalSpec* ArgumentOf(Verb verb) {
+    for (const PositionalSpec& a : kArguments) {
+        if (a.verb == verb) {
+            return &a;
+        }
+    }
+    return nullptr;
+}
 
 // The parser's own texts, worded in the operator's language by the same translation files.
 [[maybe_unused]] const char* const kParserTexts[] = {
@@ -133,7 +163,7 @@ QString Quoted(const QString& text) {
 struct ParsedCommandLine {
     Verb verb = Verb::Window;
     std::map<std::string, QString> values; // by long name; a switch has an empty value
-    QString folder;                        // the positional argument
+    QString argument;                      // the positional argument
     std::optional<QString> error;          // bad usage, worded for the operator
 
     bool Has(const char* name) const { return values.count(name) != 0; }
@@ -211,13 +241,20 @@ ParsedCommandLine Parse(const std::vector<std::string>& args) {
         }
     }
     const QStringList positional = parser.positionalArguments();
-    if (!positional.isEmpty() && p.verb != kFolderArgument.verb) {
+    const PositionalSpec* argument = ArgumentOf(p.verb);
+    if (!positional.isEmpty() && argument == nullptr) {
         return fail(CommandLine::tr("лишний аргумент %1").arg(Quoted(positional.first())));
     }
     if (positional.size() > 1) {
         return fail(CommandLine::tr("лишний аргумент %1").arg(Quoted(positional[1])));
     }
-    p.folder = positional.value(0);
+    if (positional.isEmpty() && argument != nullptr && argument->required) {
+        return fail(
+            CommandLine::tr("после %1 нужен %2")
+                .arg(Dashed(*VerbOption(p.verb)) + QLatin1Char(' ') + p.Value(VerbOption(p.verb)->name),
+                     QLatin1String(argument->name)));
+    }
+    p.argument = positional.value(0);
     for (const char* name : {"encoding", "report-encoding"}) {
         if (p.Has(name) && !ParseReportEncoding(p.Value(name).toStdString())) {
             return fail(CommandLine::tr("кодировка %1 неизвестна: нужна utf-8 или cp1251")
@@ -368,8 +405,9 @@ int PrintReport(const ParsedCommandLine& p, Console& console) {
     return kExitDone;
 }
 
-int PrintSummary(const ParsedCommandLine& p, Console& console) {
-    QString folder = p.folder;
+// The folder named on the command line, or the settings' results folder; it must be one.
+Result<fs::path> ResultsFolderArgument(const ParsedCommandLine& p) {
+    QString folder = p.argument;
     if (folder.isEmpty()) {
         folder = Settings(p).ResultsDir();
     }
@@ -377,18 +415,69 @@ int PrintSummary(const ParsedCommandLine& p, Console& console) {
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec);
     if (ec || !fs::exists(status)) {
-        return console.Fail(
-            FileProblem(ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory), path));
+        return FileProblem(ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory), path);
     }
     if (!fs::is_directory(status)) {
-        return console.Fail({ProblemCode::NotAFolder, PathToUtf8(path), {}});
+        return Problem{ProblemCode::NotAFolder, PathToUtf8(path), {}};
+    }
+    return path;
+}
+
+int PrintSummary(const ParsedCommandLine& p, Console& console) {
+    const Result<fs::path> folder = ResultsFolderArgument(p);
+    if (!folder) {
+        return console.Fail(folder.problem());
     }
     // As a spreadsheet under the regional settings would read it, unless asked otherwise.
     const CsvDialect dialect = p.Has("csv") ? *ParseCsvDialect(p.Value("csv").toStdString())
                                             : DefaultCsvDialect(SystemRegionalFormats());
-    return PrintResultsSummary(path, console.Streams().out, console.Streams().err, dialect) == 0
+    return PrintResultsSummary(*folder, console.Streams().out, console.Streams().err, dialect) == 0
                ? kExitDone
                : kExitFailed;
+}
+
+int ExportBids(const ParsedCommandLine& p, Console& console) {
+    const Result<fs::path> folder = ResultsFolderArgument(p);
+    if (!folder) {
+        return console.Fail(folder.problem());
+    }
+    const fs::path out = PathFromUtf8(p.Value("bids").toStdString());
+    if (const Status usable = BidsFolderUsable(out); !usable) {
+        return console.Fail(usable.problem());
+    }
+    const std::optional<std::vector<FolderExamination>> examinations =
+        ReadResultsFolder(*folder, console.Streams().err);
+    if (!examinations) {
+        return kExitFailed;
+    }
+    const Status written = WriteBidsDataset(out, BidsDataset(*examinations, {p.Has("with-names")}));
+    if (!written) {
+        return console.Fail(written.problem());
+    }
+    console.Out(CommandLine::tr("Обследований: %1, набор данных BIDS записан в %2.")
+                    .arg(examinations->size())
+                    .arg(Quoted(QDir::toNativeSeparators(p.Value("bids")))) +
+                QLatin1Char('\n'));
+    return kExitDone;
+}
+
+int PrintPdf(const ParsedCommandLine& p, Console& console) {
+    const std::string file = p.Value("pdf").toStdString();
+    const Result<std::string> text = ReadInputFile(PathFromUtf8(file));
+    if (!text) {
+        return console.Fail(text.problem());
+    }
+    auto parsed = ReadResultsJson(*text);
+    if (const auto* error = std::get_if<ParseError>(&parsed)) {
+        return console.Fail({ProblemCode::BadData, file, error->field + ": " + error->message});
+    }
+    const ExaminationData& data = std::get<ExaminationData>(parsed);
+    const Status written = WriteReportPdf(PathFromUtf8(p.argument.toStdString()),
+                                          RenderReport(data, SystemRegionalFormats()), data);
+    if (!written) {
+        return console.Fail(written.problem());
+    }
+    return kExitDone;
 }
 
 int ChangeSettings(const ParsedCommandLine& p, Console& console) {
@@ -489,8 +578,9 @@ QString HelpText() {
                 line += QStringLiteral(" [") + form(o) + QLatin1Char(']');
             }
         }
-        if (command.verb == kFolderArgument.verb) {
-            line += QStringLiteral(" [") + QLatin1String(kFolderArgument.name) + QLatin1Char(']');
+        if (const PositionalSpec* a = ArgumentOf(command.verb); a != nullptr) {
+            line += a->required ? QLatin1Char(' ') + QLatin1String(a->name)
+                                : QStringLiteral(" [") + QLatin1String(a->name) + QLatin1Char(']');
         }
         text += line + QLatin1Char('\n');
     }
@@ -513,7 +603,11 @@ QString HelpText() {
         entry(shortForm + form(o), o.description);
     }
     text += QLatin1Char('\n') + CommandLine::tr("Аргументы:") + QLatin1Char('\n');
-    entry(QLatin1String(kFolderArgument.name), kFolderArgument.description);
+    for (const PositionalSpec& a : kArguments) {
+        if (a.description != nullptr) {
+            entry(QLatin1String(a.name), a.description);
+        }
+    }
 
     text += QLatin1Char('\n') + CommandLine::tr("Коды завершения:") + QLatin1Char('\n');
     text += QStringLiteral("  0  ") + CommandLine::tr("выполнено") + QLatin1Char('\n');
@@ -543,6 +637,10 @@ std::optional<int> RunCommandLine(const std::vector<std::string>& args, CommandL
         return PrintReport(p, console);
     case Verb::Summary:
         return PrintSummary(p, console);
+    case Verb::Bids:
+        return ExportBids(p, console);
+    case Verb::Pdf:
+        return PrintPdf(p, console);
     case Verb::Settings:
         return ChangeSettings(p, console);
     case Verb::Any:
@@ -573,8 +671,19 @@ std::optional<int> HandleCommandLine(int argc, char** argv, GuiOptions& gui) {
 #else
     const bool terminal = ::isatty(STDIN_FILENO) != 0;
 #endif
-    // For the messages' translations; a command needs no window.
-    QCoreApplication app(argc, argv);
+    // For the messages' translations; a command needs no window. Drawing a PDF needs the
+    // fonts of a GUI application but no screen.
+    std::unique_ptr<QCoreApplication> app;
+    if (const ParsedCommandLine command = Parse(args); !command.error && command.verb == Verb::Pdf) {
+#ifndef _WIN32
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+#endif
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     const ScopedOperatorLanguage language(EnvironmentLanguage());
     return RunCommandLine(args, {std::cout, std::cerr, std::cin, terminal, ConsoleCharset()}, gui);
 }

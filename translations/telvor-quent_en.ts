@@ -46,10 +46,6 @@
         <translation>prints the program&apos;s version</translation>
     </message>
     <message>
-        <source>папка результатов для --summary</source>
-        <translation>the results folder for --summary</translation>
-    </message>
-    <message>
         <source>«%1»</source>
         <translation>&quot;%1&quot;</translation>
     </message>
@@ -152,6 +148,36 @@ rfc4180: &quot;,&quot; and points (if not given, as the regional settings)</tran
     <message>
         <source>вид CSV %1 неизвестен: нужен excel или rfc4180</source>
         <translation>unknown CSV form %1: use excel or rfc4180</translation>
+    </message>
+    <message>
+        <source>записывает обследования папки FOLDER набором данных BIDS в новую
+папку OUT_DIR (если FOLDER не указана — папку из настроек)</source>
+        <translation>writes the examinations of FOLDER as a BIDS dataset into the new
+folder OUT_DIR (if FOLDER is not given, the folder of the settings)</translation>
+    </message>
+    <message>
+        <source>с --bids: имена испытуемых в participants.tsv (без него их нет)</source>
+        <translation>with --bids: the subjects&apos; names in participants.tsv (left out without it)</translation>
+    </message>
+    <message>
+        <source>записывает отчёт по файлу результатов с диаграммой в OUT.pdf</source>
+        <translation>writes the report of a results file with a chart into OUT.pdf</translation>
+    </message>
+    <message>
+        <source>папка результатов для --summary и --bids</source>
+        <translation>the results folder for --summary and --bids</translation>
+    </message>
+    <message>
+        <source>файл PDF, который пишет --pdf</source>
+        <translation>the PDF file --pdf writes</translation>
+    </message>
+    <message>
+        <source>после %1 нужен %2</source>
+        <translation>%1 needs %2 after it</translation>
+    </message>
+    <message>
+        <source>Обследований: %1, набор данных BIDS записан в %2.</source>
+        <translation>Examinations: %1; the BIDS dataset is written to %2.</translation>
     </message>
 </context>
 <context>

@@ -46,10 +46,6 @@
         <translation>печатает версию программы</translation>
     </message>
     <message>
-        <source>папка результатов для --summary</source>
-        <translation>папка результатов для --summary</translation>
-    </message>
-    <message>
         <source>«%1»</source>
         <translation>«%1»</translation>
     </message>
@@ -152,6 +148,36 @@ rfc4180 — «,» и точка (если не указан — по регио�
     <message>
         <source>вид CSV %1 неизвестен: нужен excel или rfc4180</source>
         <translation>вид CSV %1 неизвестен: нужен excel или rfc4180</translation>
+    </message>
+    <message>
+        <source>записывает обследования папки FOLDER набором данных BIDS в новую
+папку OUT_DIR (если FOLDER не указана — папку из настроек)</source>
+        <translation>записывает обследования папки FOLDER набором данных BIDS в новую
+папку OUT_DIR (если FOLDER не указана — папку из настроек)</translation>
+    </message>
+    <message>
+        <source>с --bids: имена испытуемых в participants.tsv (без него их нет)</source>
+        <translation>с --bids: имена испытуемых в participants.tsv (без него их нет)</translation>
+    </message>
+    <message>
+        <source>записывает отчёт по файлу результатов с диаграммой в OUT.pdf</source>
+        <translation>записывает отчёт по файлу результатов с диаграммой в OUT.pdf</translation>
+    </message>
+    <message>
+        <source>папка результатов для --summary и --bids</source>
+        <translation>папка результатов для --summary и --bids</translation>
+    </message>
+    <message>
+        <source>файл PDF, который пишет --pdf</source>
+        <translation>файл PDF, который пишет --pdf</translation>
+    </message>
+    <message>
+        <source>после %1 нужен %2</source>
+        <translation>после %1 нужен %2</translation>
+    </message>
+    <message>
+        <source>Обследований: %1, набор данных BIDS записан в %2.</source>
+        <translation>Обследований: %1, набор данных BIDS записан в %2.</translation>
     </message>
 </context>
 <context>

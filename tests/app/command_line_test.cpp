@@ -14,6 +14,7 @@
 #include "app/settings.h"
 #include "results/report_text.h"
 #include "results/results_file.h"
+#include "results/storage/bids_export.h"
 #include "results/storage/summary.h"
 #include "results/text_encoding.h"
 #include "ui/operator_messages.h"
@@ -28,6 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::PrivateHome;
 using testing::SampleComplete;
+using testing::Slurp;
 using testing::Spit;
 
 std::string DataPath(const std::string& name) {
@@ -249,6 +251,37 @@ const BadCase kBadCases[] = {
      "example.json» — не папка",
      "example.json\" is not a folder"},
     {"settings_no_password", {"--set-operator", "op"}, 1, "пароль не получен", "no password was read"},
+    {"usage_names_without_bids",
+     {"--summary", "--with-names"},
+     2,
+     "--with-names относится только к --bids",
+     "--with-names goes only with --bids"},
+    {"usage_pdf_without_output",
+     {"--pdf", "x.json"},
+     2,
+     "после --pdf x.json нужен OUT.pdf",
+     "--pdf x.json needs OUT.pdf after it"},
+    {"usage_bids_two_folders",
+     {"--bids", "out", "a", "b"},
+     2,
+     "лишний аргумент «b»",
+     "unexpected argument \"b\""},
+    {"bids_missing_folder",
+     {"--bids", "@no_such_output", "@no_such_folder"},
+     2,
+     "no_such_folder» не найден",
+     "no_such_folder\" not found"},
+    {"bids_into_a_folder_in_use", {"--bids", "@", "@"}, 1, "» уже существует", "\" already exists"},
+    {"pdf_not_json",
+     {"--pdf", "@not_json.txt", "@no_such_dir/x.pdf"},
+     2,
+     "не того формата",
+     "another format"},
+    {"pdf_into_a_missing_folder",
+     {"--pdf", "@example.json", "@no_such_dir/x.pdf"},
+     2,
+     "no_such_dir» не найден",
+     "no_such_dir\" not found"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadCommandLineTest,
@@ -279,8 +312,9 @@ TEST_F(CommandLineTest, HelpListsEveryOptionAndTheExitStatuses) {
         EXPECT_EQ(help.err, "");
         for (const char* option :
              {"--report FILE.json", "--encoding utf-8|cp1251", "--summary", "[FOLDER]", "--csv excel|rfc4180",
-              "--set-operator NAME", "--results-dir DIR", "--report-encoding utf-8|cp1251", "--config FILE",
-              "-h, --help", "--version"}) {
+              "--bids OUT_DIR [--with-names] [FOLDER]", "--pdf FILE.json OUT.pdf", "--set-operator NAME",
+              "--results-dir DIR", "--report-encoding utf-8|cp1251", "--config FILE", "-h, --help",
+              "--version"}) {
             EXPECT_NE(help.out.find(option), std::string::npos) << option;
         }
         const bool ru = language == OperatorLanguage::Russian;
@@ -369,6 +403,39 @@ TEST_F(CommandLineTest, SummaryReadsTheFolderOfTheSettingsUnlessOneIsGiven) {
     const Outcome elsewhere = Invoke({"--config", ini, "--summary", (home.Dir() / "empty").string()});
     EXPECT_EQ(elsewhere.status, 2);
     EXPECT_EQ(elsewhere.out, "");
+}
+
+TEST_F(CommandLineTest, BidsExportsTheFolderOfTheSettingsUnlessOneIsGiven) {
+    const fs::path results = home.Dir() / "results";
+    fs::create_directories(results);
+    Spit(results / "a.json", WriteResultsJson(SampleComplete()));
+    ASSERT_EQ(Invoke({"--config", ini, "--results-dir", results.string()}).status, 0);
+
+    const fs::path out = home.Dir() / "bids";
+    const Outcome fromSettings = Invoke({"--config", ini, "--bids", out.string()});
+    ASSERT_EQ(fromSettings.status, 0) << fromSettings.err;
+    EXPECT_NE(fromSettings.out.find("Обследований: 1"), std::string::npos) << fromSettings.out;
+    EXPECT_EQ(Slurp(out / "participants.tsv"), BidsDataset({{"a", SampleComplete()}}, {}).at(2).bytes);
+    EXPECT_EQ(Slurp(out / "sub-417" / "beh" / "sub-417_task-digitmemory_beh.tsv"),
+              BehaviourTsv(SampleComplete()));
+
+    const fs::path named = home.Dir() / "named";
+    ASSERT_EQ(Invoke({"--bids", named.string(), results.string(), "--with-names", "--config", ini}).status,
+              0);
+    EXPECT_NE(Slurp(named / "participants.tsv").find("Тестов Т.Т."), std::string::npos);
+    EXPECT_EQ(Slurp(out / "participants.tsv").find("Тестов Т.Т."), std::string::npos);
+}
+
+TEST_F(CommandLineTest, PdfWritesTheReportOfAResultsFile) {
+    const fs::path json = home.Dir() / "r.json";
+    Spit(json, WriteResultsJson(SampleComplete()));
+    const fs::path pdf = home.Dir() / "r.pdf";
+    const Outcome o = Invoke({"--pdf", json.string(), pdf.string()});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "");
+    const std::string bytes = Slurp(pdf);
+    EXPECT_TRUE(bytes.starts_with("%PDF-")) << bytes.substr(0, 16);
+    EXPECT_EQ(fs::status(pdf).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(CommandLineTest, ReportFollowsTheEncodingSettingUnlessOneIsGiven) {
