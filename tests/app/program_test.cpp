@@ -256,15 +256,3 @@ TEST_F(ProgramTest, AMalformedHashIsToldOnTheEntryScreenAndTheGateStaysShut) {
 
 } // namespace
 } // namespace telvor
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    telvor::EnsureEmbeddedResources();
-    std::setlocale(LC_ALL, "");
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -99,10 +99,6 @@ void FormHarness::EndExposure() {
     form->TimerTimer();
 }
 
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
-    return QTest::qWaitFor(condition, timeoutMs);
-}
-
 QString FocusName(const TForm1& form) {
     const QWidget* focus = form.focusWidget();
     return focus != nullptr ? focus->objectName() : QString();

@@ -18,11 +18,12 @@
 #include <vector>
 
 #include "exam/operator_gate.h"
-#include "recording_workstation.h"
 #include "stimuli/random_source.h"
 #include "support/form_controls.h"
 #include "support/recording_recorder.h"
+#include "support/recording_workstation.h"
 #include "support/scripted_clock.h"
+#include "support/wait_until.h"
 #include "ui/About.h"
 #include "ui/TELVORKPUnit.h"
 #include "ui/exposure_timer.h"
@@ -76,9 +77,6 @@ public:
     std::unique_ptr<TForm1> form;
     std::unique_ptr<TAboutBox> about;
 };
-
-// Waits (processing events) until `condition` holds; false on timeout.
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
 
 QString FocusName(const TForm1& form);
 

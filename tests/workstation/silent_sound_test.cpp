@@ -1,8 +1,8 @@
 // With no sound server at all the signals are silent and change nothing else: the call
 // returns, the event loop goes on, and nothing crashes when the sounds are released.
 
+#include "support/wait_until.h"
 #include "ui/workstation/resource_sounds.h"
-#include "wait_until.h"
 
 #include <QApplication>
 #include <QSoundEffect>
@@ -28,7 +28,7 @@ TEST(SilentSoundTest, PlayingWithNoServerLeavesTheProgramRunning) {
     timer.start(1);
     const auto effects = qApp->findChildren<QSoundEffect*>();
     EXPECT_EQ(effects.size(), 2); // one per known sound, reused
-    EXPECT_TRUE(wstest::WaitUntil([&] {
+    EXPECT_TRUE(testing::WaitUntil([&] {
         for (QSoundEffect* effect : qApp->findChildren<QSoundEffect*>()) {
             if (effect->status() == QSoundEffect::Loading || effect->status() == QSoundEffect::Null) {
                 return false;
@@ -37,7 +37,7 @@ TEST(SilentSoundTest, PlayingWithNoServerLeavesTheProgramRunning) {
         return ticks >= 50;
     }));
     sounds->Play("ID_Finish");
-    EXPECT_TRUE(wstest::WaitUntil([&] { return ticks >= 100; }));
+    EXPECT_TRUE(testing::WaitUntil([&] { return ticks >= 100; }));
 
     sounds.reset();
     EXPECT_TRUE(qApp->findChildren<QSoundEffect*>().isEmpty());
@@ -45,10 +45,3 @@ TEST(SilentSoundTest, PlayingWithNoServerLeavesTheProgramRunning) {
 
 } // namespace
 } // namespace telvor
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
-}

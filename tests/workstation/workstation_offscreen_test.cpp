@@ -1,13 +1,13 @@
 // The workstation parts that need no desktop: the choice of backend where there is no X11
 // desktop, the embedded resources, and the exit guard's restoring on every catchable exit.
 
-#include "recording_workstation.h"
+#include "support/printing_workstation.h"
+#include "support/wait_until.h"
 #include "ui/workstation/exit_guard.h"
 #include "ui/workstation/fallback_workstation.h"
 #include "ui/workstation/own_window_menu.h"
 #include "ui/workstation/resource_sounds.h"
 #include "ui/workstation/workstation_factory.h"
-#include "wait_until.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -35,8 +35,8 @@ namespace telvor {
 namespace {
 
 using ::testing::HasSubstr;
-using wstest::RecordingWorkstation;
-using wstest::WaitUntil;
+using testing::PrintingWorkstation;
+using testing::WaitUntil;
 
 // ---- the backend where there is no X11 desktop -------------------------------------
 
@@ -356,7 +356,7 @@ TEST(EmbeddedPicturesTest, TheButtonPicturesShareOneCheckMarkInTheirColours) {
 class ClosingWindow final : public QWidget {
 protected:
     void closeEvent(QCloseEvent* event) override {
-        RecordingWorkstation::Say("FormClose");
+        PrintingWorkstation::Say("FormClose");
         event->accept();
     }
 };
@@ -365,7 +365,7 @@ protected:
 void EnterExposure(Workstation& workstation) {
     workstation.HideTaskbar();
     workstation.SetCursorShown(false);
-    RecordingWorkstation::Say("exposure");
+    PrintingWorkstation::Say("exposure");
 }
 
 // The window closes as FormClose would, and the guard brings the workstation back once the
@@ -378,14 +378,16 @@ TEST_P(ExitGuardSignalTest, ClosesTheMainWindowNormallyAndRestores) {
     const int signalNumber = GetParam();
     EXPECT_EXIT(
         {
-            RecordingWorkstation workstation;
+            PrintingWorkstation workstation;
             ClosingWindow window;
             const auto guard = InstallExitGuard(&window, workstation);
+            // As in the program: the loop ends when the last window closes.
+            QApplication::setQuitOnLastWindowClosed(true);
             window.show();
             EnterExposure(workstation);
             QTimer::singleShot(0, [signalNumber] { std::raise(signalNumber); });
             const int code = QApplication::exec();
-            RecordingWorkstation::Say("loop ended " + std::to_string(code));
+            PrintingWorkstation::Say("loop ended " + std::to_string(code));
             std::exit(window.isVisible() ? 2 : 0);
         },
         ::testing::ExitedWithCode(0), std::string(kClosedAndRestored) + ".*loop ended 0");
@@ -399,14 +401,16 @@ INSTANTIATE_TEST_SUITE_P(Signals, ExitGuardSignalTest, ::testing::Values(SIGTERM
 TEST(ExitGuardTest, ANormalCloseRestores) {
     EXPECT_EXIT(
         {
-            RecordingWorkstation workstation;
+            PrintingWorkstation workstation;
             ClosingWindow window;
             const auto guard = InstallExitGuard(&window, workstation);
+            // As in the program: the loop ends when the last window closes.
+            QApplication::setQuitOnLastWindowClosed(true);
             window.show();
             EnterExposure(workstation);
             QTimer::singleShot(0, &window, &QWidget::close);
             QApplication::exec();
-            RecordingWorkstation::Say("loop ended");
+            PrintingWorkstation::Say("loop ended");
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), std::string(kClosedAndRestored) + ".*loop ended");
@@ -415,7 +419,7 @@ TEST(ExitGuardTest, ANormalCloseRestores) {
 TEST(ExitGuardTest, TerminateRestoresThenAborts) {
     EXPECT_EXIT(
         {
-            RecordingWorkstation workstation;
+            PrintingWorkstation workstation;
             ClosingWindow window;
             const auto guard = InstallExitGuard(&window, workstation);
             EnterExposure(workstation);
@@ -427,10 +431,10 @@ TEST(ExitGuardTest, TerminateRestoresThenAborts) {
 TEST(ExitGuardTest, RemovingTheGuardGivesTheSignalsBack) {
     EXPECT_EXIT(
         {
-            RecordingWorkstation workstation;
+            PrintingWorkstation workstation;
             ClosingWindow window;
             { const auto guard = InstallExitGuard(&window, workstation); }
-            RecordingWorkstation::Say("guard removed");
+            PrintingWorkstation::Say("guard removed");
             std::raise(SIGTERM);
             std::exit(0);
         },
@@ -439,12 +443,3 @@ TEST(ExitGuardTest, RemovingTheGuardGivesTheSignalsBack) {
 
 } // namespace
 } // namespace telvor
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    // Children of the exit tests start afresh instead of forking a running application.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -1,10 +1,10 @@
 // The X11 backend on a real X server with a window manager: what it changes is read back
 // from the server, from the screen and from the widgets, never from the backend itself.
 
-#include "recording_workstation.h"
+#include "support/printing_workstation.h"
+#include "support/wait_until.h"
 #include "ui/workstation/workstation_factory.h"
 #include "ui/workstation/x11/x11_workstation.h"
-#include "wait_until.h"
 #include "x11_probe.h"
 
 #include <QApplication>
@@ -27,8 +27,8 @@ namespace telvor {
 namespace {
 
 using ::testing::HasSubstr;
-using wstest::WaitUntil;
-using wstest::X11Probe;
+using testing::WaitUntil;
+using testing::X11Probe;
 
 constexpr std::uint32_t kDockColour = 0xC00000;
 constexpr std::uint32_t kWindowColour = 0x0000C0;
@@ -326,7 +326,7 @@ protected:
         if (folder.isEmpty()) {
             GTEST_SKIP() << "needs the X server's frame buffer (Xvfb -fbdir, TELVOR_TEST_FBDIR)";
         }
-        framebuffer_ = std::make_unique<wstest::XvfbFramebuffer>((folder + "/Xvfb_screen0").toStdString());
+        framebuffer_ = std::make_unique<testing::XvfbFramebuffer>((folder + "/Xvfb_screen0").toStdString());
         ASSERT_TRUE(framebuffer_->PixelAt(0, 0).has_value());
         target_ = ColouredWindow(kTargetColour, Qt::FramelessWindowHint);
         target_->setGeometry(300, 250, 400, 300);
@@ -348,7 +348,7 @@ protected:
         return false;
     }
 
-    std::unique_ptr<wstest::XvfbFramebuffer> framebuffer_;
+    std::unique_ptr<testing::XvfbFramebuffer> framebuffer_;
     std::unique_ptr<QWidget> target_;
     QPoint spot_;
 };
@@ -463,13 +463,3 @@ INSTANTIATE_TEST_SUITE_P(Names, SoundTest, ::testing::Values("ID_START", "ID_Fin
 
 } // namespace
 } // namespace telvor
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    std::unique_ptr<QApplication> app;
-    if (qEnvironmentVariableIsSet("TELVOR_TEST_DISPLAY") && qEnvironmentVariableIsSet("DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        app = std::make_unique<QApplication>(argc, argv);
-    }
-    return RUN_ALL_TESTS();
-}

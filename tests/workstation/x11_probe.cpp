@@ -9,7 +9,7 @@
 #include <array>
 #include <fstream>
 
-namespace telvor::wstest {
+namespace telvor::testing {
 
 X11Probe::X11Probe() : display_(XOpenDisplay(nullptr)) {}
 
@@ -142,4 +142,4 @@ std::optional<std::uint32_t> XvfbFramebuffer::PixelAt(int x, int y) const {
     return pixel;
 }
 
-} // namespace telvor::wstest
+} // namespace telvor::testing

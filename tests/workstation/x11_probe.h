@@ -10,7 +10,7 @@
 
 struct _XDisplay;
 
-namespace telvor::wstest {
+namespace telvor::testing {
 
 class X11Probe {
 public:
@@ -48,4 +48,4 @@ private:
     std::string path_;
 };
 
-} // namespace telvor::wstest
+} // namespace telvor::testing

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <string>
 
-namespace telvor::wstest {
+namespace telvor::testing {
 
-class RecordingWorkstation final : public Workstation {
+class PrintingWorkstation final : public Workstation {
 public:
     void PlayResourceSound(const std::string& name) override { Say("PlayResourceSound(" + name + ")"); }
     void SelectKeyboardLayout(const std::string& layoutId) override {
@@ -32,4 +32,4 @@ public:
     }
 };
 
-} // namespace telvor::wstest
+} // namespace telvor::testing
