@@ -33,6 +33,8 @@
 #include <io.h>
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include "ui/workstation/win32/win32_console.h"
 #else
 #include <termios.h>
@@ -653,10 +655,20 @@ std::optional<int> RunCommandLine(const std::vector<std::string>& args, CommandL
 
 std::optional<int> HandleCommandLine(int argc, char** argv, GuiOptions& gui) {
     std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) {
-        // UTF-8 on POSIX; the ANSI code page on Windows.
-        args.push_back(QString::fromLocal8Bit(argv[i]).toStdString());
+#ifdef _WIN32
+    // The wide command line: argv holds the ANSI code page, which lacks most of Unicode.
+    int count = 0;
+    if (LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
+        for (int i = 1; i < count; ++i) {
+            args.push_back(QString::fromWCharArray(wide[i]).toStdString());
+        }
+        LocalFree(wide);
     }
+#else
+    for (int i = 1; i < argc; ++i) {
+        args.push_back(QString::fromLocal8Bit(argv[i]).toStdString()); // UTF-8
+    }
+#endif
     if (const ParsedCommandLine window = Parse(args); !window.error && window.verb == Verb::Window) {
         gui.configFile = window.Value("config");
         return std::nullopt;
