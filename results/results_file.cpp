@@ -554,7 +554,7 @@ public:
     }
     bool key(string_t& name) override {
         if (!frames_.empty()) {
-            frames_.back().key = name;
+            frames_.back().key = EscapedForMessage(name, kMaxKeyBytes);
         }
         return true;
     }
@@ -586,6 +586,7 @@ public:
     const std::string& What() const { return what_; }
 
 private:
+    static constexpr std::size_t kMaxKeyBytes = 64;
     struct Frame {
         bool array;
         std::size_t index;
@@ -678,8 +679,20 @@ std::string WriteResultsJson(const ExaminationData& data) {
     return j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
-std::variant<ExaminationData, ParseError> ReadResultsJson(const std::string& text) {
+namespace {
+
+// What a reader of the message sees: one bounded line, whatever the input held.
+ParseError Bounded(ParseError error) {
+    return {EscapedForMessage(error.field, 256), EscapedForMessage(error.message, 512)};
+}
+
+std::variant<ExaminationData, ParseError> ReadChecked(const std::string& text) {
     try {
+        const std::size_t deep = JsonNestingExceededAt(text);
+        if (deep != std::string::npos) {
+            return ParseError{"", "nested deeper than " + std::to_string(kMaxJsonNesting) + " levels at byte " +
+                                      std::to_string(deep)};
+        }
         const Json root = Json::parse(text, nullptr, false);
         if (root.is_discarded()) {
             return SyntaxError(text);
@@ -692,6 +705,53 @@ std::variant<ExaminationData, ParseError> ReadResultsJson(const std::string& tex
     } catch (...) {
         return ParseError{"", "cannot read"};
     }
+}
+
+} // namespace
+
+std::variant<ExaminationData, ParseError> ReadResultsJson(const std::string& text) {
+    std::variant<ExaminationData, ParseError> read = ReadChecked(text);
+    if (auto* error = std::get_if<ParseError>(&read)) {
+        return Bounded(std::move(*error));
+    }
+    return read;
+}
+
+std::size_t JsonNestingExceededAt(std::string_view text, int maxDepth) {
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+            continue;
+        }
+        switch (c) {
+        case '"':
+            inString = true;
+            break;
+        case '[':
+        case '{':
+            if (++depth > maxDepth) {
+                return i;
+            }
+            break;
+        case ']':
+        case '}':
+            depth = depth > 0 ? depth - 1 : 0;
+            break;
+        default:
+            break;
+        }
+    }
+    return std::string::npos;
 }
 
 std::string FormatIsoLocal(const LocalDateTime& t) {

@@ -3,6 +3,7 @@
 // first bad one; nothing read from outside is trusted.
 
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "results/examination_data.h"
@@ -20,7 +21,15 @@ struct ParseError {
     std::string message; // Russian-free technical text for the command line
 };
 
+// Refuses arrays and objects nested deeper than kMaxJsonNesting before parsing;
+// field and message are escaped and bounded, fit for one line of any terminal.
 std::variant<ExaminationData, ParseError> ReadResultsJson(const std::string& text);
+
+// The format needs five levels; this leaves room and bounds the parser's work.
+inline constexpr int kMaxJsonNesting = 32;
+// The offset of the bracket that opens level maxDepth + 1 outside strings, or
+// std::string::npos when `text` stays within maxDepth levels.
+std::size_t JsonNestingExceededAt(std::string_view text, int maxDepth = kMaxJsonNesting);
 
 // "2024-12-21T10:15:02.345"
 std::string FormatIsoLocal(const LocalDateTime& t);

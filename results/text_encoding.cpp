@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace telvor {
 
@@ -152,6 +153,100 @@ std::string Cp1251ToUtf8(const std::string& cp1251) {
         AppendUtf8(out, b < 0x80 ? char32_t{b} : kCp1251High[b - 0x80u]);
     }
     return out;
+}
+
+namespace {
+
+// ASCII, so that a console in any character set shows it.
+constexpr std::string_view kEllipsis = "...";
+
+// The escape of one code point, or empty when it is shown as it is.
+std::string EscapeOf(char32_t cp) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    switch (cp) {
+    case U'\n':
+        return "\\n";
+    case U'\r':
+        return "\\r";
+    case U'\t':
+        return "\\t";
+    default:
+        break;
+    }
+    if (cp < 0x20 || cp == 0x7F) {
+        return {'\\', 'x', kHex[cp >> 4], kHex[cp & 0xF]};
+    }
+    if (cp >= 0x80 && cp <= 0x9F) {
+        return {'\\', 'u', '0', '0', kHex[cp >> 4], kHex[cp & 0xF]};
+    }
+    return {};
+}
+
+// Escapes from `text` until `limit` bytes of output; `cut` tells whether input was left over.
+std::string EscapeUpTo(const std::string& text, std::size_t limit, bool& cut) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t start = i;
+        char32_t cp = 0;
+        std::string piece;
+        if (DecodeOne(text, i, cp)) {
+            piece = EscapeOf(cp);
+            if (piece.empty()) {
+                piece = text.substr(start, i - start);
+            }
+        } else {
+            const auto b = static_cast<unsigned char>(text[start]);
+            piece = {'\\', 'x', kHex[b >> 4], kHex[b & 0xF]};
+            i = start + 1;
+        }
+        if (out.size() + piece.size() > limit) {
+            cut = true;
+            return out;
+        }
+        out += piece;
+    }
+    cut = false;
+    return out;
+}
+
+// The last whole characters of `text` that fit in `limit` bytes.
+std::string Utf8Tail(const std::string& text, std::size_t limit) {
+    if (text.size() <= limit) {
+        return text;
+    }
+    std::size_t from = text.size() - limit;
+    while (from < text.size() && (static_cast<unsigned char>(text[from]) & 0xC0u) == 0x80u) {
+        ++from;
+    }
+    return text.substr(from);
+}
+
+} // namespace
+
+std::string EscapedForMessage(const std::string& text, std::size_t maxBytes) {
+    bool cut = false;
+    std::string out = EscapeUpTo(text, maxBytes, cut);
+    if (!cut) {
+        return out;
+    }
+    // Room for the mark: cut again, shorter.
+    out = EscapeUpTo(text, maxBytes > kEllipsis.size() ? maxBytes - kEllipsis.size() : 0, cut);
+    return out + std::string(kEllipsis);
+}
+
+std::string PathForMessage(const std::string& path, std::size_t maxBytes) {
+    bool cut = false;
+    // Paths are short by nature; this only bounds the work on one that is not.
+    const std::string escaped = EscapeUpTo(path, 64u * 1024u, cut);
+    if (!cut && escaped.size() <= maxBytes) {
+        return escaped;
+    }
+    const std::size_t room = maxBytes > kEllipsis.size() ? maxBytes - kEllipsis.size() : 0;
+    const std::string head = EscapeUpTo(path, room / 3, cut);
+    const std::string tail = Utf8Tail(EscapeUpTo(Utf8Tail(path, room), 64u * 1024u, cut), room - head.size());
+    return head + std::string(kEllipsis) + tail;
 }
 
 } // namespace telvor

@@ -12,4 +12,12 @@ std::size_t Utf8Length(const std::string& s);
 std::optional<std::string> Utf8ToCp1251(const std::string& utf8);
 std::string Cp1251ToUtf8(const std::string& cp1251);
 
+// `text` fit for one line of a message on any terminal: control characters and
+// bytes that are no UTF-8 become escapes (\n, \t, \x1B, \u0085), and a text
+// longer than `maxBytes` is cut, ending in "...".
+std::string EscapedForMessage(const std::string& text, std::size_t maxBytes = 200);
+// A path for a message: escaped as above, and when long its middle left out so
+// that the start and the file name stay.
+std::string PathForMessage(const std::string& path, std::size_t maxBytes = 160);
+
 } // namespace telvor

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include "results/text_encoding.h"
+
 namespace telvor {
 
 namespace {
@@ -39,10 +41,11 @@ const char* Pattern(ProblemCode code) {
 } // namespace
 
 QString OperatorMessage(const Problem& problem) {
+    // Names and details may come from a file or the command line: shown escaped and bounded.
     QString text = QCoreApplication::translate("OperatorMessages", Pattern(problem.code))
-                       .arg(QString::fromStdString(problem.where));
+                       .arg(QString::fromStdString(PathForMessage(problem.where)));
     if (!problem.detail.empty()) {
-        text += QStringLiteral(": ") + QString::fromStdString(problem.detail);
+        text += QStringLiteral(": ") + QString::fromStdString(EscapedForMessage(problem.detail, 600));
     }
     return text + QLatin1Char('.');
 }

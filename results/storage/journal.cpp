@@ -75,6 +75,10 @@ Result<JournalContents> ReplayJournal(const std::string& text) {
         }
         const int damaged = torn ? 0 : 1;
         // Const throughout: a lookup never adds a key (and never moves what was looked up before).
+        if (JsonNestingExceededAt(lineText) != std::string::npos) {
+            contents.damagedLines += damaged;
+            continue;
+        }
         const Json line = Json::parse(lineText, nullptr, false);
         if (line.is_discarded() || !line.is_object()) {
             contents.damagedLines += damaged;

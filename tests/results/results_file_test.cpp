@@ -366,6 +366,79 @@ TEST(ResultsFile, DeepNestingIsRefusedWithoutACrash) {
     EXPECT_EQ(ReadError(text).field, "");
 }
 
+std::string Repeated(const std::string& piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) {
+        text += piece;
+    }
+    return text;
+}
+
+struct NestingCase {
+    const char* name;
+    std::string text;
+    std::size_t refusedAt; // std::string::npos: within the bound
+};
+
+class NestingBoundTest : public ::testing::TestWithParam<NestingCase> {};
+
+TEST_P(NestingBoundTest, RefusesBeforeParsingOnlyPastTheBound) {
+    const NestingCase& c = GetParam();
+    EXPECT_EQ(JsonNestingExceededAt(c.text), c.refusedAt);
+    const ParseError error = ReadError(c.text);
+    if (c.refusedAt == std::string::npos) {
+        EXPECT_EQ(error.message.find("nested deeper"), std::string::npos) << error.message;
+    } else {
+        EXPECT_EQ(error.field, "");
+        EXPECT_EQ(error.message, "nested deeper than 32 levels at byte " + std::to_string(c.refusedAt));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, NestingBoundTest,
+    ::testing::Values(
+        NestingCase{"arrays_at_the_bound", std::string(32, '[') + std::string(32, ']'), std::string::npos},
+        NestingCase{"arrays_past_the_bound", std::string(33, '[') + std::string(33, ']'), 32},
+        NestingCase{"objects_past_the_bound", R"({"a":{"a":{"a":)" + std::string(40, '{'), 15 + 29},
+        NestingCase{"brackets_in_strings_do_not_count",
+                    R"({"subject": {"code": ")" + std::string(100, '[') + R"(\"[[["}})", std::string::npos},
+        NestingCase{"closed_levels_do_not_count", Repeated("[[[[[]]]]]", 100), std::string::npos},
+        NestingCase{"sixty_megabytes_of_brackets", std::string(60u << 20, '['), 32}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+struct MessageCase {
+    const char* name;
+    std::string text;
+    std::string field;
+};
+
+class ParseMessageTest : public ::testing::TestWithParam<MessageCase> {};
+
+// Whatever a file holds, the error is one short printable line.
+TEST_P(ParseMessageTest, EscapesAndBoundsWhatTheFileHeld) {
+    const ParseError error = ReadError(GetParam().text);
+    EXPECT_EQ(error.field, GetParam().field);
+    EXPECT_LE(error.field.size(), 256u);
+    EXPECT_LE(error.message.size(), 512u);
+    for (const std::string* part : {&error.field, &error.message}) {
+        for (const char c : *part) {
+            EXPECT_GE(static_cast<unsigned char>(c), 0x20u) << *part;
+            EXPECT_NE(c, '\x7F') << *part;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ParseMessageTest,
+    ::testing::Values(
+        MessageCase{"key_with_newline_and_colour", R"({"a\nb\u001b[31mRED": [1,}})", "a\\nb\\x1B[31mRED[1]"},
+        MessageCase{"key_with_nul", R"({"x\u0000y": [,]})", "x\\x00y[0]"},
+        MessageCase{"long_key", "{\"" + std::string(100000, 'k') + "\": [,]}",
+                    std::string(61, 'k') + "...[0]"},
+        MessageCase{"long_token", "{\"format\": \"" + std::string(1u << 20, 'a'), "format"},
+        MessageCase{"long_number", "{\"version\": 1" + std::string(1u << 20, '0') + "x}", "version"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 struct IsoCase {
     const char* text;
     bool ok;

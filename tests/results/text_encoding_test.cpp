@@ -91,5 +91,60 @@ TEST(Utf8Length, CountsCharacters) {
     EXPECT_EQ(Utf8Length("\xF0\x9F\x98\x80!"), 2u);
 }
 
+struct EscapeCase {
+    const char* name;
+    std::string text;
+    std::size_t maxBytes;
+    std::string shown;
+};
+
+class EscapedForMessageTest : public ::testing::TestWithParam<EscapeCase> {};
+
+TEST_P(EscapedForMessageTest, ShowsEveryByteOnOneBoundedLine) {
+    const EscapeCase& c = GetParam();
+    const std::string shown = EscapedForMessage(c.text, c.maxBytes);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_LE(shown.size(), c.maxBytes);
+    EXPECT_TRUE(IsValidUtf8(shown));
+    for (const char ch : shown) {
+        EXPECT_GE(static_cast<unsigned char>(ch), 0x20u) << shown;
+        EXPECT_NE(ch, '\x7F') << shown;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, EscapedForMessageTest,
+    ::testing::Values(EscapeCase{"plain", "sets[2].keys", 200, "sets[2].keys"},
+                      EscapeCase{"cyrillic", "Иванов И.И.", 200, "Иванов И.И."},
+                      EscapeCase{"newline_and_colour", "a\nb\x1B[31mRED", 200, "a\\nb\\x1B[31mRED"},
+                      EscapeCase{"nul_tab_return_delete", std::string("x\0y\t\r\x7F", 6), 200,
+                                 "x\\x00y\\t\\r\\x7F"},
+                      EscapeCase{"c1_control", "a\xC2\x85" "b\xC2\x9B", 200, "a\\u0085b\\u009B"},
+                      EscapeCase{"not_utf8", "\xD2\xE5\xF1", 200, "\\xD2\\xE5\\xF1"},
+                      EscapeCase{"cut", std::string(300, 'k'), 20, std::string(17, 'k') + "..."},
+                      // A cut never splits a character or an escape.
+                      EscapeCase{"cut_between_characters", "абвгд", 9, "абв..."},
+                      EscapeCase{"cut_before_an_escape", "abcd\n", 8, "abcd\\n"},
+                      EscapeCase{"cut_before_an_escape_too_long", "abcd\nefgh", 8, "abcd..."},
+                      EscapeCase{"exact_fit", "abcdefgh", 8, "abcdefgh"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(PathForMessage, KeepsTheStartAndTheFileNameOfALongPath) {
+    EXPECT_EQ(PathForMessage("/home/op/TELVOR-Quent/a.json", 160), "/home/op/TELVOR-Quent/a.json");
+    const std::string longPath = "/home/" + std::string(1000, 'd') + "/2024-12-21_417.json";
+    const std::string shown = PathForMessage(longPath, 80);
+    EXPECT_LE(shown.size(), 80u);
+    EXPECT_TRUE(shown.starts_with("/home/d")) << shown;
+    EXPECT_TRUE(shown.ends_with("dd/2024-12-21_417.json")) << shown;
+    EXPECT_NE(shown.find("..."), std::string::npos) << shown;
+    // Escaped in both parts; Cyrillic tails stay whole characters.
+    const std::string odd = "/tmp/\n" + std::string(500, 'x') + "/Результаты\x1B.json";
+    const std::string oddShown = PathForMessage(odd, 60);
+    EXPECT_LE(oddShown.size(), 60u);
+    EXPECT_TRUE(IsValidUtf8(oddShown));
+    EXPECT_TRUE(oddShown.starts_with("/tmp/\\n")) << oddShown;
+    EXPECT_TRUE(oddShown.ends_with("/Результаты\\x1B.json")) << oddShown;
+}
+
 } // namespace
 } // namespace telvor

@@ -203,7 +203,8 @@ TEST(Journal, LinesMissingTheirKeysAreSkippedNeverRead) {
           std::string(R"({"event":"click","set":"1","ms":5,"cell":3,"marked":true})"),
           std::string(R"({"event":"set_finished"})"),
           std::string(R"({"event":"set_finished","examination":7})"), std::string(R"({"event":7})"),
-          std::string(R"({"examination":{}})"), std::string("[1,2]"), std::string(R"("text")")}) {
+          std::string(R"({"examination":{}})"), std::string("[1,2]"), std::string(R"("text")"),
+          R"({"event":"click","set":1,"ms":5,"cell":3,"marked":true,"x":)" + std::string(100000, '[')}) {
         std::string text = JournalSnapshotLine(JournalEvent::Registered, SampleRegistration());
         text += bad + "\n";
         text += JournalSnapshotLine(JournalEvent::TestStarted, SampleStarted());
