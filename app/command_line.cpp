@@ -499,8 +499,9 @@ int ChangeSettings(const ParsedCommandLine& p, Console& console) {
                 return kExitFailed;
             }
         }
-        settings.Set(kOperatorUserKey, p.Value("set-operator"));
-        settings.Set(kOperatorPasswordHashKey, QString::fromStdString(hash.value_or("")));
+        // Both keys, even empty: one without the other keeps the gate shut.
+        settings.SetKept(kOperatorUserKey, p.Value("set-operator"));
+        settings.SetKept(kOperatorPasswordHashKey, QString::fromStdString(hash.value_or("")));
     }
     if (p.Has("results-dir")) {
         // Kept absolute: a relative folder would depend on where the program is started.

@@ -8,8 +8,12 @@
 #include <QStringList>
 #include <QTemporaryFile>
 
+#include <iterator>
+#include <vector>
+
 #include "results/storage/durable_file.h"
 #include "results/storage/results_folder.h"
+#include "results/storage/settings_check.h"
 
 namespace telvor {
 
@@ -37,12 +41,24 @@ SettingsFile::SettingsFile(const QString& path) : path_(path.isEmpty() ? Default
     if (!info.exists()) {
         return; // nothing set yet: the method's defaults
     }
-    QFile probe(path_);
-    if (!info.isFile() || !probe.open(QIODevice::ReadOnly)) {
+    const std::string broken = "Файл настроек " + Shown(path_) + " повреждён: ";
+    QFile file(path_);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
         problem_ = "Файл настроек " + Shown(path_) + " не читается.";
         return;
     }
-    probe.close();
+    const QByteArray bytes = file.read(static_cast<qint64>(kMaxSettingsBytes) + 1);
+    file.close();
+    const std::vector<std::string> known(std::begin(kKnownKeys), std::end(kKnownKeys));
+    if (const std::optional<std::string> text = SettingsTextProblem(bytes.toStdString(), known)) {
+        problem_ = broken + *text + ".";
+        return;
+    }
+    if (const std::optional<std::string> access =
+            SettingsAccessProblem(PathFromUtf8(QFileInfo(path_).absoluteFilePath().toStdString()))) {
+        problem_ = "Файлу настроек " + Shown(path_) + " нельзя верить: " + *access + ".";
+        return;
+    }
     QSettings settings(path_, QSettings::IniFormat);
     if (settings.status() != QSettings::NoError) {
         problem_ = "Файл настроек " + Shown(path_) + " повреждён.";
@@ -66,12 +82,19 @@ QString SettingsFile::DefaultResultsDir() {
 }
 
 QString SettingsFile::Value(const char* key) const {
+    return Stored(key).value_or(QString());
+}
+
+std::optional<QString> SettingsFile::Stored(const char* key) const {
     const auto changed = changes_.find(QLatin1String(key));
     if (changed != changes_.end()) {
         return changed->second;
     }
     const auto it = values_.find(QLatin1String(key));
-    return it == values_.end() ? QString() : it->second;
+    if (it == values_.end()) {
+        return std::nullopt;
+    }
+    return it->second;
 }
 
 QString SettingsFile::ResultsDir() const {
@@ -88,17 +111,30 @@ std::optional<ReportEncoding> SettingsFile::Encoding() const {
 }
 
 OperatorCredentials SettingsFile::Credentials() const {
-    return {OperatorUser().toStdString(), OperatorPasswordHash().trimmed().toStdString(), problem_};
+    OperatorCredentials credentials;
+    if (const std::optional<QString> user = Stored(kOperatorUserKey)) {
+        credentials.user = user->toStdString();
+    }
+    if (const std::optional<QString> hash = Stored(kOperatorPasswordHashKey)) {
+        credentials.passwordHash = hash->trimmed().toStdString();
+    }
+    credentials.settingsProblem = problem_;
+    return credentials;
 }
 
 void SettingsFile::Set(const char* key, const QString& value) {
+    changes_[QLatin1String(key)] = value.isEmpty() ? std::nullopt : std::optional<QString>(value);
+}
+
+void SettingsFile::SetKept(const char* key, const QString& value) {
     changes_[QLatin1String(key)] = value;
 }
 
 bool SettingsFile::Save(std::string& error) {
     const QFileInfo info(path_);
     const QString folder = info.absolutePath();
-    if (!QDir().mkpath(folder)) {
+    // Private like the file: the operator's hash is kept there.
+    if (!QFileInfo::exists(folder) && CreatePrivateFolders(PathFromUtf8(folder.toStdString()))) {
         error = "Папку настроек " + Shown(folder) + " нельзя создать.";
         return false;
     }
@@ -123,10 +159,10 @@ bool SettingsFile::Save(std::string& error) {
     {
         QSettings settings(copy.fileName(), QSettings::IniFormat);
         for (const auto& [key, value] : changes_) {
-            if (value.isEmpty()) {
-                settings.remove(key);
+            if (value) {
+                settings.setValue(key, *value);
             } else {
-                settings.setValue(key, value);
+                settings.remove(key);
             }
         }
         settings.sync();
@@ -153,10 +189,10 @@ bool SettingsFile::Save(std::string& error) {
         return false;
     }
     for (const auto& [key, value] : changes_) {
-        if (value.isEmpty()) {
-            values_.erase(key);
+        if (value) {
+            values_[key] = *value;
         } else {
-            values_[key] = value;
+            values_.erase(key);
         }
     }
     changes_.clear();

@@ -30,7 +30,8 @@ public:
     static QString DefaultResultsDir();
 
     const QString& Path() const { return path_; }
-    // Russian, one line: the file exists but could not be read.
+    // Russian, one line: the file exists but could not be read, is not plain INI
+    // text with the keys in [General], or others may change it.
     const std::optional<std::string>& Problem() const { return problem_; }
 
     QString ResultsDir() const;
@@ -43,17 +44,21 @@ public:
 
     // Changes take effect in Save(); an empty text removes the key.
     void Set(const char* key, const QString& value);
+    // The key is written even with an empty text.
+    void SetKept(const char* key, const QString& value);
 
     // Writes the file atomically, mode 0600 on POSIX; false with a Russian message.
     bool Save(std::string& error);
 
 private:
     QString Value(const char* key) const;
+    // nullopt when the key is not in the file (after the changes).
+    std::optional<QString> Stored(const char* key) const;
 
     QString path_;
     std::optional<std::string> problem_;
     std::map<QString, QString> values_;
-    std::map<QString, QString> changes_;
+    std::map<QString, std::optional<QString>> changes_; // nullopt: removed
 };
 
 // The examination's gate and recorder as the settings make them; the recorder

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace telvor {
 
@@ -14,6 +15,9 @@ public:
     // A Russian one-line message for the entry screen when the gate cannot work
     // (unreadable settings, malformed hash); the gate then refuses every attempt.
     virtual std::optional<std::string> Problem() { return std::nullopt; }
+    // True when Check takes real time (a password hash is computed): the window
+    // then runs it off its own thread and stays answering meanwhile.
+    virtual bool CheckIsSlow() const { return false; }
 };
 
 // The method's default: both settings empty.

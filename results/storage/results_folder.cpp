@@ -68,9 +68,6 @@ std::string DescribeFileProblem(const Problem& problem) {
     return "ошибка";
 }
 
-namespace {
-
-// Every folder made on the way is private too: subjects' names are inside.
 std::error_code CreatePrivateFolders(const fs::path& folder) {
     std::vector<fs::path> missing;
     std::error_code ec;
@@ -93,8 +90,6 @@ std::error_code CreatePrivateFolders(const fs::path& folder) {
     }
     return {};
 }
-
-} // namespace
 
 std::optional<std::string> PrepareResultsFolder(const fs::path& folder) {
     const std::string shown = "«" + PathToUtf8(folder) + "»";

@@ -16,6 +16,10 @@ namespace telvor {
 // what is wrong.
 std::optional<std::string> PrepareResultsFolder(const std::filesystem::path& folder);
 
+// Creates `folder` and each missing folder on the way, private to their owner
+// (0700): subjects' names and the operator's hash are kept inside.
+std::error_code CreatePrivateFolders(const std::filesystem::path& folder);
+
 // A short Russian phrase for a failed file operation ("нет прав доступа").
 std::string DescribeFileError(const std::error_code& ec);
 std::string DescribeFileProblem(const Problem& problem);

@@ -355,7 +355,7 @@ TEST_F(CommandLineTest, SetOperatorFromAPipeStoresOnlyAHashThatOpensTheGate) {
     EXPECT_FALSE(gate->Check("Оператор", ""));
 }
 
-TEST_F(CommandLineTest, AnEmptyPasswordRemovesTheHashNoPasswordAtAllChangesNothing) {
+TEST_F(CommandLineTest, AnEmptyPasswordStoresAnEmptyHashNoPasswordAtAllChangesNothing) {
     ASSERT_EQ(Invoke({"--config", ini, "--set-operator", "op"}, "pw\n").status, 0);
     const std::string before = testing::Slurp(ini);
     const Outcome eof = Invoke({"--config", ini, "--set-operator", "other"}, "");
@@ -363,9 +363,13 @@ TEST_F(CommandLineTest, AnEmptyPasswordRemovesTheHashNoPasswordAtAllChangesNothi
     EXPECT_FALSE(eof.err.empty());
     EXPECT_EQ(testing::Slurp(ini), before);
 
+    // The key stays, empty: a user without the hash key at all keeps the gate shut.
     ASSERT_EQ(Invoke({"--config", ini, "--set-operator", "op"}, "\n").status, 0);
-    EXPECT_FALSE(QSettings(Ini(), QSettings::IniFormat).contains(kOperatorPasswordHashKey));
+    const QSettings written(Ini(), QSettings::IniFormat);
+    EXPECT_TRUE(written.contains(kOperatorPasswordHashKey));
+    EXPECT_EQ(written.value(kOperatorPasswordHashKey).toString(), QString());
     EXPECT_TRUE(CreateSettingsGate(SettingsFile(Ini()))->Check("op", ""));
+    EXPECT_FALSE(CreateSettingsGate(SettingsFile(Ini()))->Check("op", "pw"));
 }
 
 TEST_F(CommandLineTest, ResultsDirIsStoredAbsoluteAndEncodingByItsName) {

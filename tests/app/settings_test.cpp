@@ -3,6 +3,8 @@
 #include <QSettings>
 
 #include <gtest/gtest.h>
+#include <functional>
+#include <random>
 #include <sys/stat.h>
 
 #include "app/app_fixtures.h"
@@ -140,6 +142,130 @@ TEST_F(SettingsTest, TheRecorderFollowsTheSettingsAndRecoversAtCreation) {
     EXPECT_NE(notice->find(results.string()), std::string::npos) << *notice;
     EXPECT_EQ(FileNames(results), (std::vector<std::string>{"2024-12-21_10-15-02_417_incomplete.json",
                                                             "2024-12-21_10-15-02_417_incomplete.txt"}));
+}
+
+std::string WithCost(const std::string& hash, const std::string& cost) {
+    const std::string standard = "m=65536,t=2,p=1";
+    std::string changed = hash;
+    changed.replace(changed.find(standard), standard.size(), cost);
+    return changed;
+}
+
+std::string RandomBytes(std::size_t size) {
+    std::mt19937 random(20241221);
+    std::string bytes(size, '\0');
+    for (char& b : bytes) {
+        b = static_cast<char>(random() & 0xFF);
+    }
+    return bytes;
+}
+
+struct SettingsCase {
+    const char* name;
+    std::function<std::string()> text;
+    unsigned fileMode;
+    unsigned folderMode;
+    const char* told; // a part of the entry screen's message; nullptr: the gate works
+};
+
+class SettingsFileCaseTest : public SettingsTest, public ::testing::WithParamInterface<SettingsCase> {};
+
+TEST_P(SettingsFileCaseTest, ABrokenOrOpenFileShutsTheGateAndSaysWhy) {
+    const SettingsCase& c = GetParam();
+    fs::create_directories(ini.parent_path());
+    Spit(ini, c.text());
+    ::chmod(ini.c_str(), c.fileMode);
+    ::chmod(ini.parent_path().c_str(), c.folderMode);
+    const auto gate = CreateSettingsGate(SettingsFile(Ini()));
+    if (c.told == nullptr) {
+        EXPECT_EQ(gate->Problem(), std::nullopt) << *gate->Problem();
+        EXPECT_TRUE(gate->Check("op", "пароль"));
+        EXPECT_FALSE(gate->Check("", ""));
+        return;
+    }
+    ASSERT_TRUE(gate->Problem().has_value());
+    EXPECT_NE(gate->Problem()->find(c.told), std::string::npos) << *gate->Problem();
+    EXPECT_NE(gate->Problem()->find("Вход оператора закрыт."), std::string::npos) << *gate->Problem();
+    EXPECT_EQ(gate->Problem()->find('\n'), std::string::npos) << *gate->Problem();
+    EXPECT_FALSE(gate->CheckIsSlow());
+    for (const auto& [user, password] : {std::pair<std::string, std::string>{"", ""}, {"op", ""}, {"op", "пароль"}}) {
+        EXPECT_FALSE(gate->Check(user, password)) << user << "/" << password;
+    }
+}
+
+const SettingsCase kSettingsCases[] = {
+    {"sound", [] { return "[General]\nOperatorUser=op\nOperatorPasswordHash=" + Hash() + "\n"; }, 0600, 0700,
+     nullptr},
+    {"comments_other_sections_and_readable_by_others",
+     [] {
+         return "; the operator\n# and the hash\n\n[General]\nOperatorUser = op\nOperatorPasswordHash=" + Hash() +
+                "\n\n[Other]\nnote=\"a,b\"\nlong=one\\\n  two\n";
+     },
+     0644, 0755, nullptr},
+    {"sticky_shared_folder", [] { return "[General]\nOperatorUser=op\nOperatorPasswordHash=" + Hash() + "\n"; },
+     0600, 01777, nullptr},
+    {"random_bytes", [] { return RandomBytes(4096); }, 0600, 0700, "повреждён: в файле не текст UTF-8"},
+    {"zeros", [] { return std::string(4096, '\0'); }, 0600, 0700, "повреждён: в файле есть управляющие символы"},
+    {"escape_sequence", [] { return "[General]\nOperatorUser=\x1B[31mop\nOperatorPasswordHash=\n"; }, 0600, 0700,
+     "управляющие символы"},
+    {"line_neither_key_nor_section", [] { return "[General]\nOperatorUser op\n"; }, 0600, 0700,
+     "строка 2 — не раздел, не ключ и не комментарий"},
+    {"open_section", [] { return "[General\nOperatorUser=op\n"; }, 0600, 0700, "строка 1 — не раздел"},
+    {"misspelt_section",
+     [] { return "[Genera1]\nOperatorUser=op\nOperatorPasswordHash=" + Hash() + "\n"; }, 0600, 0700,
+     "ключ OperatorUser стоит в разделе [Genera1]"},
+    {"damaged_hash_key", [] { return "[General]\nOperatorUser=op\nOperatorPasswordHasj=" + Hash() + "\n"; }, 0600,
+     0700, "задан OperatorUser, но нет OperatorPasswordHash"},
+    {"hash_without_user", [] { return "[General]\nOperatorPasswordHash=" + Hash() + "\n"; }, 0600, 0700,
+     "задан OperatorPasswordHash, но нет OperatorUser"},
+    {"damaged_hash", [] { return "[General]\nOperatorUser=op\nOperatorPasswordHash=" + Hash().substr(0, 40) + "\n"; },
+     0600, 0700, "(OperatorPasswordHash) испорчен"},
+    {"hours_per_attempt",
+     [] {
+         return "[General]\nOperatorUser=op\nOperatorPasswordHash=" + WithCost(Hash(), "m=8,t=4294967295,p=1") +
+                "\n";
+     },
+     0600, 0700, "(OperatorPasswordHash) испорчен"},
+    {"four_gigabytes_per_attempt",
+     [] {
+         return "[General]\nOperatorUser=op\nOperatorPasswordHash=" + WithCost(Hash(), "m=4194304,t=2,p=1") + "\n";
+     },
+     0600, 0700, "(OperatorPasswordHash) испорчен"},
+    {"writable_by_everyone", [] { return "[General]\nOperatorUser=op\nOperatorPasswordHash=" + Hash() + "\n"; },
+     0666, 0700, "нельзя верить: его могут изменить другие пользователи"},
+    {"writable_by_the_group", [] { return "[General]\nOperatorUser=op\nOperatorPasswordHash=" + Hash() + "\n"; },
+     0620, 0700, "его могут изменить другие пользователи"},
+    {"folder_writable_by_everyone",
+     [] { return "[General]\nOperatorUser=op\nOperatorPasswordHash=" + Hash() + "\n"; }, 0600, 0777,
+     "его папку могут изменить другие пользователи"},
+    {"too_large", [] { return "[General]\n;" + std::string(100000, 'x') + "\n"; }, 0600, 0700, "слишком велик"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, SettingsFileCaseTest, ::testing::ValuesIn(kSettingsCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(SettingsTest, AFileWithoutOperatorKeysMeansTheEmptyDefaults) {
+    fs::create_directories(ini.parent_path());
+    Spit(ini, "[General]\nResultsDir=/data/results\n\n[Other]\nOperatorUsr=op\n");
+    const auto gate = CreateSettingsGate(SettingsFile(Ini()));
+    EXPECT_EQ(gate->Problem(), std::nullopt);
+    EXPECT_FALSE(gate->CheckIsSlow());
+    EXPECT_TRUE(gate->Check("", ""));
+    EXPECT_FALSE(gate->Check("op", ""));
+}
+
+TEST_F(SettingsTest, SavingMakesThePrivateFolderItNeeds) {
+    SettingsFile settings(QString::fromStdString((home.Dir() / "a" / "b" / "telvor.ini").string()));
+    settings.SetKept(kOperatorUserKey, QStringLiteral("op"));
+    settings.SetKept(kOperatorPasswordHashKey, QString());
+    std::string error;
+    ASSERT_TRUE(settings.Save(error)) << error;
+    EXPECT_EQ(ModeOf(home.Dir() / "a"), 0700u);
+    EXPECT_EQ(ModeOf(home.Dir() / "a" / "b"), 0700u);
+    EXPECT_EQ(ModeOf(home.Dir() / "a" / "b" / "telvor.ini"), 0600u);
+    const auto gate = CreateSettingsGate(SettingsFile(settings.Path()));
+    EXPECT_EQ(gate->Problem(), std::nullopt);
+    EXPECT_TRUE(gate->Check("op", ""));
 }
 
 } // namespace

@@ -82,5 +82,83 @@ TEST(SettingsGate, UnreadableSettingsShutTheGateEvenForTheRightPassword) {
     EXPECT_FALSE(gate.Check("", ""));
 }
 
+struct CostCase {
+    const char* name;
+    std::string cost; // in place of the standard "m=65536,t=2,p=1"
+    bool wellFormed;
+};
+
+class HashCostTest : public ::testing::TestWithParam<CostCase> {};
+
+// Refused without computing anything: a bad cost is told at once, not after hours.
+TEST_P(HashCostTest, CostsBeyondTheSensitiveLimitsAreMalformed) {
+    std::string hash = HashOfSecret();
+    const std::string standard = "m=65536,t=2,p=1";
+    ASSERT_NE(hash.find(standard), std::string::npos) << hash;
+    hash.replace(hash.find(standard), standard.size(), GetParam().cost);
+    EXPECT_EQ(IsWellFormedPasswordHash(hash), GetParam().wellFormed) << hash;
+    SettingsGate gate({"Оператор", hash, std::nullopt});
+    EXPECT_EQ(gate.Problem().has_value(), !GetParam().wellFormed);
+    EXPECT_EQ(gate.CheckIsSlow(), GetParam().wellFormed);
+    if (!GetParam().wellFormed) {
+        EXPECT_FALSE(gate.Check("Оператор", "Секрет 42"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Costs, HashCostTest,
+    ::testing::Values(CostCase{"standard", "m=65536,t=2,p=1", true},
+                      CostCase{"sensitive_limits", "m=1048576,t=4,p=1", true},
+                      CostCase{"least", "m=8,t=1,p=1", true}, CostCase{"eight_lanes", "m=64,t=1,p=8", true},
+                      CostCase{"passes_beyond", "m=65536,t=5,p=1", false},
+                      CostCase{"passes_absurd", "m=8,t=4294967295,p=1", false},
+                      CostCase{"passes_overflowing", "m=8,t=99999999999999999999,p=1", false},
+                      CostCase{"no_passes", "m=65536,t=0,p=1", false},
+                      CostCase{"memory_beyond", "m=1048577,t=2,p=1", false},
+                      CostCase{"four_gigabytes", "m=4194304,t=2,p=1", false},
+                      CostCase{"memory_too_small", "m=7,t=2,p=1", false},
+                      CostCase{"memory_short_of_the_lanes", "m=32,t=2,p=8", false},
+                      CostCase{"no_lanes", "m=65536,t=2,p=0", false},
+                      CostCase{"lanes_beyond", "m=65536,t=2,p=9", false},
+                      CostCase{"reordered", "t=2,m=65536,p=1", false},
+                      CostCase{"signed", "m=+65536,t=2,p=1", false}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(PasswordHash, TheCostIsReadFromTheHeader) {
+    const std::optional<PasswordHashCost> cost = PasswordHashCostOf(HashOfSecret());
+    ASSERT_TRUE(cost.has_value());
+    EXPECT_EQ(cost->memoryKiB, 65536u);
+    EXPECT_EQ(cost->passes, 2u);
+    EXPECT_EQ(cost->lanes, 1u);
+    EXPECT_EQ(PasswordHashCostOf("$argon2i$v=19$m=65536,t=2,p=1$c2FsdA$aGFzaA"), std::nullopt);
+}
+
+TEST(SettingsGate, OneKeyOfThePairWithoutTheOtherShutsTheGate) {
+    const struct {
+        OperatorCredentials credentials;
+        const char* told;
+    } cases[] = {
+        {{"Оператор", std::nullopt, std::nullopt}, "задан OperatorUser, но нет OperatorPasswordHash"},
+        {{"", std::nullopt, std::nullopt}, "задан OperatorUser, но нет OperatorPasswordHash"},
+        {{std::nullopt, HashOfSecret(), std::nullopt}, "задан OperatorPasswordHash, но нет OperatorUser"},
+        {{std::nullopt, "", std::nullopt}, "задан OperatorPasswordHash, но нет OperatorUser"},
+    };
+    for (const auto& c : cases) {
+        SettingsGate gate(c.credentials);
+        ASSERT_TRUE(gate.Problem().has_value()) << c.told;
+        EXPECT_NE(gate.Problem()->find(c.told), std::string::npos) << *gate.Problem();
+        for (const char* password : {"", "Секрет 42"}) {
+            EXPECT_FALSE(gate.Check("", password));
+            EXPECT_FALSE(gate.Check("Оператор", password));
+        }
+    }
+    // Neither: the method's empty user and password.
+    SettingsGate defaults({std::nullopt, std::nullopt, std::nullopt});
+    EXPECT_EQ(defaults.Problem(), std::nullopt);
+    EXPECT_FALSE(defaults.CheckIsSlow());
+    EXPECT_TRUE(defaults.Check("", ""));
+    EXPECT_FALSE(defaults.Check("", "x"));
+}
+
 } // namespace
 } // namespace telvor

@@ -1,0 +1,28 @@
+#pragma once
+// What the operator settings file must be before anything in it is believed:
+// plain INI text, the program's keys where the program reads them, and a file
+// no one but its owner can change. Each check gives a Russian reason or nullopt.
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace telvor {
+
+// A settings file is a few hundred bytes; anything near this is not one.
+inline constexpr std::size_t kMaxSettingsBytes = 64u * 1024u;
+
+// The text as the file holds it: UTF-8 without NULs or other control
+// characters, every line blank, a comment (";" or "#"), a section ("[name]"),
+// a key ("name=value") or the continuation of a value ending in "\", and none
+// of `knownKeys` outside the [General] section.
+std::optional<std::string> SettingsTextProblem(const std::string& bytes, const std::vector<std::string>& knownKeys);
+
+// A file (or the folder holding it) that others may write could have been
+// changed by them. Sticky folders (/tmp) are fine: no one else can replace a
+// file there. Not checked on Windows, where the user's own folders are private.
+std::optional<std::string> SettingsAccessProblem(const std::filesystem::path& file);
+
+} // namespace telvor
