@@ -10,6 +10,7 @@
 #include "results/scoring.h"
 #include "results/storage/durable_file.h"
 #include "results/storage/results_folder.h"
+#include "results/text_encoding.h"
 
 namespace telvor {
 
@@ -149,7 +150,7 @@ std::optional<std::vector<FolderExamination>> ReadResultsFolder(const fs::path& 
         }
     }
     if (ec) {
-        err << "Папку «" << PathToUtf8(folder) << "» нельзя прочитать: " << DescribeFileError(ec) << "\n";
+        err << "Папку «" << PathForMessage(PathToUtf8(folder)) << "» нельзя прочитать: " << DescribeFileError(ec) << "\n";
         return std::nullopt;
     }
     std::sort(files.begin(), files.end());
@@ -158,13 +159,13 @@ std::optional<std::vector<FolderExamination>> ReadResultsFolder(const fs::path& 
     for (const fs::path& file : files) {
         const Result<std::string> text = ReadRegularFile(file);
         if (!text) {
-            err << PathToUtf8(file) << ": файл не читается (" << DescribeFileProblem(text.problem())
+            err << PathForMessage(PathToUtf8(file)) << ": файл не читается (" << DescribeFileProblem(text.problem())
                 << "), пропущен\n";
             continue;
         }
         auto read = ReadResultsJson(*text);
         if (const auto* error = std::get_if<ParseError>(&read)) {
-            err << PathToUtf8(file) << ": не файл результатов (" << error->field << ": " << error->message
+            err << PathForMessage(PathToUtf8(file)) << ": не файл результатов (" << error->field << ": " << error->message
                 << "), пропущен\n";
             continue;
         }

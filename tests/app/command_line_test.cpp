@@ -5,6 +5,7 @@
 #include <QSettings>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <sstream>
 
@@ -466,6 +467,33 @@ TEST_F(CommandLineTest, AFileTooLargeForAResultsFileIsNotRead) {
     EXPECT_EQ(o.status, 2);
     EXPECT_NE(o.err.find("huge.json» слишком велик"), std::string::npos) << o.err;
     EXPECT_EQ(o.out, "");
+}
+
+TEST_F(CommandLineTest, AReportFromAFifoOrADeviceIsRefusedWithoutWaiting) {
+    const fs::path fifo = home.Dir() / "results.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& file : {fifo.string(), std::string("/dev/zero")}) {
+        const Outcome o = Invoke({"--report", file});
+        EXPECT_EQ(o.status, 2) << file;
+        EXPECT_NE(o.err.find("» — не файл"), std::string::npos) << o.err;
+        EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << o.err;
+        EXPECT_EQ(o.out, "");
+    }
+}
+
+TEST_F(CommandLineTest, NamesFromTheCommandLineAreShownEscapedAndShort) {
+    std::string odd = (home.Dir() / "a\x1B[31m\nb").string();
+    for (int i = 0; i < 8; ++i) {
+        odd += "/" + std::string(50, 'x');
+    }
+    odd += ".json";
+    const Outcome o = Invoke({"--report", odd});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err.find('\x1B'), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << o.err;
+    EXPECT_NE(o.err.find("a\\x1B[31m\\nb"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("xxx.json» не найден"), std::string::npos) << o.err;
+    EXPECT_LT(o.err.size(), 300u) << o.err;
 }
 
 // The window's messages for the operator follow the same language; the method's texts do not

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <sstream>
@@ -222,6 +224,24 @@ TEST(PrintResultsSummary, AMissingFolderIsAnError) {
     EXPECT_EQ(PrintResultsSummary(dir / "missing", out, err, CsvDialect::Rfc4180), 1);
     EXPECT_EQ(out.str(), "");
     EXPECT_NE(err.str().find("missing"), std::string::npos);
+}
+
+// A FIFO is passed over without waiting for a writer; a file name that would
+// colour the terminal or break the line is shown escaped.
+TEST(PrintResultsSummary, OnlyRegularFilesAreReadAndNamesAreShownEscaped) {
+    TempFolder dir;
+    Spit(dir / "2024-12-21_10-15-02_417.json", WriteResultsJson(SampleComplete()));
+    ASSERT_EQ(::mkfifo((dir / "waiting.json").c_str(), 0600), 0);
+    Spit(dir / "odd\n\x1B[31mname.json", "{\"a\nb\": [,]}");
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(PrintResultsSummary(dir.Path(), out, err, CsvDialect::Rfc4180), 0);
+    EXPECT_EQ(Lines(out.str()).size(), 2u);
+    const std::string problems = err.str();
+    EXPECT_EQ(problems.find("waiting"), std::string::npos) << problems;
+    EXPECT_NE(problems.find("odd\\n\\x1B[31mname.json: не файл результатов"), std::string::npos) << problems;
+    EXPECT_EQ(std::count(problems.begin(), problems.end(), '\n'), 1) << problems;
+    EXPECT_EQ(problems.find('\x1B'), std::string::npos) << problems;
 }
 
 } // namespace
