@@ -42,6 +42,9 @@ namespace telvor {
 
 namespace {
 
+// Under the closing message, inside the designed client area.
+constexpr QRect kSaveErrorOnClosing{8, 600, 1008, 140};
+
 const char* const kInstructionLines[] = {
     "Вы должны выполнить 5 заданий.",
     "",
@@ -207,6 +210,10 @@ TForm1::TForm1(const TForm1Deps& deps, QWidget* parent)
 }
 
 TForm1::~TForm1() {
+    // A check still running refers to this window; its answer is dropped with the window.
+    if (gateCheck_.joinable()) {
+        gateCheck_.join();
+    }
     // A window destroyed without closing still gives the workstation back; no one is asked.
     CloseExamination(false);
 }
@@ -351,14 +358,15 @@ void TForm1::BuildInstructionScreen() {
     bbEnter->setEnabled(false);
     connect(bbEnter, &QPushButton::clicked, this, [this] { bbEnterClick(); });
 
-    // Under the closing message: what the operator must know about the saving.
+    // Under the closing message (or, before the test, beside the example): what the
+    // operator must know about the saving.
     lbSaveError = new QLabel;
     lbSaveError->setObjectName(QStringLiteral("lbSaveError"));
     SetDesignedFont(lbSaveError, DesignFont(Face::MsSansSerif, 12, true));
     SetForeground(lbSaveError, QPalette::WindowText, kRed);
     lbSaveError->setWordWrap(true);
     lbSaveError->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-    paInstr->Place(lbSaveError, {8, 600, 1008, 140});
+    paInstr->Place(lbSaveError, kSaveErrorOnClosing);
     lbSaveError->hide();
 
     // Keys act only through the key routing: no button takes the keyboard focus.
@@ -474,9 +482,37 @@ void TForm1::BtnEnterClick() {
         workstation_.MoveMouseTo(0, 0);
         exam_.InstructionShown();
         PlaceCursorOnInstruction();
+        // A journal that could not be started is told now, while the operator is still there,
+        // in the free space left of the example's numbers.
+        lbSaveError->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        paInstr->Place(lbSaveError, {8, 322, 400, 140});
+        ShowSaveError();
         return;
     }
-    if (!gate_.Check(user.toStdString(), password.toStdString())) {
+    if (gateCheck_.joinable()) {
+        return; // the attempt before is still being checked
+    }
+    if (gate_.CheckIsSlow()) {
+        // A password hash takes a moment: the window keeps answering meanwhile.
+        BtnEnter->setEnabled(false);
+        gateCheck_ = std::thread([this, u = user.toStdString(), p = password.toStdString()] {
+            const bool opened = gate_.Check(u, p);
+            QMetaObject::invokeMethod(this, [this, opened] { GateChecked(opened); }, Qt::QueuedConnection);
+        });
+        return;
+    }
+    GateChecked(gate_.Check(user.toStdString(), password.toStdString()));
+}
+
+void TForm1::GateChecked(bool opened) {
+    if (gateCheck_.joinable()) {
+        gateCheck_.join();
+    }
+    BtnEnter->setEnabled(true);
+    if (closed_) {
+        return;
+    }
+    if (!opened) {
         EditPassword->clear();
         EditPassword->setFocus();
         RefreshNotice(std::nullopt);
@@ -500,6 +536,7 @@ void TForm1::BtnExitClick() {
 
 void TForm1::bbTestClick() {
     const SetTexts first = exam_.TestStarted();
+    lbSaveError->hide(); // for the operator; told again on the closing screen
     MoveToTestLayout();
     ClearMarks();
     bbTest->hide();
@@ -581,6 +618,8 @@ void TForm1::bbEnterClick() {
     ShowClosingMessage();
     workstation_.RestoreSchedulingPriority();
     exam_.TestFinished();
+    lbSaveError->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    paInstr->Place(lbSaveError, kSaveErrorOnClosing);
     ShowSaveError();
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "exam/clock.h"
@@ -111,6 +112,8 @@ public:
     AreaFit Area() const;
     // The screen the window is on, as the results file keeps it.
     ScreenRecord CurrentScreenRecord() const;
+    // The operator's entry is being checked off the window's thread.
+    bool GateChecking() const { return gateCheck_.joinable(); }
     bool KeyHandlerAttached() const { return OnKeyDown != nullptr; }
     // The examination as it stands: its test record, its report and what is kept of it.
     const Examination& Exam() const { return exam_; }
@@ -137,6 +140,8 @@ private:
     // On the closing screen, for the operator: what could not be saved.
     void ShowSaveError();
     void CloseExamination(bool mayAsk);
+    // The rest of the entry action once the gate has answered.
+    void GateChecked(bool opened);
     // Starts the exposure whose stimulus frame went out at `onsetUs`.
     void StartExposure(std::int64_t onsetUs);
     void ShowSetTexts(const SetTexts& texts);
@@ -200,6 +205,8 @@ private:
     bool answerFramePrepared_ = false;
     bool closed_ = false;
     bool dialogsEnabled_ = true;
+    // A slow gate's check of the operator's entry; joined when its answer arrives.
+    std::thread gateCheck_;
     int exposureIntervalMs_ = kExposureMs;
     // What producing the answer frame costs: the tick comes that much early.
     FrameCostEstimate frameCost_;

@@ -2,6 +2,8 @@
 // The real main window with the program's own gate and recorder, driven
 // handler by handler with a scripted clock, as the examination runs.
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -49,10 +51,15 @@ public:
     }
 
     // The About box's OK, with the operator's texts typed in first.
+    // A password hash is checked off the window's thread: its answer is awaited.
     void PassGate(const QString& user = {}, const QString& password = {}) {
         Named<QLineEdit>(*form, "EditUser")->setText(user);
         Named<QLineEdit>(*form, "EditPassword")->setText(password);
         about->OKButtonClick();
+        while (form->GateChecking()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        }
+        QCoreApplication::processEvents();
     }
     void Register(const QString& code, const QString& name) {
         Named<QLineEdit>(*form, "EditUser")->setText(code);

@@ -7,11 +7,16 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <ostream>
+#include <thread>
 
 #include <variant>
 
@@ -221,6 +226,98 @@ TEST(OperatorGateTyping, WrongThenRightSettingsByKeyboard) {
     h.Key(Qt::Key_Return);
     EXPECT_EQ(form.ExamStage(), kStageRegistration);
     EXPECT_EQ(FocusName(form), QStringLiteral("EditUser"));
+}
+
+// A gate as slow as a password hash, held by the test until it lets the answer go.
+class HeldGate final : public OperatorGate {
+public:
+    bool Check(const std::string& user, const std::string& password) override {
+        std::unique_lock lock(mutex_);
+        checks_.push_back({user, password, std::this_thread::get_id()});
+        released_.wait(lock, [this] { return answer_.has_value(); });
+        const bool opened = *answer_;
+        answer_.reset();
+        return opened;
+    }
+    bool CheckIsSlow() const override { return true; }
+
+    std::size_t Checks() {
+        std::lock_guard lock(mutex_);
+        return checks_.size();
+    }
+    std::thread::id CheckThread() {
+        std::lock_guard lock(mutex_);
+        return checks_.back().thread;
+    }
+    void Answer(bool opened) {
+        std::lock_guard lock(mutex_);
+        answer_ = opened;
+        released_.notify_all();
+    }
+
+private:
+    struct Attempt {
+        std::string user;
+        std::string password;
+        std::thread::id thread;
+    };
+    std::mutex mutex_;
+    std::condition_variable released_;
+    std::vector<Attempt> checks_;
+    std::optional<bool> answer_;
+};
+
+TEST(SlowOperatorGate, IsCheckedOffTheWindowsThreadWhileTheWindowAnswers) {
+    auto owned = std::make_unique<HeldGate>();
+    HeldGate& gate = *owned;
+    FormHarness h(std::move(owned));
+    TForm1& form = h.Form();
+    h.OpenAboutAndConfirm();
+    h.Type(QString::fromUtf8("оператор"));
+    h.Key(Qt::Key_Tab);
+    h.Type(QString::fromUtf8("секрет"));
+    h.Key(Qt::Key_Return);
+    ASSERT_TRUE(WaitUntil([&] { return gate.Checks() == 1; }));
+    EXPECT_NE(gate.CheckThread(), std::this_thread::get_id());
+    EXPECT_TRUE(form.GateChecking());
+    // The window goes on handling events while the check runs; a second Enter waits for the first.
+    bool timerRan = false;
+    QTimer::singleShot(0, &form, [&] { timerRan = true; });
+    ASSERT_TRUE(WaitUntil([&] { return timerRan; }));
+    h.Key(Qt::Key_Return);
+    EXPECT_FALSE(Named<QPushButton>(form, "BtnEnter")->isEnabled());
+    EXPECT_EQ(form.ExamStage(), kStageStart);
+
+    gate.Answer(false);
+    ASSERT_TRUE(WaitUntil([&] { return !form.GateChecking(); }));
+    EXPECT_EQ(gate.Checks(), 1u);
+    EXPECT_EQ(form.ExamStage(), kStageStart);
+    EXPECT_TRUE(Named<QLineEdit>(form, "EditPassword")->text().isEmpty());
+    EXPECT_TRUE(Named<QPushButton>(form, "BtnEnter")->isEnabled());
+
+    h.Type(QString::fromUtf8("секрет"));
+    h.Key(Qt::Key_Return);
+    ASSERT_TRUE(WaitUntil([&] { return gate.Checks() == 2; }));
+    gate.Answer(true);
+    ASSERT_TRUE(WaitUntil([&] { return form.ExamStage() == kStageRegistration; }));
+    EXPECT_FALSE(form.GateChecking());
+    EXPECT_EQ(FocusName(form), QStringLiteral("EditUser"));
+    EXPECT_TRUE(Named<QLineEdit>(form, "EditUser")->text().isEmpty());
+}
+
+TEST(SlowOperatorGate, ClosingDuringTheCheckDropsItsAnswer) {
+    auto owned = std::make_unique<HeldGate>();
+    HeldGate& gate = *owned;
+    FormHarness h(std::move(owned));
+    TForm1& form = h.Form();
+    h.OpenAboutAndConfirm();
+    h.Key(Qt::Key_Return);
+    ASSERT_TRUE(WaitUntil([&] { return gate.Checks() == 1; }));
+    h.Key(Qt::Key_Escape);
+    ASSERT_TRUE(WaitUntil([&] { return !form.isVisible(); }));
+    gate.Answer(true);
+    ASSERT_TRUE(WaitUntil([&] { return !form.GateChecking(); }));
+    EXPECT_EQ(form.ExamStage(), kStageStart);
 }
 
 // --- registration -------------------------------------------------------------------

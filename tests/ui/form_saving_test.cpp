@@ -114,6 +114,29 @@ INSTANTIATE_TEST_SUITE_P(
                       SaveCase{"FailedInTheSetsThenSaved", "TestStarted", "TestFinished", false}),
     [](const ::testing::TestParamInfo<SaveCase>& param) { return std::string(param.param.name); });
 
+// The operator hears of a journal that could not be started before the subject begins.
+TEST(SaveErrorAtRegistration, IsShownOnTheInstructionScreenAndGoneForTheSets) {
+    FormHarness h;
+    const std::string message = "Журнал обследования не создан в папке «/results»: на диске нет места.";
+    h.recorder.onCall = [&](const std::string& call) {
+        if (call == "Registered") {
+            h.recorder.lastError = message;
+        }
+    };
+    const QLabel* label = Named<QLabel>(h.Form(), "lbSaveError");
+    h.Register(kCode, kName);
+    ASSERT_EQ(h.Form().ExamStage(), kStageInstruction);
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_EQ(label->text().toStdString(), message);
+    // Clear of the example and its button.
+    const QRect place = ScreenPanel::DesignGeometry(label);
+    for (const char* name : {"gbInstr", "gbETask", "bbTest", "edAnswer", "PaExample"}) {
+        EXPECT_FALSE(place.intersects(ScreenPanel::DesignGeometry(Named<QWidget>(h.Form(), name)))) << name;
+    }
+    h.Key(Qt::Key_F1);
+    EXPECT_TRUE(label->isHidden());
+}
+
 struct CloseCase {
     const char* name;
     bool dialogs;
