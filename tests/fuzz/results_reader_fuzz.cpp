@@ -1,0 +1,43 @@
+// The results reader on any bytes: it never crashes, reads no byte it does not
+// own, gives a short printable message for what it refuses, and what it accepts
+// it writes back and reads again unchanged.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <variant>
+
+#include "results/results_file.h"
+
+namespace {
+
+bool Printable(const std::string& text) {
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+    const std::string text(reinterpret_cast<const char*>(bytes), size);
+    auto read = telvor::ReadResultsJson(text);
+    if (const auto* error = std::get_if<telvor::ParseError>(&read)) {
+        if (error->field.size() > 256 || error->message.size() > 512 || !Printable(error->field) ||
+            !Printable(error->message)) {
+            std::abort();
+        }
+        return 0;
+    }
+    const telvor::ExaminationData& data = std::get<telvor::ExaminationData>(read);
+    auto again = telvor::ReadResultsJson(telvor::WriteResultsJson(data));
+    if (!std::holds_alternative<telvor::ExaminationData>(again) ||
+        !(std::get<telvor::ExaminationData>(again) == data)) {
+        std::abort();
+    }
+    return 0;
+}
