@@ -58,9 +58,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Qt finds its platform plugins at run time, so the libraries alone do not name them; the
-# screens are laid out for the metrics of Arial and Courier New, which Liberation gives.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation")
+# The screens are laid out for the metrics of Arial and Courier New, which Liberation gives;
+# fonts are found at run time, so the libraries alone do not name them. Qt's X11 platform
+# plugin comes with libqt6gui6.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation")
 # The synopsis is the summary above; CPack indents these lines and marks the empty one.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "TELVOR-Quent runs the method «Оперативная зрительная память на числа»,

@@ -7,7 +7,7 @@ build=$1
 version=$2
 data=$3
 
-for tool in cpack dpkg-deb dpkg-shlibdeps lintian desktop-file-validate appstreamcli; do
+for tool in cpack dpkg-deb dpkg-shlibdeps lintian desktop-file-validate appstreamcli fc-match; do
   if ! command -v "$tool" >/dev/null; then
     echo "SKIP: $tool is not installed (bash scripts/deps.sh --tests installs it)"
     exit 77
@@ -72,10 +72,24 @@ field() { dpkg-deb -f "$deb" "$1"; }
 depends=$(field Depends)
 echo "Depends: $depends"
 depends_names=$(sed -E 's/ *\([^)]*\)//g; s/ *, */\n/g' <<<"$depends")
-# From the libraries the program links, and Qt's platform plugins that it loads.
+# From the libraries the program links.
 for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6multimedia6 libsodium23 \
-  libx11-6 libxtst6 libxfixes3 qt6-qpa-plugins fonts-liberation; do
+  libx11-6 libxtst6 libxfixes3 fonts-liberation; do
   grep -qxF "$package" <<<"$depends_names" || fail "Depends lacks $package"
+done
+# What the program loads at run time and no library names: Qt's X11 platform plugin (the
+# one this build was made with) and the fonts of its screens, each from a package in Depends.
+runtime_files=("${TELVOR_QT_XCB_PLUGIN:-}")
+for family in "Liberation Sans" "Liberation Mono"; do
+  runtime_files+=("$(fc-match -f '%{file}' "$family" 2>/dev/null || true)")
+done
+for file in "${runtime_files[@]}"; do
+  if [[ -z "$file" || ! -e "$file" ]]; then
+    fail "a file the program loads at run time is not found here: '$file'"
+    continue
+  fi
+  owner=$(dpkg-query -S "$(realpath "$file")" 2>/dev/null | sed -E 's/[:,].*//' | head -n1)
+  grep -qxF "$owner" <<<"$depends_names" || fail "$file comes from '$owner', which Depends lacks"
 done
 dpkg-deb -e "$deb" "$work/control"
 # No maintainer scripts and no configuration files: removing or purging the package touches
