@@ -234,6 +234,10 @@ folder OUT_DIR (if FOLDER is not given, the folder of the settings)</translation
         <source>«%1»: сбой</source>
         <translation>&quot;%1&quot;: failure</translation>
     </message>
+    <message>
+        <source>Экран мал: изображение уменьшено до %1 %, размеры стимулов отличаются от методики.</source>
+        <translation>The screen is small: the picture is reduced to %1 %, stimulus sizes differ from the method&apos;s.</translation>
+    </message>
 </context>
 <context>
     <name>QCommandLineParser</name>

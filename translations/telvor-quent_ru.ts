@@ -234,6 +234,10 @@ rfc4180 — «,» и точка (если не указан — по регио�
         <source>«%1»: сбой</source>
         <translation>«%1»: сбой</translation>
     </message>
+    <message>
+        <source>Экран мал: изображение уменьшено до %1 %, размеры стимулов отличаются от методики.</source>
+        <translation>Экран мал: изображение уменьшено до %1 %, размеры стимулов отличаются от методики.</translation>
+    </message>
 </context>
 <context>
     <name>QCommandLineParser</name>

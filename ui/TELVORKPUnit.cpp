@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QScreen>
 #include <QStringList>
@@ -85,8 +86,11 @@ constexpr int kTestScreenEnterTop = 222;
 // Told to the operator before registration; the examination goes on all the same.
 std::string AreaScaleNotice(double scale) {
     const int percent = static_cast<int>(std::floor(scale * 100.0));
-    return "Экран мал: изображение уменьшено до " + std::to_string(percent) +
-           " %, размеры стимулов отличаются от методики.";
+    return QCoreApplication::translate("OperatorMessages",
+                                       "Экран мал: изображение уменьшено до %1 %, размеры стимулов "
+                                       "отличаются от методики.")
+        .arg(percent)
+        .toStdString();
 }
 
 std::optional<double> Positive(double value, double step) {
