@@ -202,6 +202,27 @@ TEST_F(ExaminationTest, EachStepIsKeptWhenTheFlowReachesItsPoint) {
     EXPECT_TRUE(exam.Report().empty());
 }
 
+TEST_F(ExaminationTest, TheScreenIsKeptFromRegistrationToTheEnd) {
+    ScreenRecord screen;
+    screen.logicalWidthPx = 1024;
+    screen.logicalHeightPx = 600;
+    screen.deviceWidthPx = 1024;
+    screen.deviceHeightPx = 600;
+    screen.areaScale = 600.0 / 749;
+    exam.GatePassed();
+    exam.RegistrationAccepted(kCode, kName, screen);
+    exam.InstructionShown();
+    ASSERT_FALSE(recorder.calls.empty());
+    ASSERT_EQ(recorder.calls.back().name, "Registered");
+    EXPECT_EQ(recorder.calls.back().data.screen, screen);
+    exam.TestStarted();
+    EXPECT_EQ(exam.Saved().screen, screen);
+    // A new registration takes its own screen, none where none is known.
+    exam.GatePassed();
+    exam.RegistrationAccepted(kCode, kName);
+    EXPECT_FALSE(exam.Saved().screen.has_value());
+}
+
 TEST_F(ExaminationTest, ClicksOnTheExampleAreCountedButNotKept) {
     Register(5);
     EXPECT_EQ(exam.Record().ClickCount, 5);
