@@ -10,6 +10,14 @@ set(TELVOR_APP_ID ru.telvor.quent)
 install(TARGETS telvor-quent RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 if(UNIX)
+  # A stripped install (CPack's) also drops the compilers' version notes, as Debian's own
+  # packages do: they are of no use at run time.
+  if(CMAKE_OBJCOPY)
+    install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+  execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/telvor-quent\" COMMAND_ERROR_IS_FATAL ANY)
+endif()")
+  endif()
   install(FILES ${TELVOR_PACKAGING_DIR}/telvor-quent.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES ${TELVOR_PACKAGING_DIR}/${TELVOR_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
   foreach(size 16 22 24 32 48 64 128 256)

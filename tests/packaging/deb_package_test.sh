@@ -7,7 +7,7 @@ build=$1
 version=$2
 data=$3
 
-for tool in cpack dpkg-deb dpkg-shlibdeps lintian desktop-file-validate appstreamcli fc-match; do
+for tool in cpack dpkg-deb dpkg-shlibdeps lintian desktop-file-validate appstreamcli fc-match readelf; do
   if ! command -v "$tool" >/dev/null; then
     echo "SKIP: $tool is not installed (bash scripts/deps.sh --tests installs it)"
     exit 77
@@ -117,9 +117,18 @@ grep -qx 'Categories=Education;Science;' "$root/usr/share/applications/telvor-qu
 grep -q '<project_license>MIT</project_license>' "$root/usr/share/metainfo/ru.telvor.quent.metainfo.xml" ||
   fail "the metainfo does not name the MIT licence"
 grep -qx 'License: MIT' "$root/usr/share/doc/telvor-quent/copyright" || fail "the copyright file does not name MIT"
+# The newest release the metadata lists is this one.
+release=$(grep -oE '<release version="[^"]*"' "$root/usr/share/metainfo/ru.telvor.quent.metainfo.xml" |
+  head -n1 | sed -E 's/.*"(.*)"/\1/')
+[[ "$release" == "$version" ]] || fail "the metainfo's newest release is '$release', not $version"
 
 # ---- the unpacked program --------------------------------------------------------------------
 program=$root/usr/bin/telvor-quent
+# Stripped as Debian strips: no debug information, no compiler notes.
+sections=$(readelf -W --section-headers "$program")
+for section in .comment .note .debug_info .symtab; do
+  if grep -qE "\] \\${section}( |\$)" <<<"$sections"; then fail "the program keeps its $section section"; fi
+done
 home=$work/home
 mkdir -p "$home"
 run() { env HOME="$home" XDG_CONFIG_HOME="$home/.config" "$program" --config "$home/none.ini" "$@"; }
