@@ -37,7 +37,10 @@ std::optional<std::string> SettingsTextProblem(const std::string& bytes, const s
     if (!IsValidUtf8(bytes)) {
         return "в файле не текст UTF-8";
     }
-    for (const char c : bytes) {
+    // Notepad starts a UTF-8 file with a byte-order mark; the INI reader skips it too.
+    const std::string_view text =
+        std::string_view(bytes).starts_with("\xEF\xBB\xBF") ? std::string_view(bytes).substr(3) : bytes;
+    for (const char c : text) {
         const auto b = static_cast<unsigned char>(c);
         if ((b < 0x20 && c != '\n' && c != '\r' && c != '\t') || b == 0x7F) {
             return "в файле есть управляющие символы";
@@ -46,12 +49,12 @@ std::optional<std::string> SettingsTextProblem(const std::string& bytes, const s
     std::string section = "General";
     bool continued = false;
     std::size_t number = 0;
-    for (std::size_t at = 0; at <= bytes.size();) {
-        std::size_t end = bytes.find('\n', at);
-        if (end == std::string::npos) {
-            end = bytes.size();
+    for (std::size_t at = 0; at <= text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) {
+            end = text.size();
         }
-        const std::string_view line = Trimmed(std::string_view(bytes).substr(at, end - at));
+        const std::string_view line = Trimmed(text.substr(at, end - at));
         at = end + 1;
         ++number;
         if (continued) {

@@ -14,7 +14,7 @@ namespace telvor {
 // A settings file is a few hundred bytes; anything near this is not one.
 inline constexpr std::size_t kMaxSettingsBytes = 64u * 1024u;
 
-// The text as the file holds it: UTF-8 without NULs or other control
+// The text as the file holds it (after a UTF-8 byte-order mark): UTF-8 without NULs or other control
 // characters, every line blank, a comment (";" or "#"), a section ("[name]"),
 // a key ("name=value") or the continuation of a value ending in "\", and none
 // of `knownKeys` outside the [General] section.

@@ -202,6 +202,12 @@ const SettingsCase kSettingsCases[] = {
                 "\n\n[Other]\nnote=\"a,b\"\nlong=one\\\n  two\n";
      },
      0644, 0755, nullptr},
+    {"byte_order_mark_and_crlf",
+     [] { return "\xEF\xBB\xBF[General]\r\nOperatorUser=op\r\nOperatorPasswordHash=" + Hash() + "\r\n"; }, 0600,
+     0700, nullptr},
+    {"byte_order_mark_twice",
+     [] { return "\xEF\xBB\xBF\xEF\xBB\xBF[General]\nOperatorUser=op\nOperatorPasswordHash=" + Hash() + "\n"; },
+     0600, 0700, "строка 1 — не раздел, не ключ и не комментарий"},
     {"sticky_shared_folder", [] { return "[General]\nOperatorUser=op\nOperatorPasswordHash=" + Hash() + "\n"; },
      0600, 01777, nullptr},
     {"random_bytes", [] { return RandomBytes(4096); }, 0600, 0700, "повреждён: в файле не текст UTF-8"},
