@@ -378,6 +378,17 @@ SettingsFile Settings(const ParsedCommandLine& p) {
     return SettingsFile(p.Value("config"));
 }
 
+// The settings whose values a command takes; nullopt, and told, when the file cannot be
+// believed: the defaults in its place would be a folder or an encoding nobody chose.
+std::optional<SettingsFile> TrustedSettings(const ParsedCommandLine& p, Console& console) {
+    SettingsFile settings = Settings(p);
+    if (settings.Problem()) {
+        console.Message(QString::fromStdString(*settings.Problem()));
+        return std::nullopt;
+    }
+    return settings;
+}
+
 int PrintReport(const ParsedCommandLine& p, Console& console) {
     const std::string file = p.Value("report").toStdString();
     ReportEncoding encoding = ReportEncoding::Utf8;
@@ -385,7 +396,11 @@ int PrintReport(const ParsedCommandLine& p, Console& console) {
         encoding = *ParseReportEncoding(p.Value("encoding").toStdString());
     } else {
         // Reports come out as the program saves them.
-        encoding = Settings(p).Encoding().value_or(ReportEncoding::Utf8);
+        const std::optional<SettingsFile> settings = TrustedSettings(p, console);
+        if (!settings) {
+            return kExitBadInput;
+        }
+        encoding = settings->Encoding().value_or(ReportEncoding::Utf8);
     }
     const Result<std::string> text = ReadInputFile(PathFromUtf8(file));
     if (!text) {
@@ -407,12 +422,20 @@ int PrintReport(const ParsedCommandLine& p, Console& console) {
     return kExitDone;
 }
 
-// The folder named on the command line, or the settings' results folder; it must be one.
-Result<fs::path> ResultsFolderArgument(const ParsedCommandLine& p) {
-    QString folder = p.argument;
-    if (folder.isEmpty()) {
-        folder = Settings(p).ResultsDir();
+// The folder named on the command line, or the settings' results folder.
+std::optional<QString> FolderArgument(const ParsedCommandLine& p, Console& console) {
+    if (!p.argument.isEmpty()) {
+        return p.argument;
     }
+    const std::optional<SettingsFile> settings = TrustedSettings(p, console);
+    if (!settings) {
+        return std::nullopt;
+    }
+    return settings->ResultsDir();
+}
+
+// The results folder a command reads; it must be one.
+Result<fs::path> ResultsFolderArgument(const QString& folder) {
     const fs::path path = PathFromUtf8(folder.toStdString());
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec);
@@ -426,7 +449,11 @@ Result<fs::path> ResultsFolderArgument(const ParsedCommandLine& p) {
 }
 
 int PrintSummary(const ParsedCommandLine& p, Console& console) {
-    const Result<fs::path> folder = ResultsFolderArgument(p);
+    const std::optional<QString> named = FolderArgument(p, console);
+    if (!named) {
+        return kExitBadInput;
+    }
+    const Result<fs::path> folder = ResultsFolderArgument(*named);
     if (!folder) {
         return console.Fail(folder.problem());
     }
@@ -439,7 +466,11 @@ int PrintSummary(const ParsedCommandLine& p, Console& console) {
 }
 
 int ExportBids(const ParsedCommandLine& p, Console& console) {
-    const Result<fs::path> folder = ResultsFolderArgument(p);
+    const std::optional<QString> named = FolderArgument(p, console);
+    if (!named) {
+        return kExitBadInput;
+    }
+    const Result<fs::path> folder = ResultsFolderArgument(*named);
     if (!folder) {
         return console.Fail(folder.problem());
     }
@@ -471,7 +502,7 @@ int PrintPdf(const ParsedCommandLine& p, Console& console) {
     }
     auto parsed = ReadResultsJson(*text);
     if (const auto* error = std::get_if<ParseError>(&parsed)) {
-        return console.Fail({ProblemCode::BadData, file, error->field + ": " + error->message});
+        return console.Fail({ProblemCode::BadData, file, DescribeParseError(*error)});
     }
     const ExaminationData& data = std::get<ExaminationData>(parsed);
     const Status written = WriteReportPdf(PathFromUtf8(p.argument.toStdString()),
@@ -521,6 +552,12 @@ int ChangeSettings(const ParsedCommandLine& p, Console& console) {
     console.Out(
         CommandLine::tr("Настройки записаны в %1.").arg(Quoted(QDir::toNativeSeparators(settings.Path()))) +
         QLatin1Char('\n'));
+    // Read back as the window will read it: what was there before may still shut the gate.
+    const SettingsFile written(settings.Path());
+    if (written.Problem()) {
+        console.Message(QString::fromStdString(*written.Problem() + " Вход оператора закрыт."));
+        return kExitFailed;
+    }
     return kExitDone;
 }
 

@@ -410,6 +410,61 @@ TEST_F(CommandLineTest, SummaryReadsTheFolderOfTheSettingsUnlessOneIsGiven) {
     EXPECT_EQ(elsewhere.out, "");
 }
 
+// A settings file others may change gives no folder and no encoding: the command that
+// would take one from it says why and does nothing; one told them on its line runs.
+TEST_F(CommandLineTest, CommandsTakeNoValueFromSettingsThatCannotBeBelieved) {
+    const fs::path results = home.Dir() / "results";
+    fs::create_directories(results);
+    Spit(results / "a.json", WriteResultsJson(SampleComplete()));
+    ASSERT_EQ(Invoke({"--config", ini, "--results-dir", results.string(), "--report-encoding", "cp1251"}).status, 0);
+    ASSERT_EQ(::chmod(ini.c_str(), 0666), 0);
+    const std::string example = DataPath("example.json");
+    const std::string bids = (home.Dir() / "bids").string();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--summary"}, {"--bids", bids}, {"--report", example}}) {
+        std::vector<std::string> full = {"--config", ini};
+        full.insert(full.end(), args.begin(), args.end());
+        const Outcome o = Invoke(full);
+        EXPECT_EQ(o.status, 2) << args[0];
+        EXPECT_EQ(o.out, "") << args[0];
+        EXPECT_NE(o.err.find("нельзя верить: его могут изменить другие пользователи"), std::string::npos) << o.err;
+        EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << o.err;
+    }
+    EXPECT_FALSE(fs::exists(bids));
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--summary", results.string()},
+                                                 {"--bids", bids, results.string()},
+                                                 {"--report", example, "--encoding", "utf-8"}}) {
+        std::vector<std::string> full = {"--config", ini};
+        full.insert(full.end(), args.begin(), args.end());
+        const Outcome o = Invoke(full);
+        EXPECT_EQ(o.status, 0) << args[0] << ": " << o.err;
+        EXPECT_FALSE(o.out.empty()) << args[0];
+    }
+}
+
+// Changing the settings replaces the file with a private one; what it still holds that
+// keeps the gate shut is said, not hidden behind "written".
+TEST_F(CommandLineTest, SettingsWrittenOverABrokenFileSayWhetherTheGateOpens) {
+    Spit(ini, "[General]\nResultsDir=/data\n");
+    ASSERT_EQ(::chmod(ini.c_str(), 0666), 0);
+    const Outcome opened = Invoke({"--config", ini, "--set-operator", "op"}, "pw\n");
+    EXPECT_EQ(opened.status, 0) << opened.err;
+    EXPECT_EQ(opened.err, "");
+    struct stat st {};
+    ASSERT_EQ(::stat(ini.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_TRUE(CreateSettingsGate(SettingsFile(Ini()))->Check("op", "pw"));
+
+    Spit(ini, "[Genera1]\nOperatorUser=other\n");
+    const Outcome shut = Invoke({"--config", ini, "--set-operator", "op"}, "pw\n");
+    EXPECT_EQ(shut.status, 1);
+    EXPECT_EQ(shut.out, "Настройки записаны в «" + ini + "».\n");
+    EXPECT_NE(shut.err.find("ключ OperatorUser стоит в разделе [Genera1]"), std::string::npos) << shut.err;
+    EXPECT_NE(shut.err.find("Вход оператора закрыт."), std::string::npos) << shut.err;
+    EXPECT_EQ(shut.err.find('\n'), shut.err.size() - 1) << shut.err;
+    EXPECT_FALSE(CreateSettingsGate(SettingsFile(Ini()))->Check("op", "pw"));
+}
+
 TEST_F(CommandLineTest, BidsExportsTheFolderOfTheSettingsUnlessOneIsGiven) {
     const fs::path results = home.Dir() / "results";
     fs::create_directories(results);
