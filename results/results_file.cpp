@@ -717,6 +717,10 @@ std::variant<ExaminationData, ParseError> ReadResultsJson(const std::string& tex
     return read;
 }
 
+std::string DescribeParseError(const ParseError& error) {
+    return error.field.empty() ? error.message : error.field + ": " + error.message;
+}
+
 std::size_t JsonNestingExceededAt(std::string_view text, int maxDepth) {
     int depth = 0;
     bool inString = false;

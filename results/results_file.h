@@ -25,6 +25,9 @@ struct ParseError {
 // field and message are escaped and bounded, fit for one line of any terminal.
 std::variant<ExaminationData, ParseError> ReadResultsJson(const std::string& text);
 
+// "field: message", or the message alone when no field is to blame.
+std::string DescribeParseError(const ParseError& error);
+
 // The format needs five levels; this leaves room and bounds the parser's work.
 inline constexpr int kMaxJsonNesting = 32;
 // The offset of the bracket that opens level maxDepth + 1 outside strings, or

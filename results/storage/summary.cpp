@@ -143,9 +143,7 @@ std::optional<std::vector<FolderExamination>> ReadResultsFolder(const fs::path& 
     std::vector<fs::path> files;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path& p = it->path();
-        std::error_code typeError;
-        if (p.extension() == ".json" && !PathToUtf8(p.filename()).starts_with(".") &&
-            it->is_regular_file(typeError)) {
+        if (p.extension() == ".json" && !PathToUtf8(p.filename()).starts_with(".")) {
             files.push_back(p);
         }
     }
@@ -157,7 +155,12 @@ std::optional<std::vector<FolderExamination>> ReadResultsFolder(const fs::path& 
 
     std::vector<FolderExamination> examinations;
     for (const fs::path& file : files) {
-        const Result<std::string> text = ReadRegularFile(file);
+        // A FIFO or a device is named and passed over, never opened.
+        std::error_code typeError;
+        const Result<std::string> text =
+            fs::is_regular_file(fs::status(file, typeError))
+                ? ReadRegularFile(file)
+                : Result<std::string>(Problem{ProblemCode::NotRegularFile, PathToUtf8(file), {}});
         if (!text) {
             err << PathForMessage(PathToUtf8(file)) << ": файл не читается (" << DescribeFileProblem(text.problem())
                 << "), пропущен\n";
@@ -165,7 +168,7 @@ std::optional<std::vector<FolderExamination>> ReadResultsFolder(const fs::path& 
         }
         auto read = ReadResultsJson(*text);
         if (const auto* error = std::get_if<ParseError>(&read)) {
-            err << PathForMessage(PathToUtf8(file)) << ": не файл результатов (" << error->field << ": " << error->message
+            err << PathForMessage(PathToUtf8(file)) << ": не файл результатов (" << DescribeParseError(*error)
                 << "), пропущен\n";
             continue;
         }

@@ -190,6 +190,7 @@ TEST(PrintResultsSummary, OneRowPerReadableFileBrokenOnesNamedAndSkipped) {
     Spit(dir / "2024-12-21_12-30-00_y.json", "{\"format\": \"something else\"}");
     Spit(dir / "2024-12-21_10-15-02_417.txt", "a report, not read");
     Spit(dir / ".2024-12-21_13-00-00_z.json.tmp-1-0", "temporary");
+    Spit(dir / "2024-12-21_12-45-00_d.json", std::string(1000, '['));
 
     std::ostringstream out;
     std::ostringstream err;
@@ -214,6 +215,11 @@ TEST(PrintResultsSummary, OneRowPerReadableFileBrokenOnesNamedAndSkipped) {
     const std::string problems = err.str();
     EXPECT_NE(problems.find("2024-12-21_12-00-00_x.json"), std::string::npos) << problems;
     EXPECT_NE(problems.find("2024-12-21_12-30-00_y.json"), std::string::npos) << problems;
+    // No field to blame: the message alone.
+    EXPECT_NE(problems.find("2024-12-21_12-45-00_d.json: не файл результатов (nested deeper than 32 levels at "
+                            "byte 32), пропущен\n"),
+              std::string::npos)
+        << problems;
     EXPECT_EQ(problems.find("417"), std::string::npos) << problems;
 }
 
@@ -226,8 +232,8 @@ TEST(PrintResultsSummary, AMissingFolderIsAnError) {
     EXPECT_NE(err.str().find("missing"), std::string::npos);
 }
 
-// A FIFO is passed over without waiting for a writer; a file name that would
-// colour the terminal or break the line is shown escaped.
+// A FIFO is named and passed over without waiting for a writer; a file name that
+// would colour the terminal or break the line is shown escaped.
 TEST(PrintResultsSummary, OnlyRegularFilesAreReadAndNamesAreShownEscaped) {
     TempFolder dir;
     Spit(dir / "2024-12-21_10-15-02_417.json", WriteResultsJson(SampleComplete()));
@@ -238,9 +244,10 @@ TEST(PrintResultsSummary, OnlyRegularFilesAreReadAndNamesAreShownEscaped) {
     EXPECT_EQ(PrintResultsSummary(dir.Path(), out, err, CsvDialect::Rfc4180), 0);
     EXPECT_EQ(Lines(out.str()).size(), 2u);
     const std::string problems = err.str();
-    EXPECT_EQ(problems.find("waiting"), std::string::npos) << problems;
+    EXPECT_NE(problems.find("waiting.json: файл не читается (это не обычный файл), пропущен\n"), std::string::npos)
+        << problems;
     EXPECT_NE(problems.find("odd\\n\\x1B[31mname.json: не файл результатов"), std::string::npos) << problems;
-    EXPECT_EQ(std::count(problems.begin(), problems.end(), '\n'), 1) << problems;
+    EXPECT_EQ(std::count(problems.begin(), problems.end(), '\n'), 2) << problems;
     EXPECT_EQ(problems.find('\x1B'), std::string::npos) << problems;
 }
 
