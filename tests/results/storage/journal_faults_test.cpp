@@ -243,9 +243,9 @@ TEST_P(CreationRaceTest, ALiveJournalIsNeverTakenForAnAbandonedOne) {
 INSTANTIATE_TEST_SUITE_P(Creation, CreationRaceTest, ::testing::Values(false, true),
                          [](const auto& p) { return std::string(p.param ? "named_temporary" : "unnamed"); });
 
-// A real file system with a few KiB left. Needs the right to mount (root);
-// skipped elsewhere.
-class SmallDiskTest : public ::testing::Test {
+// A real file system with a few KiB left (the parameter). Needs the right to
+// mount (root); skipped elsewhere.
+class SmallDiskTest : public ::testing::TestWithParam<std::size_t> {
 protected:
     void SetUp() override {
         fs::create_directory(mountPoint);
@@ -273,7 +273,7 @@ protected:
     std::size_t journaledLines = 0;
 };
 
-TEST_F(SmallDiskTest, FullDiskMidExaminationRecoversEveryEventTheJournalHolds) {
+TEST_P(SmallDiskTest, FullDiskMidExaminationRecoversEveryEventTheJournalHolds) {
     const ExaminationData full = SampleComplete();
     const auto events = Events(full);
     const std::vector<std::string> sound = SoundLines(full, events.size());
@@ -282,7 +282,7 @@ TEST_F(SmallDiskTest, FullDiskMidExaminationRecoversEveryEventTheJournalHolds) {
     {
         FileExamRecorder recorder(In(folder));
         ASSERT_EQ(recorder.ReadyForRegistration(), std::nullopt);
-        Fill(8 * 1024);
+        Fill(GetParam());
         for (const auto& event : events) {
             event(recorder);
         }
@@ -294,6 +294,7 @@ TEST_F(SmallDiskTest, FullDiskMidExaminationRecoversEveryEventTheJournalHolds) {
         }
         // Whole lines only, and the disk did fill before the end.
         EXPECT_EQ(text, Joined(sound, journaled));
+        EXPECT_GT(journaled, 0u);
         EXPECT_LT(journaled, sound.size());
         const std::optional<std::string> told = recorder.LastError();
         ASSERT_TRUE(told.has_value());
@@ -303,6 +304,8 @@ TEST_F(SmallDiskTest, FullDiskMidExaminationRecoversEveryEventTheJournalHolds) {
                   std::string::npos)
             << *told;
         journaledLines = journaled;
+        RecordProperty("journaled_events", static_cast<int>(journaled));
+        RecordProperty("events", static_cast<int>(events.size()));
     }
     fs::remove(mountPoint / "filler");
     FileExamRecorder next(In(folder));
@@ -316,6 +319,9 @@ TEST_F(SmallDiskTest, FullDiskMidExaminationRecoversEveryEventTheJournalHolds) {
         EXPECT_EQ(Slurp(folder / name), Slurp(reference / name)) << name;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(FreeSpace, SmallDiskTest, ::testing::Values(4 * 1024, 8 * 1024),
+                         [](const auto& p) { return std::to_string(p.param / 1024) + "KiB_left"; });
 
 } // namespace
 } // namespace telvor
