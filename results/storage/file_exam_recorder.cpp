@@ -30,7 +30,9 @@ bool Exists(const fs::path& p) {
 
 // A stem is taken while any file of an examination carries it.
 bool StemTaken(const fs::path& folder, const std::string& stem) {
-    for (const char* ending : {".journal", ".json", ".txt", "_incomplete.json", "_incomplete.txt"}) {
+    // A damaged journal kept aside too: a journal of this stem damaged in its turn would replace it.
+    for (const char* ending :
+         {".journal", ".journal.damaged", ".json", ".txt", "_incomplete.json", "_incomplete.txt"}) {
         if (Exists(InFolder(folder, stem + ending))) {
             return true;
         }

@@ -186,6 +186,23 @@ TEST_F(RecorderTest, ExaminationsWithTheSameCodeAndSecondNeverOverwriteEachOther
     EXPECT_EQ(Slurp(dir / (kStem + "_incomplete.json")), "earlier");
 }
 
+TEST_F(RecorderTest, ADamagedJournalKeptAsideKeepsItsStem) {
+    Spit(dir / (kStem + ".journal.damaged"), "what could not be read");
+    {
+        FileExamRecorder recorder(Options());
+        Drive(recorder, SampleComplete(), 1);
+        ASSERT_TRUE(recorder.JournalPath().has_value());
+        EXPECT_EQ(recorder.JournalPath()->filename(), kStem + "-2.journal");
+        // Dies here; its journal is then damaged as well.
+        Spit(*recorder.JournalPath(), "torn\n");
+    }
+    FileExamRecorder next(Options());
+    EXPECT_EQ(next.RecoverAbandonedJournals(), 0);
+    EXPECT_EQ(FileNames(dir.Path()),
+              (std::vector<std::string>{kStem + "-2.journal.damaged", kStem + ".journal.damaged"}));
+    EXPECT_EQ(Slurp(dir / (kStem + ".journal.damaged")), "what could not be read");
+}
+
 struct HostileCode {
     const char* label;
     std::string code;
