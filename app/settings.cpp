@@ -14,13 +14,14 @@
 #include "results/storage/durable_file.h"
 #include "results/storage/results_folder.h"
 #include "results/storage/settings_check.h"
+#include "ui/report_pdf.h"
 
 namespace telvor {
 
 namespace {
 
 constexpr const char* kKnownKeys[] = {kResultsDirKey, kReportEncodingKey, kOperatorUserKey,
-                                      kOperatorPasswordHashKey};
+                                      kOperatorPasswordHashKey, kSavePdfKey};
 
 std::string Shown(const QString& path) {
     return "«" + QDir::toNativeSeparators(path).toStdString() + "»";
@@ -200,6 +201,10 @@ bool SettingsFile::Save(std::string& error) {
     return true;
 }
 
+bool SettingsFile::SavePdf() const {
+    return Value(kSavePdfKey).trimmed().compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0;
+}
+
 std::unique_ptr<SettingsGate> CreateSettingsGate(const SettingsFile& settings) {
     return std::make_unique<SettingsGate>(settings.Credentials());
 }
@@ -214,6 +219,11 @@ std::unique_ptr<FileExamRecorder> CreateFileExamRecorder(const SettingsFile& set
     } else {
         options.settingsNotice = "Кодировка отчётов «" + settings.EncodingText().toStdString() +
                                  "» в настройках неизвестна: отчёты сохраняются в UTF-8.";
+    }
+    if (settings.SavePdf()) {
+        options.printedReport = [](const ExaminationData& data, const ReportLines& report) {
+            return ReportPdfBytes(report, data);
+        };
     }
     auto recorder = std::make_unique<FileExamRecorder>(options);
     recorder->RecoverAbandonedJournals();

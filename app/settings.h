@@ -20,6 +20,7 @@ inline constexpr const char* kResultsDirKey = "ResultsDir";
 inline constexpr const char* kReportEncodingKey = "ReportEncoding";
 inline constexpr const char* kOperatorUserKey = "OperatorUser";
 inline constexpr const char* kOperatorPasswordHashKey = "OperatorPasswordHash";
+inline constexpr const char* kSavePdfKey = "SavePdf";
 
 class SettingsFile {
 public:
@@ -40,6 +41,8 @@ public:
     QString EncodingText() const { return Value(kReportEncodingKey); }
     QString OperatorUser() const { return Value(kOperatorUserKey); }
     QString OperatorPasswordHash() const { return Value(kOperatorPasswordHashKey); }
+    // "true" (any letter case): a PDF of each report is saved beside it.
+    bool SavePdf() const;
     OperatorCredentials Credentials() const;
 
     // Changes take effect in Save(); an empty text removes the key.

@@ -113,6 +113,20 @@ SaveOutcome SaveExamination(const RecorderOptions& options, const std::string& s
                                         *reportBytes, options.faults);
     if (saved) {
         outcome.files = *saved;
+        if (options.printedReport) {
+            // Made from the saved files again whenever wanted: a failure here loses nothing.
+            fs::path pdf = saved->report;
+            pdf.replace_extension(".pdf");
+            const Status printed = WriteFileAtomically(pdf, options.printedReport(data, report),
+                                                       ExistingFile::Replace, 0600, options.faults);
+            if (printed) {
+                outcome.files->printed = pdf;
+            } else {
+                outcome.problem += std::string(outcome.problem.empty() ? "" : " ") + "Отчёт для печати «" +
+                                   PathToUtf8(pdf.filename()) +
+                                   "» не сохранён: " + DescribeFileProblem(printed.problem()) + ".";
+            }
+        }
     } else {
         outcome.problem = "Результаты обследования «" + stem + "» не сохранены в папку «" +
                           PathToUtf8(options.folder) + "»: " + DescribeFileProblem(saved.problem()) + ".";

@@ -4,6 +4,7 @@
 // results at the next start.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,11 +24,15 @@ struct RecorderOptions {
     RegionalFormats formats;                   // for reports rebuilt from a journal
     std::optional<std::string> settingsNotice; // Russian, shown first in StartupNotice()
     StorageFaults* faults = nullptr;           // tests: the disk failing on demand
+    // When set, the report for print (a PDF) of each saved examination, saved beside its report.
+    std::function<std::string(const ExaminationData&, const ReportLines&)> printedReport = nullptr;
 };
 
 struct SavedFiles {
     std::filesystem::path json;
     std::filesystem::path report;
+    std::optional<std::filesystem::path> printed =
+        std::nullopt; // the ".pdf", when one was asked for and saved
 };
 
 // The results file of `data`. Clicks of a set the subject had not finished are

@@ -274,5 +274,44 @@ TEST_F(SettingsTest, SavingMakesThePrivateFolderItNeeds) {
     EXPECT_TRUE(gate->Check("op", ""));
 }
 
+// As the window calls the recorder from registration to the end of set 5.
+void Finish(ExamRecorder& recorder, const ExaminationData& full) {
+    ExaminationData data = testing::SampleRegistration();
+    recorder.Registered(data);
+    recorder.TestStarted(data);
+    for (const SetRecord& set : full.sets) {
+        data.sets.push_back(set);
+        recorder.SetFinished(data);
+    }
+    recorder.TestFinished(full, RenderReport(full, RegionalFormats::Russian()));
+}
+
+TEST_F(SettingsTest, SavePdfPutsThePrintedReportBesideEachSavedReport) {
+    const std::string stem = "2024-12-21_10-15-02_417";
+    const struct {
+        const char* value;
+        bool printed;
+    } cases[] = {{"true", true}, {"True", true}, {"false", false}, {"yes", false}, {"", false}};
+    int n = 0;
+    for (const auto& c : cases) {
+        const fs::path results = home.Dir() / ("results" + std::to_string(++n));
+        fs::create_directories(ini.parent_path());
+        Spit(ini, "[General]\nResultsDir=" + results.string() + "\nSavePdf=" + c.value + "\n");
+        EXPECT_EQ(SettingsFile(Ini()).SavePdf(), c.printed) << c.value;
+        const auto recorder = CreateFileExamRecorder(SettingsFile(Ini()), RegionalFormats::Russian());
+        Finish(*recorder, testing::SampleComplete());
+        EXPECT_EQ(recorder->LastError(), std::nullopt) << c.value;
+        std::vector<std::string> names{stem + ".json", stem + ".txt"};
+        if (c.printed) {
+            names.insert(names.begin() + 1, stem + ".pdf");
+            EXPECT_TRUE(Slurp(results / (stem + ".pdf")).starts_with("%PDF-")) << c.value;
+            EXPECT_EQ(ModeOf(results / (stem + ".pdf")), 0600u);
+            ASSERT_TRUE(recorder->LastSaved().has_value());
+            EXPECT_EQ(recorder->LastSaved()->printed, results / (stem + ".pdf"));
+        }
+        EXPECT_EQ(FileNames(results), names) << c.value;
+    }
+}
+
 } // namespace
 } // namespace telvor

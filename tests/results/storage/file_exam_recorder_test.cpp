@@ -344,6 +344,54 @@ TEST_F(RecorderTest, TheStartupNoticeTellsTheFolderAsItIsNow) {
     EXPECT_EQ(recorder.StartupNotice(), std::nullopt);
 }
 
+// The printed form is made from the report lines and the data it is given.
+std::string FakePdf(const ExaminationData& data, const ReportLines& report) {
+    return "%PDF " + data.code + " " + std::to_string(report.size()) + " lines";
+}
+
+TEST_F(RecorderTest, APrintedReportGoesBesideTheReportWhenAskedFor) {
+    const ExaminationData full = SampleComplete();
+    const ReportLines report = RenderReport(full, RegionalFormats::Russian());
+    RecorderOptions options = Options();
+    options.printedReport = FakePdf;
+    {
+        FileExamRecorder recorder(options);
+        Finish(recorder, full);
+        EXPECT_EQ(FileNames(dir.Path()),
+                  (std::vector<std::string>{kStem + ".json", kStem + ".pdf", kStem + ".txt"}));
+        EXPECT_EQ(Slurp(dir / (kStem + ".pdf")), FakePdf(full, report));
+        ASSERT_TRUE(recorder.LastSaved().has_value());
+        EXPECT_EQ(recorder.LastSaved()->printed, dir / (kStem + ".pdf"));
+        EXPECT_EQ(recorder.LastError(), std::nullopt);
+    }
+    // An examination closed early gets its printed report too, under the same name.
+    FileExamRecorder recorder(options);
+    const ExaminationData partial = Drive(recorder, SampleComplete("9"), 2);
+    recorder.Closing(partial, RenderReport(partial, RegionalFormats::Russian()));
+    const std::string stem = "2024-12-21_10-15-02_9_incomplete";
+    EXPECT_EQ(Slurp(dir / (stem + ".pdf")),
+              FakePdf(partial, RenderReport(partial, RegionalFormats::Russian())));
+    EXPECT_TRUE(fs::exists(dir / (stem + ".txt")));
+}
+
+TEST_F(RecorderTest, APrintedReportThatCannotBeWrittenLosesNothingElse) {
+    const ExaminationData full = SampleComplete();
+    RecorderOptions options = Options();
+    options.printedReport = FakePdf;
+    fs::create_directory(dir / (kStem + ".pdf")); // a folder where the file would go
+    FileExamRecorder recorder(options);
+    Finish(recorder, full);
+    EXPECT_EQ(Slurp(dir / (kStem + ".json")), WriteResultsJson(full));
+    EXPECT_TRUE(fs::exists(dir / (kStem + ".txt")));
+    EXPECT_EQ(recorder.JournalPath(), std::nullopt);
+    ASSERT_TRUE(recorder.LastSaved().has_value());
+    EXPECT_EQ(recorder.LastSaved()->printed, std::nullopt);
+    ASSERT_TRUE(recorder.LastError().has_value());
+    EXPECT_NE(recorder.LastError()->find("Отчёт для печати «" + kStem + ".pdf» не сохранён"),
+              std::string::npos)
+        << *recorder.LastError();
+}
+
 TEST_F(RecorderTest, Cp1251ReportsAreConvertedAndUnmappableOnesFallBackToUtf8) {
     const ExaminationData full = SampleComplete();
     const ReportLines report = RenderReport(full, RegionalFormats::Russian());
