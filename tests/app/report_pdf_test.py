@@ -86,8 +86,16 @@ class ReportPdfTest(unittest.TestCase):
         for s, hits in zip(varied["sets"], (2, 4, 6, 8, 9)):
             chosen = list(s["keys"][:hits]) + [n for n in s["panel"] if n not in s["keys"]][:1]
             s["answers"] = sorted(chosen, key=s["panel"].index)  # in panel order, as captured
+        # Every cell marked in every set: the longest report, 215 lines over three pages, and
+        # counts beyond the nine of a set.
+        full = copy.deepcopy(load("example.json"))
+        for s in full["sets"]:
+            s["answers"] = list(s["panel"])
+            s["clicks"] = 36
+            s["events"] = [{"ms": 1000 + 500 * i, "cell": i + 1, "marked": True} for i in range(36)]
         cls.documents = {
-            "v1": load("example.json"),  # version 1 without the program's version and UTC offsets
+            "v1": load("example.json"),
+            "full": full,  # version 1 without the program's version and UTC offsets
             "newer": newer,
             "varied": varied,
             "incomplete": load("incomplete_started.json"),
@@ -144,8 +152,12 @@ class ReportPdfTest(unittest.TestCase):
         run("pdftoppm", "-r", "100", "-aa", "no", "-aaVector", "no", "-f", last, "-l", last, "-singlefile", pdf, stem)
         return read_ppm(stem + ".ppm")
 
+    def test_the_longest_report_runs_over_pages(self):
+        # 215 lines of 8 pt do not fit two A4 pages; the text test above finds every one of them.
+        self.assertGreaterEqual(self.pages(self.files["full"][1]), 3)
+
     def test_the_bars_stand_in_the_ratio_of_the_scores(self):
-        for name in ("v1", "varied"):
+        for name in ("v1", "varied", "full"):
             with self.subTest(name=name):
                 image = self.chart(name)
                 expected = scores(self.documents[name])
