@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Exposure accuracy of the real window under Xvfb: N exposures on an idle machine, then N with
-# a busy process on every core; prints the error of offset - onset against the interval.
-# Usage: bash bench/run_exposure.sh [--exposures N] [--interval MS]   (defaults: 10, 15000)
+# Exposure accuracy of the real window under Xvfb, N exposures in each of four runs: idle and
+# with a busy process on every core, each with the raised scheduling priority and without.
+# Besides the program's own readings it prints the X server's: DAMAGE (when each frame
+# reached the server) and Present (the refreshes each frame was shown at, and their times).
+# Usage: bash bench/run_exposure.sh [--exposures N] [--interval MS] [--frames refresh|timer]
+#        (defaults: 10, 15000, refresh)
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 NeedDamage
@@ -9,8 +12,16 @@ BuildTargets telvor_bench_window
 StartDisplay
 StartSound
 bench="$TELVOR_BENCH_BUILD/bench/telvor_bench_window"
-"$bench" exposure "$@" --label idle
-echo
-StartLoad
-"$bench" exposure "$@" --label "loaded ($(nproc) busy processes)"
-StopLoad
+for load in idle loaded; do
+  if [[ $load == loaded ]]; then
+    StartLoad
+    label="loaded ($(nproc) busy processes)"
+  else
+    label=idle
+  fi
+  for priority in on off; do
+    "$bench" exposure "$@" --priority "$priority" --label "$label, priority $priority"
+    echo
+  done
+  StopLoad
+done

@@ -2,7 +2,10 @@
 // its clock readings and the X server show: the error of each exposure against its
 // interval, and the latency from an input event's X server time to its handler.
 // Usage: telvor_bench_window exposure [--exposures N] [--interval MS] [--label TEXT]
+//                                     [--priority on|off] [--frames refresh|timer]
 //        telvor_bench_window input [--events N] [--interval MS] [--label TEXT]
+// --priority off keeps the normal scheduling priority; --frames timer times the frames
+// by the program's timer even where the display's refreshes could be used.
 
 #include <QApplication>
 #include <QEventLoop>
@@ -28,6 +31,7 @@
 #include "bench/x_probe.h"
 #include "exam/clock.h"
 #include "exam/operator_gate.h"
+#include "exam/refresh_schedule.h"
 #include "results/exam_recorder.h"
 #include "results/regional_formats.h"
 #include "stimuli/random_source.h"
@@ -35,6 +39,7 @@
 #include "ui/TELVORKPUnit.h"
 #include "ui/exposure_timer.h"
 #include "ui/static_text.h"
+#include "ui/workstation/frame_presenter.h"
 #include "ui/workstation/workstation_factory.h"
 
 namespace {
@@ -129,6 +134,8 @@ public:
 
 struct Options {
     bool input = false;
+    bool priority = true;
+    bool refreshes = true;
     int exposures = 10;
     int events = 200;
     int intervalMs = kExposureMs;
@@ -139,14 +146,57 @@ struct ExposureSample {
     int set = 0;
     std::optional<double> recordedMs; // offset_ms - onset_ms - interval, as the results file has it
     std::optional<double> preciseMs;  // the same two readings, to the microsecond
-    std::optional<double> serverMs;   // the two frames as the X server timed them
-    std::optional<double> wakeMs;     // the timer's last wake-up against its deadline
-    std::optional<double> leadMs;     // onset + interval - the timer's deadline
+    std::optional<double> serverMs;   // the two frames as the X server timed them (DAMAGE)
+    // The two frames as the X server presented them (Present): refreshes between them,
+    // their times against the interval, and the answer frame's refresh against its target.
+    std::optional<std::int64_t> refreshes;
+    std::optional<double> presentedMs;
+    std::optional<std::int64_t> refreshesLate;
+    std::optional<double> wakeMs; // the timer's last wake-up against its deadline
+    std::optional<double> leadMs; // onset + interval - the timer's deadline
     std::optional<double> tickToOffsetMs;
-    // tickToOffsetMs in parts: steps 1-6 of TimerTimer, steps 7-12, the repaint
+    // from the answer frame to the start of the answer time (the steps of TimerTimer)
     std::optional<double> stepsMs;
-    std::optional<double> laterStepsMs;
-    std::optional<double> repaintMs;
+};
+
+// The platform's workstation with the raised priority or the display's refreshes left out.
+class BenchWorkstation final : public telvor::Workstation {
+public:
+    BenchWorkstation(std::unique_ptr<telvor::Workstation> inner, const Options& options)
+        : inner_(std::move(inner)), options_(options) {}
+    void AttachMainWindow(const telvor::MainWindowRef& window) override { inner_->AttachMainWindow(window); }
+    void PlayResourceSound(const std::string& name) override { inner_->PlayResourceSound(name); }
+    void SelectKeyboardLayout(const std::string& id) override { inner_->SelectKeyboardLayout(id); }
+    void HideTaskbar() override { inner_->HideTaskbar(); }
+    void ShowTaskbar() override { inner_->ShowTaskbar(); }
+    void SetCursorShown(bool show) override { inner_->SetCursorShown(show); }
+    void MoveMouseTo(std::uint16_t x, std::uint16_t y) override { inner_->MoveMouseTo(x, y); }
+    void SetCursorPos(int x, int y) override { inner_->SetCursorPos(x, y); }
+    void InstallWindowMenu(std::function<void()> onAbout) override {
+        inner_->InstallWindowMenu(std::move(onAbout));
+    }
+    void SetRightClickOpensMenu(std::function<bool()> mayOpen) override {
+        inner_->SetRightClickOpensMenu(std::move(mayOpen));
+    }
+    telvor::PriorityGrant RaiseSchedulingPriority() override {
+        granted_ = options_.priority ? inner_->RaiseSchedulingPriority()
+                                     : telvor::PriorityGrant{"none", "left out by the benchmark"};
+        return granted_;
+    }
+    void RestoreSchedulingPriority() override { inner_->RestoreSchedulingPriority(); }
+    telvor::FramePresenter* Presenter() override {
+        return options_.refreshes ? inner_->Presenter() : nullptr;
+    }
+    std::string NoPresenterReason() const override {
+        return options_.refreshes ? inner_->NoPresenterReason() : "left out by the benchmark";
+    }
+    void PresenterFailed(const std::string& reason) override { inner_->PresenterFailed(reason); }
+    const telvor::PriorityGrant& Granted() const { return granted_; }
+
+private:
+    std::unique_ptr<telvor::Workstation> inner_;
+    const Options& options_;
+    telvor::PriorityGrant granted_;
 };
 
 struct InputSample {
@@ -189,23 +239,19 @@ private:
     std::function<void()> seen_;
 };
 
-// The moment of each wake-up of the exposure timer's precise timer, and of the first
-// paint after it. Installed on the application, so it sees every event first.
+// The moment of each wake-up of the exposure timer's precise timer. Installed on the
+// application, so it sees every event first.
 class TickWatch : public QObject {
 public:
     explicit TickWatch(QObject* preciseTimer) : timer_(preciseTimer) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Timer && watched == timer_) {
             lastWakeNs = bench::NowNs();
-            firstPaintNs = 0;
-        } else if (event->type() == QEvent::Paint && firstPaintNs == 0 && lastWakeNs != 0) {
-            firstPaintNs = bench::NowNs();
         }
         return false;
     }
 
     std::int64_t lastWakeNs = 0;
-    std::int64_t firstPaintNs = 0;
 
 private:
     QObject* timer_;
@@ -220,7 +266,7 @@ public:
             std::fprintf(stderr, "bench: no X display with XTest (is DISPLAY set?)\n");
             return 1;
         }
-        workstation_ = telvor::CreatePlatformWorkstation();
+        workstation_ = std::make_unique<BenchWorkstation>(telvor::CreatePlatformWorkstation(), options_);
         if (options_.input) {
             return RunExamination() ? 0 : 1;
         }
@@ -246,7 +292,6 @@ private:
         int ticks = 0;
         std::int64_t offsetNs = 0;
         std::int64_t answerTimeNs = 0;
-        std::int64_t paintNs = 0;
         std::int64_t lastWakeNs = 0;
         std::int64_t deadlineNs = 0;
         TickWatch tickWatch(
@@ -255,11 +300,10 @@ private:
         QObject::connect(
             form.findChild<telvor::ExposureTimer*>(QStringLiteral("Timer")), &telvor::ExposureTimer::Tick,
             &form, [&] {
-                // connected after the window's own handler: its last two readings are the start
-                // of the answer time and the offset
-                offsetNs = clock_.LastNs();
-                answerTimeNs = clock_.PreviousNs();
-                paintNs = tickWatch.firstPaintNs;
+                // connected after the window's own handler: its last two readings are the offset
+                // and the start of the answer time
+                offsetNs = clock_.PreviousNs();
+                answerTimeNs = clock_.LastNs();
                 lastWakeNs = tickWatch.lastWakeNs;
                 deadlineNs =
                     form.findChild<telvor::ExposureTimer*>(QStringLiteral("Timer"))->Deadline().count();
@@ -326,12 +370,23 @@ private:
                         const std::int64_t tickNs = std::max(lastWakeNs, deadlineNs);
                         sample.wakeMs = NsToMs(lastWakeNs - deadlineNs);
                         sample.tickToOffsetMs = NsToMs(offsetNs - tickNs);
-                        if (answerTimeNs >= tickNs && paintNs >= answerTimeNs && offsetNs >= paintNs) {
-                            sample.stepsMs = NsToMs(answerTimeNs - tickNs);
-                            sample.laterStepsMs = NsToMs(paintNs - answerTimeNs);
-                            sample.repaintMs = NsToMs(offsetNs - paintNs);
+                        if (answerTimeNs >= offsetNs) {
+                            sample.stepsMs = NsToMs(answerTimeNs - offsetNs);
                         }
                     }
+                }
+            }
+            if (set.exposure && set.exposure->onsetRefresh && set.exposure->offsetRefresh) {
+                const telvor::RefreshStamp& on = *set.exposure->onsetRefresh;
+                const telvor::RefreshStamp& off = *set.exposure->offsetRefresh;
+                sample.refreshes = static_cast<std::int64_t>(off.counter - on.counter);
+                sample.presentedMs =
+                    static_cast<double>((off.time - on.time).count()) / 1000.0 - options_.intervalMs;
+                if (set.exposure->refreshPeriodNs) {
+                    sample.refreshesLate =
+                        *sample.refreshes -
+                        telvor::RefreshesFor(std::chrono::milliseconds(options_.intervalMs),
+                                             std::chrono::nanoseconds(*set.exposure->refreshPeriodNs));
                 }
             }
             const auto onsetFrame = damage.FirstFrom(exposureKeyNs);
@@ -486,28 +541,38 @@ private:
 
     void PrintExposure(const ExposureSample& s) {
         if (exposures_.size() == 1) {
-            std::printf("exposure accuracy, %s: offset - onset - %d ms\n", options_.label.c_str(),
-                        options_.intervalMs);
-            std::printf("  %3s %9s %10s %9s %10s %11s %15s %26s\n", "set", "recorded", "precise", "X server",
-                        "lead", "timer wake", "tick to offset", "(steps 1-6, 7-12, repaint)");
+            const telvor::PriorityGrant& granted = workstation_->Granted();
+            std::printf("exposure accuracy, %s: offset - onset - %d ms (priority: %s, %s)\n",
+                        options_.label.c_str(), options_.intervalMs, granted.kind.c_str(),
+                        granted.detail.c_str());
+            std::printf("  %3s %9s %10s %9s %9s %11s %10s %11s %15s %9s\n", "set", "recorded", "precise",
+                        "DAMAGE", "refreshes", "presented", "lead", "timer wake", "tick to offset", "steps");
         }
-        std::printf("  %3d %9s %10s %9s %10s %11s %15s %8s %8s %8s\n", s.set,
-                    Figure(s.recordedMs, "%+.0f ms").c_str(), Figure(s.preciseMs, "%+.3f ms").c_str(),
-                    Figure(s.serverMs, "%+.0f ms").c_str(), Figure(s.leadMs, "%.3f ms").c_str(),
-                    Figure(s.wakeMs, "%+.3f ms").c_str(), Figure(s.tickToOffsetMs, "%.3f ms").c_str(),
-                    Figure(s.stepsMs, "%.3f").c_str(), Figure(s.laterStepsMs, "%.3f").c_str(),
-                    Figure(s.repaintMs, "%.3f").c_str());
+        std::printf(
+            "  %3d %9s %10s %9s %9s %11s %10s %11s %15s %9s\n", s.set,
+            Figure(s.recordedMs, "%+.0f ms").c_str(), Figure(s.preciseMs, "%+.3f ms").c_str(),
+            Figure(s.serverMs, "%+.0f ms").c_str(),
+            Figure(s.refreshes ? std::optional<double>(static_cast<double>(*s.refreshes)) : std::nullopt,
+                   "%.0f")
+                .c_str(),
+            Figure(s.presentedMs, "%+.3f ms").c_str(), Figure(s.leadMs, "%.3f ms").c_str(),
+            Figure(s.wakeMs, "%+.3f ms").c_str(), Figure(s.tickToOffsetMs, "%.3f ms").c_str(),
+            Figure(s.stepsMs, "%.3f ms").c_str());
         std::fflush(stdout);
     }
 
     void PrintExposures() {
-        std::vector<double> recorded, precise, server, wake, lead, tick, steps, laterSteps, repaint;
+        std::vector<double> recorded, precise, server, presented, refreshes, late, wake, lead, tick, steps;
         for (const ExposureSample& s : exposures_) {
+            const auto real = [](const std::optional<std::int64_t>& v) {
+                return v ? std::optional<double>(static_cast<double>(*v)) : std::nullopt;
+            };
             for (auto [value, into] :
                  {std::pair{s.recordedMs, &recorded}, std::pair{s.preciseMs, &precise},
-                  std::pair{s.serverMs, &server}, std::pair{s.wakeMs, &wake}, std::pair{s.leadMs, &lead},
-                  std::pair{s.tickToOffsetMs, &tick}, std::pair{s.stepsMs, &steps},
-                  std::pair{s.laterStepsMs, &laterSteps}, std::pair{s.repaintMs, &repaint}}) {
+                  std::pair{s.serverMs, &server}, std::pair{s.presentedMs, &presented},
+                  std::pair{real(s.refreshes), &refreshes}, std::pair{real(s.refreshesLate), &late},
+                  std::pair{s.wakeMs, &wake}, std::pair{s.leadMs, &lead}, std::pair{s.tickToOffsetMs, &tick},
+                  std::pair{s.stepsMs, &steps}}) {
                 if (value) {
                     into->push_back(*value);
                 }
@@ -518,12 +583,13 @@ private:
         PrintSummaryHeader();
         PrintSummary("as recorded (onset_ms, offset_ms)", recorded, "ms");
         PrintSummary("the same readings to the microsecond", precise, "ms");
-        PrintSummary("X server, stimulus frame to answer frame", server, "ms");
+        PrintSummary("X server DAMAGE, stimulus frame to answer frame", server, "ms");
+        PrintSummary("X server Present, frame to frame", presented, "ms");
+        PrintSummary("X server Present, refreshes counted", refreshes, "");
+        PrintSummary("  of which past the target refresh", late, "");
         PrintSummary("timer's last wake-up against the deadline", wake, "ms");
         PrintSummary("deadline or wake-up to the answer frame", tick, "ms");
-        PrintSummary("  of which TimerTimer steps 1-6", steps, "ms");
-        PrintSummary("  of which steps 7-12 (focus, caption, cursor)", laterSteps, "ms");
-        PrintSummary("  of which the repaint of the answer frame", repaint, "ms");
+        PrintSummary("answer frame to the start of the answer time", steps, "ms");
         PrintSummary("lead: deadline before onset + interval by", lead, "ms");
     }
 
@@ -555,7 +621,7 @@ private:
     Options options_;
     TracingClock clock_;
     telvor::Mt19937Source random_;
-    std::unique_ptr<telvor::Workstation> workstation_;
+    std::unique_ptr<BenchWorkstation> workstation_;
     bench::FakeInput input_;
     std::function<void()> recheck_;
     std::vector<ExposureSample> exposures_;
@@ -582,6 +648,10 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.intervalMs = std::max(100, std::atoi(value));
         } else if (arg == "--label") {
             options.label = value;
+        } else if (arg == "--priority" && (std::string(value) == "on" || std::string(value) == "off")) {
+            options.priority = std::string(value) == "on";
+        } else if (arg == "--frames" && (std::string(value) == "refresh" || std::string(value) == "timer")) {
+            options.refreshes = std::string(value) == "refresh";
         } else {
             return false;
         }
@@ -596,6 +666,7 @@ int main(int argc, char** argv) {
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(stderr,
                      "usage: %s exposure [--exposures N] [--interval MS] [--label TEXT]\n"
+                     "                [--priority on|off] [--frames refresh|timer]\n"
                      "       %s input [--events N] [--interval MS] [--label TEXT]\n",
                      argv[0], argv[0]);
         return 2;

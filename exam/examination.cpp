@@ -53,8 +53,9 @@ SetTexts Examination::TestStarted() {
     return PrepareSet(record_, random_, 1);
 }
 
-void Examination::ExposureBegan(std::int64_t onsetMs) {
+void Examination::ExposureBegan(std::int64_t onsetMs, std::optional<RefreshStamp> refresh) {
     exposure_ = Exposure{onsetMs, 0};
+    exposure_.onsetRefresh = refresh;
     const Unsaved unsaved = std::exchange(unsaved_, Unsaved::Nothing);
     if (unsaved == Unsaved::TestStarted) {
         recorder_.TestStarted(saved_);
@@ -67,8 +68,18 @@ void Examination::AnswerPhaseBegan() {
     record_.PhaseStartMs = ClockMs(clock_);
 }
 
-void Examination::AnswerFrameShown(std::int64_t offsetMs) {
+void Examination::AnswerFrameShown(std::int64_t offsetMs, std::optional<RefreshStamp> refresh,
+                                   std::optional<std::chrono::nanoseconds> period) {
     exposure_.offsetMs = offsetMs;
+    // Both frames on refreshes, or the exposure is not counted in them.
+    if (refresh && exposure_.onsetRefresh) {
+        exposure_.offsetRefresh = refresh;
+        if (period) {
+            exposure_.refreshPeriodNs = period->count();
+        }
+    } else {
+        exposure_.onsetRefresh.reset();
+    }
 }
 
 void Examination::CellToggled(int cell, bool marked) {

@@ -4,6 +4,7 @@
 // reaches it and shows what the step returns; a step that changes what is kept hands it
 // to the recorder.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -53,13 +54,16 @@ public:
     SetTexts TestStarted();
     // How the exposures are timed and the priority they run at; kept with the next step.
     void SetTiming(const TimingRecord& timing) { saved_.timing = timing; }
-    // The set's numbers reached the screen at `onsetMs` (monotonic). What the step before
-    // changed (the test started, a set finished) is kept now, while the subject looks.
-    void ExposureBegan(std::int64_t onsetMs);
+    // The set's numbers reached the screen at `onsetMs` (monotonic), at the display's
+    // refresh `refresh` where it reports one. What the step before changed (the test
+    // started, a set finished) is kept now, while the subject looks.
+    void ExposureBegan(std::int64_t onsetMs, std::optional<RefreshStamp> refresh = std::nullopt);
     // The answer panel is up: the answer time starts.
     void AnswerPhaseBegan();
-    // The answer panel's frame reached the screen at `offsetMs` (monotonic).
-    void AnswerFrameShown(std::int64_t offsetMs);
+    // The answer panel's frame reached the screen at `offsetMs` (monotonic); where the
+    // display reports its refreshes, at `refresh` with refreshes `period` long.
+    void AnswerFrameShown(std::int64_t offsetMs, std::optional<RefreshStamp> refresh = std::nullopt,
+                          std::optional<std::chrono::nanoseconds> period = std::nullopt);
     // A cell was clicked and is now `marked` or not; during the test the click is kept.
     void CellToggled(int cell, bool marked);
     // Enter: the set's clicks, time and answers, the answers read from the selection line;

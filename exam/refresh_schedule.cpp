@@ -25,6 +25,16 @@ PresentationTarget TargetAfter(const RefreshStamp& onset, std::chrono::microseco
     return target;
 }
 
+std::chrono::microseconds TargetUncertainty(std::int64_t refreshes, std::uint64_t span) {
+    constexpr std::int64_t kReportUs = 1000;
+    if (span == 0) {
+        return std::chrono::microseconds(kReportUs + 2 * kReportUs * refreshes);
+    }
+    const auto spread =
+        (2 * kReportUs * refreshes + static_cast<std::int64_t>(span) - 1) / static_cast<std::int64_t>(span);
+    return std::chrono::microseconds(kReportUs + spread);
+}
+
 void RefreshPeriodFit::Add(const RefreshStamp& stamp) {
     for (const RefreshStamp& seen : stamps_) {
         if (seen.counter == stamp.counter) {

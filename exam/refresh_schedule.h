@@ -32,6 +32,11 @@ struct PresentationTarget {
 PresentationTarget TargetAfter(const RefreshStamp& onset, std::chrono::microseconds interval,
                                std::chrono::nanoseconds period);
 
+// How far the target's time may be from the refresh itself, `refreshes` ahead of the
+// onset with a period fitted over `span` refreshes: each reported time may be late by up
+// to a millisecond (the server's own timers), so the period by 2 ms / span.
+std::chrono::microseconds TargetUncertainty(std::int64_t refreshes, std::uint64_t span);
+
 // The refresh period fitted to the refreshes seen so far (least squares of time over
 // counter): a display's own reports may each be late by a little, but not all alike.
 class RefreshPeriodFit {

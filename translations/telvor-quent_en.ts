@@ -288,5 +288,9 @@ folder OUT_DIR (if FOLDER is not given, the folder of the settings)</translation
         <source>TELVOR-Quent: раскладка «%1» (%2) не настроена, остаётся текущая; настройте её, например: setxkbmap -layout us,ru</source>
         <translation>TELVOR-Quent: keyboard layout &quot;%1&quot; (%2) is not configured, the current one stays; configure it, for example: setxkbmap -layout us,ru</translation>
     </message>
+    <message>
+        <source>TELVOR-Quent: кадры показываются по таймеру программы, а не по обновлениям экрана: %1</source>
+        <translation>TELVOR-Quent: frames are timed by the program, not by the display&apos;s refreshes: %1</translation>
+    </message>
 </context>
 </TS>

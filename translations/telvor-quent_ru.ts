@@ -288,5 +288,9 @@ rfc4180 — «,» и точка (если не указан — по регио�
         <source>TELVOR-Quent: раскладка «%1» (%2) не настроена, остаётся текущая; настройте её, например: setxkbmap -layout us,ru</source>
         <translation>TELVOR-Quent: раскладка «%1» (%2) не настроена, остаётся текущая; настройте её, например: setxkbmap -layout us,ru</translation>
     </message>
+    <message>
+        <source>TELVOR-Quent: кадры показываются по таймеру программы, а не по обновлениям экрана: %1</source>
+        <translation>TELVOR-Quent: кадры показываются по таймеру программы, а не по обновлениям экрана: %1</translation>
+    </message>
 </context>
 </TS>

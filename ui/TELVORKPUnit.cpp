@@ -38,6 +38,7 @@
 #include "ui/screen_panel.h"
 #include "ui/static_text.h"
 #include "ui/status_panels.h"
+#include "ui/workstation/frame_presenter.h"
 
 namespace telvor {
 
@@ -45,6 +46,13 @@ namespace {
 
 // Under the closing message, inside the designed client area.
 constexpr QRect kSaveErrorOnClosing{8, 600, 1008, 140};
+
+// How long a frame handed to the presenter may take to be shown.
+constexpr std::chrono::milliseconds kPresentTimeout{500};
+
+FramePixels PixelsOf(const QImage& frame) {
+    return FramePixels{frame.constBits(), frame.width(), frame.height(), frame.bytesPerLine()};
+}
 
 const char* const kInstructionLines[] = {
     "Вы должны выполнить 5 заданий.",
@@ -477,8 +485,8 @@ void TForm1::BtnEnterClick() {
             // No examination could be kept now: registration waits.
             return;
         }
-        const SetTexts example = exam_.RegistrationAccepted(user.toStdString(), password.toStdString(),
-                                                                 CurrentScreenRecord());
+        const SetTexts example =
+            exam_.RegistrationAccepted(user.toStdString(), password.toStdString(), CurrentScreenRecord());
         CreateCells();
         edAnswer->clear();
         ShowSetTexts(example);
@@ -549,19 +557,19 @@ void TForm1::bbTestClick() {
     OnKeyDown = nullptr;
     ShowSetTexts(first);
     paTest->raise();
+    // Steady frames under load: raised from here to the closing screen.
+    priority_ = workstation_.RaiseSchedulingPriority();
+    presenter_ = workstation_.Presenter();
+    RecordTiming();
     const std::int64_t paintUs = clock_.MonotonicUs();
-    const std::int64_t onsetMs = PresentFrame();
+    const std::int64_t onsetMs = ShowStimulusFrame();
     const std::int64_t onsetUs = clock_.MonotonicUs();
     frameCost_ = FrameCostEstimate(std::chrono::microseconds(onsetUs - paintUs));
     Timer->SetInterval(exposureIntervalMs_);
     StartExposure(onsetUs);
     workstation_.SetCursorShown(false);
     setWindowTitle(QStringLiteral("1"));
-    // Steady frames under load: raised from here to the closing screen.
-    const PriorityGrant priority = workstation_.RaiseSchedulingPriority();
-    exam_.SetTiming(
-        TimingRecord{kFramesOnTimer, workstation_.NoPresenterReason(), priority.kind, priority.detail});
-    exam_.ExposureBegan(onsetMs);
+    exam_.ExposureBegan(onsetMs, onsetRefresh_);
 }
 
 void TForm1::TimerTimer() {
@@ -571,9 +579,22 @@ void TForm1::TimerTimer() {
     if (!answerFramePrepared_) {
         PrepareAnswerFrame();
     }
-    ShowAnswerFrame();
-    exam_.AnswerFrameShown(ClockMs(clock_));
-    frameCost_.AddAnswerFrame(std::chrono::microseconds(clock_.MonotonicUs() - tickUs));
+    std::optional<RefreshStamp> offsetRefresh;
+    if (std::exchange(answerQueued_, false)) {
+        // The server puts the frame out at its refresh: here it is only waited for.
+        Result<RefreshStamp> shown = presenter_->WaitQueued(kPresentTimeout);
+        if (shown) {
+            offsetRefresh = *shown;
+        } else {
+            PresenterFailed(shown.problem().detail);
+            ShowAnswerFrame();
+        }
+    } else {
+        ShowAnswerFrame();
+        frameCost_.AddAnswerFrame(std::chrono::microseconds(clock_.MonotonicUs() - tickUs));
+    }
+    exam_.AnswerFrameShown(ClockMs(clock_), offsetRefresh,
+                           presenter_ != nullptr ? presenter_->RefreshPeriod() : std::nullopt);
     Timer->Stop();
     bbEnter->setEnabled(true);
     ClearMarks();
@@ -605,13 +626,13 @@ void TForm1::bbEnterClick() {
         PaExample->hide();
         edAnswer->clear();
         edAnswer->hide();
-        const std::int64_t onsetMs = PresentFrame();
+        const std::int64_t onsetMs = ShowStimulusFrame();
         const std::int64_t onsetUs = clock_.MonotonicUs();
         workstation_.SetCursorShown(false);
         StartExposure(onsetUs);
         OnKeyDown = nullptr;
         setWindowTitle(QString::number(exam_.Record().CurrentSet));
-        exam_.ExposureBegan(onsetMs);
+        exam_.ExposureBegan(onsetMs, onsetRefresh_);
         return;
     }
 
@@ -748,6 +769,47 @@ QString TForm1::AnswerPanelCaption() const {
 void TForm1::PrepareAnswerFrame() {
     answerFrame_ = RenderAnswerFrame();
     answerFramePrepared_ = true;
+    if (presenter_ != nullptr && answerTarget_) {
+        const Status queued = presenter_->Queue(PixelsOf(answerFrame_), answerTarget_->counter);
+        answerQueued_ = queued.ok();
+        if (!queued) {
+            PresenterFailed(queued.problem().detail);
+        }
+    }
+}
+
+std::int64_t TForm1::ShowStimulusFrame() {
+    onsetRefresh_.reset();
+    if (presenter_ != nullptr) {
+        const QImage frame = grab().toImage().convertToFormat(QImage::Format_RGB32);
+        Result<RefreshStamp> shown = presenter_->PresentNow(PixelsOf(frame), kPresentTimeout);
+        if (shown) {
+            onsetRefresh_ = *shown;
+            const std::int64_t onsetMs = ClockMs(clock_);
+            // The controls' own paint puts the same pixels there again.
+            if (isVisible()) {
+                repaint();
+            }
+            return onsetMs;
+        }
+        PresenterFailed(shown.problem().detail);
+    }
+    return PresentFrame();
+}
+
+void TForm1::PresenterFailed(const std::string& reason) {
+    presenter_ = nullptr;
+    answerQueued_ = false;
+    answerTarget_.reset();
+    workstation_.PresenterFailed(reason);
+    RecordTiming();
+}
+
+void TForm1::RecordTiming() {
+    const bool onRefresh = presenter_ != nullptr;
+    exam_.SetTiming(TimingRecord{onRefresh ? kFramesOnRefresh : kFramesOnTimer,
+                                 onRefresh ? std::string() : workstation_.NoPresenterReason(), priority_.kind,
+                                 priority_.detail});
 }
 
 QImage TForm1::RenderAnswerFrame() {
@@ -818,6 +880,24 @@ void TForm1::RetireAnswerFrame() {
 
 void TForm1::StartExposure(std::int64_t onsetUs) {
     answerFramePrepared_ = false;
+    answerQueued_ = false;
+    answerTarget_.reset();
+    const std::optional<std::chrono::nanoseconds> period =
+        presenter_ != nullptr ? presenter_->RefreshPeriod() : std::nullopt;
+    if (onsetRefresh_ && period) {
+        // The answer frame is aimed at a refresh; the tick comes early enough to hand it
+        // over in time however far the period's estimate is off, and then waits for it.
+        const PresentationTarget target =
+            TargetAfter(*onsetRefresh_, std::chrono::milliseconds(exposureIntervalMs_), *period);
+        answerTarget_ = target;
+        const std::chrono::microseconds margin =
+            TargetUncertainty(target.refreshes, presenter_->PeriodSpan());
+        const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now().time_since_epoch());
+        Timer->SetLead(std::chrono::milliseconds(exposureIntervalMs_) - (target.time - margin - now));
+        Timer->Start();
+        return;
+    }
     // The interval counts from the onset, and the tick comes early by what the answer frame costs.
     Timer->SetLead(frameCost_.Lead() + std::chrono::microseconds(clock_.MonotonicUs() - onsetUs));
     Timer->Start();

@@ -16,6 +16,7 @@
 #include "exam/clock.h"
 #include "exam/examination.h"
 #include "exam/operator_gate.h"
+#include "exam/refresh_schedule.h"
 #include "exam/test_record.h"
 #include "results/exam_recorder.h"
 #include "results/regional_formats.h"
@@ -35,6 +36,7 @@ namespace telvor {
 
 class ExposureTimer;
 class FrameCover;
+class FramePresenter;
 class GlyphButton;
 class ScreenPanel;
 class StaticText;
@@ -157,6 +159,12 @@ private:
     // Puts the prepared frame out, and afterwards hands the screen back to the controls.
     void ShowAnswerFrame();
     void RetireAnswerFrame();
+    // The stimulus frame out, at the display's next refresh where the presenter serves;
+    // returns the clock's reading once it is out.
+    std::int64_t ShowStimulusFrame();
+    // The presenter failed: the exposures go on by the timer, and the record says why.
+    void PresenterFailed(const std::string& reason);
+    void RecordTiming();
 
     // Controls, by their names in the method (and their object names).
     ScreenPanel* PaPassword = nullptr;
@@ -203,6 +211,12 @@ private:
     FrameCover* frameCover_ = nullptr;
     QImage answerFrame_;
     bool answerFramePrepared_ = false;
+    // Frames at the display's refreshes, from F1 while the presenter serves.
+    FramePresenter* presenter_ = nullptr;
+    std::optional<RefreshStamp> onsetRefresh_;
+    std::optional<PresentationTarget> answerTarget_;
+    bool answerQueued_ = false;
+    PriorityGrant priority_;
     bool closed_ = false;
     bool dialogsEnabled_ = true;
     // A slow gate's check of the operator's entry; joined when its answer arrives.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -221,6 +222,37 @@ TEST_F(ExaminationTest, TheScreenIsKeptFromRegistrationToTheEnd) {
     exam.GatePassed();
     exam.RegistrationAccepted(kCode, kName);
     EXPECT_FALSE(exam.Saved().screen.has_value());
+}
+
+// Where the display reports its refreshes, each set keeps the refreshes of both frames
+// and the period; an exposure whose answer frame came without one keeps none.
+TEST_F(ExaminationTest, TheRefreshesOfBothFramesAreKeptOnlyTogether) {
+    using std::chrono::microseconds;
+    Register();
+    SetTexts texts = exam.TestStarted();
+    exam.SetTiming(TimingRecord{kFramesOnRefresh, "", "realtime", "SCHED_FIFO 1"});
+    exam.ExposureBegan(clock.monotonicMs, RefreshStamp{100, microseconds(5'000'000)});
+    clock.Advance(kExposureMs);
+    exam.AnswerPhaseBegan();
+    exam.AnswerFrameShown(clock.monotonicMs, RefreshStamp{1000, microseconds(20'000'000)},
+                          std::chrono::nanoseconds(16'666'667));
+    texts = *exam.SetFinished(SelectionLine(texts, {}), std::nullopt);
+    exam.ExposureBegan(clock.monotonicMs, RefreshStamp{2000, microseconds(40'000'000)});
+    clock.Advance(kExposureMs);
+    exam.AnswerFrameShown(clock.monotonicMs, std::nullopt, std::chrono::nanoseconds(16'666'667));
+    exam.SetFinished(SelectionLine(texts, {}), std::nullopt);
+
+    const std::vector<SetRecord>& sets = exam.Saved().sets;
+    ASSERT_EQ(sets.size(), 2u);
+    ASSERT_TRUE(sets[0].exposure.has_value());
+    EXPECT_EQ(sets[0].exposure->onsetRefresh, (RefreshStamp{100, microseconds(5'000'000)}));
+    EXPECT_EQ(sets[0].exposure->offsetRefresh, (RefreshStamp{1000, microseconds(20'000'000)}));
+    EXPECT_EQ(sets[0].exposure->refreshPeriodNs, 16'666'667);
+    EXPECT_FALSE(sets[1].exposure->onsetRefresh.has_value());
+    EXPECT_FALSE(sets[1].exposure->offsetRefresh.has_value());
+    EXPECT_FALSE(sets[1].exposure->refreshPeriodNs.has_value());
+    ASSERT_TRUE(exam.Saved().timing.has_value());
+    EXPECT_EQ(exam.Saved().timing->priorityDetail, "SCHED_FIFO 1");
 }
 
 TEST_F(ExaminationTest, ClicksOnTheExampleAreCountedButNotKept) {

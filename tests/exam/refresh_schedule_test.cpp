@@ -60,6 +60,26 @@ TEST(PresentationTarget, RoundsToTheNearestRefreshAndNeverToNone) {
     }
 }
 
+// The first exposure has only the probe's few refreshes behind its period; after one
+// exposure the period is known to a few nanoseconds.
+TEST(TargetUncertainty, ShrinksAsThePeriodIsMeasuredLonger) {
+    struct Case {
+        std::int64_t refreshes;
+        std::uint64_t span;
+        std::chrono::microseconds uncertainty;
+    };
+    const Case cases[] = {
+        {900, 12, 151'000us}, // 1 ms + 900 * 2 ms / 12
+        {900, 913, 2'972us},  // after the first exposure: 1 ms + 1800 / 913 ms, rounded up
+        {900, 9000, 1'200us}, // ten exposures on
+        {1, 1, 3'000us},      {900, 0, 1'801'000us}, // no period measured: every refresh may be 2 ms off
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.span);
+        EXPECT_EQ(TargetUncertainty(c.refreshes, c.span), c.uncertainty);
+    }
+}
+
 TEST(RefreshPeriodFit, FindsThePeriodThroughReportsThatComeLateByDifferentAmounts) {
     for (const PeriodCase& c : kPeriods) {
         SCOPED_TRACE(c.display);

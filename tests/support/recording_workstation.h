@@ -43,6 +43,13 @@ public:
         return grant;
     }
     void RestoreSchedulingPriority() override { ++priorityRestored; }
+    FramePresenter* Presenter() override { return presenter; }
+    std::string NoPresenterReason() const override { return presenter ? std::string() : noPresenter; }
+    void PresenterFailed(const std::string& reason) override {
+        presenterFailures.push_back(reason);
+        presenter = nullptr;
+        noPresenter = reason;
+    }
 
     // Each call as it is made, before it returns: a test may let time pass in it.
     void Note(const std::string& call) {
@@ -68,6 +75,9 @@ public:
     PriorityGrant grant{"nice", "nice -10"};
     int priorityRaised = 0;
     int priorityRestored = 0;
+    FramePresenter* presenter = nullptr;
+    std::string noPresenter = "no display refreshes here";
+    std::vector<std::string> presenterFailures;
 
 private:
     std::size_t taken_ = 0;

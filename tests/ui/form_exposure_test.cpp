@@ -18,6 +18,7 @@
 #include "form_harness.h"
 #include "ui/exposure_schedule.h"
 #include "ui/exposure_timer.h"
+#include "ui/workstation/frame_presenter.h"
 
 namespace telvor::testing {
 namespace {
@@ -230,6 +231,165 @@ TEST(ExposurePriority, RaisedAtTheStartRecordedAndRestoredAtTheClosingScreen) {
     EXPECT_EQ(form.ExamStage(), kStageFinished);
     EXPECT_EQ(h.workstation.priorityRestored, 1);
     EXPECT_EQ(h.recorder.calls.back().data.timing, form.Exam().Saved().timing);
+}
+
+// A display that counts its refreshes: a frame shown now appears at the next refresh,
+// a queued one at the refresh asked for; one step may be told to refuse.
+class ScriptedPresenter final : public FramePresenter {
+public:
+    explicit ScriptedPresenter(std::chrono::nanoseconds period) : period_(period) {}
+
+    Result<RefreshStamp> PresentNow(const FramePixels& frame, std::chrono::milliseconds) override {
+        calls.push_back("PresentNow");
+        if (refuse == "PresentNow") {
+            return Problem{ProblemCode::WriteFailed, "", "scripted refusal"};
+        }
+        // Whatever time passed since the last frame, the refreshes went on.
+        now_ = At(now_.counter + 1000);
+        frames.push_back(Copy(frame));
+        return now_;
+    }
+    Status Queue(const FramePixels& frame, std::uint64_t counter) override {
+        calls.push_back("Queue");
+        if (refuse == "Queue") {
+            return Problem{ProblemCode::WriteFailed, "", "scripted refusal"};
+        }
+        queued_ = counter;
+        frames.push_back(Copy(frame));
+        return {};
+    }
+    Result<RefreshStamp> WaitQueued(std::chrono::milliseconds) override {
+        calls.push_back("WaitQueued");
+        if (refuse == "WaitQueued" || !queued_) {
+            return Problem{ProblemCode::WriteFailed, "", "scripted refusal"};
+        }
+        now_ = At(*queued_);
+        queued_.reset();
+        return now_;
+    }
+    std::optional<std::chrono::nanoseconds> RefreshPeriod() override { return period_; }
+    std::uint64_t PeriodSpan() override { return 100'000; }
+
+    std::vector<std::string> calls;
+    std::vector<QImage> frames;
+    std::string refuse;
+
+private:
+    // The refreshes on the steady clock from now on, so that the real timer stays 15 s off.
+    RefreshStamp At(std::uint64_t counter) const {
+        return RefreshStamp{counter, base_ + std::chrono::duration_cast<std::chrono::microseconds>(
+                                                 period_ * static_cast<std::int64_t>(counter))};
+    }
+    static QImage Copy(const FramePixels& frame) {
+        return QImage(frame.data, frame.width, frame.height, frame.stride, QImage::Format_RGB32).copy();
+    }
+
+    std::chrono::nanoseconds period_;
+    std::chrono::microseconds base_ = std::chrono::duration_cast<std::chrono::microseconds>(SteadyNow());
+    RefreshStamp now_{5'000, {}};
+    std::optional<std::uint64_t> queued_;
+};
+
+struct RefreshCase {
+    const char* display;
+    std::chrono::nanoseconds period;
+    std::uint64_t refreshes; // for 15000 ms
+};
+
+class PresentedExposure : public ::testing::TestWithParam<RefreshCase> {};
+
+// Each exposure's answer frame is aimed at the onset's refresh plus the refreshes of
+// 15000 ms at the display's period, and the results keep both refreshes and the period.
+TEST_P(PresentedExposure, AimsTheAnswerFrameAtTheRefreshesFor15000Ms) {
+    const RefreshCase& c = GetParam();
+    FormHarness h;
+    TForm1& form = h.Form();
+    ScriptedPresenter presenter(c.period);
+    h.workstation.presenter = &presenter;
+    h.Register(QStringLiteral("12"), QString::fromUtf8("Иванов И.И."));
+    h.Key(Qt::Key_F1);
+    ASSERT_TRUE(form.Exam().Saved().timing.has_value());
+    EXPECT_EQ(form.Exam().Saved().timing->frames, kFramesOnRefresh);
+    EXPECT_EQ(form.Exam().Saved().timing->framesNote, "");
+    for (int n = 1; n <= kSets; ++n) {
+        SCOPED_TRACE(n);
+        const QImage stimulus = Screen(form);
+        EXPECT_EQ(presenter.frames.back(), stimulus) << "the stimulus frame is not the screen";
+        emit Named<ExposureTimer>(form, "Timer")->Prepare();
+        EXPECT_EQ(presenter.frames.back(), form.AnswerFrame().convertToFormat(QImage::Format_RGB32));
+        h.EndExposure();
+        EXPECT_EQ(Screen(form), presenter.frames.back()) << "the steps changed the presented frame";
+        MarkSome(h, n);
+        h.Key(Qt::Key_Return);
+        const SetRecord& done = form.Exam().Saved().sets.back();
+        ASSERT_TRUE(done.exposure.has_value());
+        ASSERT_TRUE(done.exposure->onsetRefresh.has_value());
+        ASSERT_TRUE(done.exposure->offsetRefresh.has_value());
+        EXPECT_EQ(done.exposure->offsetRefresh->counter - done.exposure->onsetRefresh->counter, c.refreshes);
+        EXPECT_EQ(done.exposure->refreshPeriodNs, c.period.count());
+    }
+    const std::vector<std::string> perSet{"PresentNow", "Queue", "WaitQueued"};
+    EXPECT_EQ(presenter.calls.size(), perSet.size() * kSets) << ::testing::PrintToString(presenter.calls);
+    EXPECT_TRUE(h.workstation.presenterFailures.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, PresentedExposure,
+                         ::testing::Values(RefreshCase{"60Hz", 16'666'667ns, 900},
+                                           RefreshCase{"59_94Hz", 16'683'333ns, 899},
+                                           RefreshCase{"75Hz", 13'333'333ns, 1125},
+                                           RefreshCase{"144Hz", 6'944'444ns, 2160},
+                                           RefreshCase{"Xvfb", 16'666'000ns, 900}),
+                         [](const auto& tested) { return std::string(tested.param.display); });
+
+class PresenterRefusal : public ::testing::TestWithParam<const char*> {};
+
+// Whichever step the presenter refuses, that exposure still ends with the prepared frame
+// on the timer, the rest run on the timer without asking it again, the refusal is told
+// once, and the results say the frames were timed by the program and why.
+TEST_P(PresenterRefusal, FallsBackToTheTimerForTheRestOfTheTest) {
+    FormHarness h;
+    TForm1& form = h.Form();
+    ScriptedPresenter presenter(16'666'667ns);
+    presenter.refuse = GetParam();
+    h.workstation.presenter = &presenter;
+    h.Register(QStringLiteral("12"), QString::fromUtf8("Иванов И.И."));
+    h.Key(Qt::Key_F1);
+    for (int n = 1; n <= kSets; ++n) {
+        SCOPED_TRACE(n);
+        emit Named<ExposureTimer>(form, "Timer")->Prepare();
+        h.EndExposure();
+        EXPECT_TRUE(Named<QPushButton>(form, "bbEnter")->isEnabled());
+        EXPECT_EQ(Screen(form), form.AnswerFrame().convertToFormat(QImage::Format_RGB32));
+        h.Key(Qt::Key_Return);
+        const SetRecord& done = form.Exam().Saved().sets.back();
+        ASSERT_TRUE(done.exposure.has_value());
+        EXPECT_FALSE(done.exposure->onsetRefresh.has_value());
+        EXPECT_FALSE(done.exposure->offsetRefresh.has_value());
+    }
+    EXPECT_EQ(presenter.calls.back(), GetParam());
+    const std::size_t asked = presenter.calls.size();
+    EXPECT_LE(asked, 3u) << "asked again after refusing";
+    EXPECT_EQ(h.workstation.presenterFailures, std::vector<std::string>{"scripted refusal"});
+    const std::optional<TimingRecord>& timing = h.recorder.calls.back().data.timing;
+    ASSERT_TRUE(timing.has_value());
+    EXPECT_EQ(timing->frames, kFramesOnTimer);
+    EXPECT_EQ(timing->framesNote, "scripted refusal");
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, PresenterRefusal, ::testing::Values("PresentNow", "Queue", "WaitQueued"));
+
+TEST(PresentedExposure, WithoutAPresenterTheTimerIsRecordedWithTheReason) {
+    FormHarness h;
+    h.workstation.noPresenter = "the X server has no Present extension";
+    h.Register(QStringLiteral("12"), QString::fromUtf8("Иванов И.И."));
+    h.Key(Qt::Key_F1);
+    h.EndExposure();
+    h.Key(Qt::Key_Return);
+    const std::optional<TimingRecord>& timing = h.recorder.calls.back().data.timing;
+    ASSERT_TRUE(timing.has_value());
+    EXPECT_EQ(timing->frames, kFramesOnTimer);
+    EXPECT_EQ(timing->framesNote, "the X server has no Present extension");
+    EXPECT_FALSE(h.Form().Exam().Saved().sets.back().exposure->onsetRefresh.has_value());
 }
 
 } // namespace

@@ -47,6 +47,8 @@ public:
     // otherwise, and then NoPresenterReason() says why.
     virtual class FramePresenter* Presenter() { return nullptr; }
     virtual std::string NoPresenterReason() const { return "frames are timed by the program here"; }
+    // The presenter failed a frame: it is not offered again, and the reason is told once.
+    virtual void PresenterFailed(const std::string& reason) { (void)reason; }
 };
 
 } // namespace telvor

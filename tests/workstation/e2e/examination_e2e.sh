@@ -181,4 +181,22 @@ for set in 1 2 3 4 5; do
   grep -q "^Набор $set\. N = $total, N+ = $plus, N- = $minus, T = .* сек, Nдоп = $extra\.$" "$work/report.txt" ||
     fail "no listing for set $set"
 done
+# On this X server the frames go out at its refreshes: each exposure is the whole number
+# of refreshes nearest 15000 ms at the period it reports, counted by the server itself.
+results=${report%.txt}.json
+python3 - "$results" <<'PY' || fail "the exposures were not counted in the display's refreshes"
+import json, sys
+data = json.load(open(sys.argv[1], encoding="utf-8"))
+timing = data["timing"]
+assert timing["frames"] == "display-refresh", timing
+assert len(data["sets"]) == 5
+for s in data["sets"]:
+    e = s["exposure"]
+    period = e["refresh_period_ns"]
+    wanted = (2 * 15_000_000_000 + period) // (2 * period)
+    counted = e["offset_refresh"]["counter"] - e["onset_refresh"]["counter"]
+    assert counted == wanted, (s["set"], counted, wanted)
+    print(f"set {s['set']}: {counted} refreshes of {period} ns,"
+          f" {(e['offset_refresh']['us'] - e['onset_refresh']['us']) / 1000:.3f} ms by the server")
+PY
 echo "PASS: a whole examination, report complete"

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <iostream>
+#include <utility>
 
 namespace telvor {
 
@@ -65,7 +66,8 @@ private:
     bool wanted_ = false;
 };
 
-X11Workstation::X11Workstation(const char* displayName) : session_(displayName) {
+X11Workstation::X11Workstation(const char* displayName)
+    : session_(displayName), displayName_(displayName != nullptr ? displayName : "") {
     unsigned missing = 0;
     if (!session_.IsOpen()) {
         missing = kFeatureCursor | kFeatureMotion | kFeatureWarp | kFeatureKeyboard;
@@ -83,10 +85,57 @@ X11Workstation::~X11Workstation() = default;
 
 void X11Workstation::AttachMainWindow(const MainWindowRef& window) {
     keeper_.reset();
+    presenter_.reset();
+    presenterTried_ = false;
+    window_ = window.nativeId;
     if (auto* widget = static_cast<QWidget*>(window.toolkitWindow)) {
         menu_.Attach(widget->window());
         keeper_ = std::make_unique<FullScreenKeeper>(widget->window());
     }
+}
+
+FramePresenter* X11Workstation::Presenter() {
+    if (!presenterTried_) {
+        presenterTried_ = true;
+        if (window_ == 0) {
+            noPresenter_ = "no main window";
+        } else {
+            Result<std::unique_ptr<X11Presenter>> opened = X11Presenter::Open(
+                displayName_.empty() ? nullptr : displayName_.c_str(), static_cast<std::uint32_t>(window_));
+            if (opened) {
+                presenter_ = std::move(*opened);
+            } else {
+                noPresenter_ = opened.problem().detail;
+            }
+        }
+        if (!presenter_) {
+            WarnTimedByProgram();
+        }
+    }
+    return presenter_.get();
+}
+
+std::string X11Workstation::NoPresenterReason() const {
+    return presenter_ ? std::string() : noPresenter_;
+}
+
+void X11Workstation::PresenterFailed(const std::string& reason) {
+    presenterTried_ = true;
+    presenter_.reset();
+    noPresenter_ = reason;
+    WarnTimedByProgram();
+}
+
+void X11Workstation::WarnTimedByProgram() {
+    if (std::exchange(warnedTimer_, true)) {
+        return;
+    }
+    std::cerr << QCoreApplication::translate("Workstation",
+                                             "TELVOR-Quent: кадры показываются по таймеру программы, а не "
+                                             "по обновлениям экрана: %1")
+                     .arg(QString::fromStdString(noPresenter_))
+                     .toStdString()
+              << std::endl;
 }
 
 void X11Workstation::InstallWindowMenu(std::function<void()> onAbout) {

@@ -8,8 +8,10 @@
 #include "ui/workstation/resource_sounds.h"
 #include "ui/workstation/scheduling_priority.h"
 #include "ui/workstation/workstation.h"
+#include "ui/workstation/x11/x11_presenter.h"
 #include "ui/workstation/x11/x11_session.h"
 
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
@@ -35,8 +37,15 @@ public:
     void SetRightClickOpensMenu(std::function<bool()> mayOpen) override;
     PriorityGrant RaiseSchedulingPriority() override { return priority_.Raise(); }
     void RestoreSchedulingPriority() override { priority_.Restore(); }
+    // The Present extension on the main window, opened at the first call.
+    FramePresenter* Presenter() override;
+    std::string NoPresenterReason() const override;
+    void PresenterFailed(const std::string& reason) override;
 
 private:
+    // Says once on stderr that the exposures are timed by the program, and why.
+    void WarnTimedByProgram();
+
     class FullScreenKeeper;
 
     X11Session session_;
@@ -45,6 +54,12 @@ private:
     OwnWindowMenuSlot menu_;
     std::set<std::string> warnedLayouts_;
     SchedulingPriority priority_{PlatformPriorityMeans()};
+    std::string displayName_;
+    std::uintptr_t window_ = 0;
+    std::unique_ptr<X11Presenter> presenter_;
+    bool presenterTried_ = false;
+    std::string noPresenter_;
+    bool warnedTimer_ = false;
 };
 
 } // namespace telvor
