@@ -769,7 +769,12 @@ QString TForm1::AnswerPanelCaption() const {
 void TForm1::PrepareAnswerFrame() {
     answerFrame_ = RenderAnswerFrame();
     answerFramePrepared_ = true;
-    if (presenter_ != nullptr && answerTarget_) {
+    if (presenter_ != nullptr && answerTarget_ && onsetRefresh_) {
+        // Aimed again with the period as the refreshes heard of during the exposure give it.
+        if (const std::optional<std::chrono::nanoseconds> period = presenter_->RefreshPeriod()) {
+            answerTarget_ =
+                TargetAfter(*onsetRefresh_, std::chrono::milliseconds(exposureIntervalMs_), *period);
+        }
         const Status queued = presenter_->Queue(PixelsOf(answerFrame_), answerTarget_->counter);
         answerQueued_ = queued.ok();
         if (!queued) {
@@ -890,6 +895,10 @@ void TForm1::StartExposure(std::int64_t onsetUs) {
         const PresentationTarget target =
             TargetAfter(*onsetRefresh_, std::chrono::milliseconds(exposureIntervalMs_), *period);
         answerTarget_ = target;
+        // A refresh two thirds of the way makes the period sure enough to count the
+        // refreshes right by the time the answer frame is handed over.
+        presenter_->NoteRefresh(onsetRefresh_->counter +
+                                static_cast<std::uint64_t>(target.refreshes * 2 / 3));
         const std::chrono::microseconds margin =
             TargetUncertainty(target.refreshes, presenter_->PeriodSpan());
         const auto now = std::chrono::duration_cast<std::chrono::microseconds>(

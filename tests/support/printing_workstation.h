@@ -25,6 +25,7 @@ public:
         Say("SetCursorPos(" + std::to_string(x) + "," + std::to_string(y) + ")");
     }
     void InstallWindowMenu(std::function<void()>) override { Say("InstallWindowMenu"); }
+    void RestoreSchedulingPriority() override { Say("RestoreSchedulingPriority"); }
 
     static void Say(const std::string& line) {
         std::fputs((line + "\n").c_str(), stderr);

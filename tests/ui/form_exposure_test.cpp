@@ -267,12 +267,21 @@ public:
         queued_.reset();
         return now_;
     }
-    std::optional<std::chrono::nanoseconds> RefreshPeriod() override { return period_; }
+    void NoteRefresh(std::uint64_t counter) override {
+        calls.push_back("NoteRefresh");
+        notes.push_back(counter);
+    }
+    // Rough until a noted refresh has been heard of, when it is given.
+    std::optional<std::chrono::nanoseconds> RefreshPeriod() override {
+        return rough && notes.empty() ? *rough : period_;
+    }
     std::uint64_t PeriodSpan() override { return 100'000; }
 
     std::vector<std::string> calls;
+    std::vector<std::uint64_t> notes;
     std::vector<QImage> frames;
     std::string refuse;
+    std::optional<std::chrono::nanoseconds> rough;
 
 private:
     // The refreshes on the steady clock from now on, so that the real timer stays 15 s off.
@@ -328,7 +337,7 @@ TEST_P(PresentedExposure, AimsTheAnswerFrameAtTheRefreshesFor15000Ms) {
         EXPECT_EQ(done.exposure->offsetRefresh->counter - done.exposure->onsetRefresh->counter, c.refreshes);
         EXPECT_EQ(done.exposure->refreshPeriodNs, c.period.count());
     }
-    const std::vector<std::string> perSet{"PresentNow", "Queue", "WaitQueued"};
+    const std::vector<std::string> perSet{"PresentNow", "NoteRefresh", "Queue", "WaitQueued"};
     EXPECT_EQ(presenter.calls.size(), perSet.size() * kSets) << ::testing::PrintToString(presenter.calls);
     EXPECT_TRUE(h.workstation.presenterFailures.empty());
 }
@@ -340,6 +349,28 @@ INSTANTIATE_TEST_SUITE_P(Displays, PresentedExposure,
                                            RefreshCase{"144Hz", 6'944'444ns, 2160},
                                            RefreshCase{"Xvfb", 16'666'000ns, 900}),
                          [](const auto& tested) { return std::string(tested.param.display); });
+
+// The period measured over a few refreshes before the test may be rough; the refresh noted
+// during the exposure corrects it before the answer frame is aimed.
+TEST(PresentedExposure, IsCountedWithThePeriodAsTheExposureMeasuredIt) {
+    FormHarness h;
+    TForm1& form = h.Form();
+    ScriptedPresenter presenter(16'666'667ns);
+    presenter.rough = 16'900'000ns; // 888 refreshes for 15000 ms
+    h.workstation.presenter = &presenter;
+    h.Register(QStringLiteral("12"), QString::fromUtf8("Иванов И.И."));
+    h.Key(Qt::Key_F1);
+    ASSERT_EQ(presenter.notes.size(), 1u);
+    emit Named<ExposureTimer>(form, "Timer")->Prepare();
+    h.EndExposure();
+    h.Key(Qt::Key_Return);
+    const Exposure& exposure = *form.Exam().Saved().sets.back().exposure;
+    ASSERT_TRUE(exposure.onsetRefresh && exposure.offsetRefresh);
+    // Noted inside the exposure, and counted at the period it gave.
+    EXPECT_GT(presenter.notes[0], exposure.onsetRefresh->counter);
+    EXPECT_LT(presenter.notes[0], exposure.offsetRefresh->counter);
+    EXPECT_EQ(exposure.offsetRefresh->counter - exposure.onsetRefresh->counter, 900u);
+}
 
 class PresenterRefusal : public ::testing::TestWithParam<const char*> {};
 
@@ -368,7 +399,7 @@ TEST_P(PresenterRefusal, FallsBackToTheTimerForTheRestOfTheTest) {
     }
     EXPECT_EQ(presenter.calls.back(), GetParam());
     const std::size_t asked = presenter.calls.size();
-    EXPECT_LE(asked, 3u) << "asked again after refusing";
+    EXPECT_LE(asked, 4u) << "asked again after refusing";
     EXPECT_EQ(h.workstation.presenterFailures, std::vector<std::string>{"scripted refusal"});
     const std::optional<TimingRecord>& timing = h.recorder.calls.back().data.timing;
     ASSERT_TRUE(timing.has_value());

@@ -369,8 +369,9 @@ void EnterExposure(Workstation& workstation) {
 }
 
 // The window closes as FormClose would, and the guard brings the workstation back once the
-// loop has ended, before the process ends normally.
-constexpr const char* kClosedAndRestored = "exposure.*FormClose.*SetCursorShown\\(true\\).*ShowTaskbar";
+// loop has ended, before the process ends normally: the scheduling priority too.
+constexpr const char* kClosedAndRestored =
+    "exposure.*FormClose.*SetCursorShown\\(true\\).*ShowTaskbar.*RestoreSchedulingPriority";
 
 class ExitGuardSignalTest : public ::testing::TestWithParam<int> {};
 
@@ -425,7 +426,8 @@ TEST(ExitGuardTest, TerminateRestoresThenAborts) {
             EnterExposure(workstation);
             std::terminate();
         },
-        ::testing::KilledBySignal(SIGABRT), "exposure.*SetCursorShown\\(true\\).*ShowTaskbar");
+        ::testing::KilledBySignal(SIGABRT),
+        "exposure.*SetCursorShown\\(true\\).*ShowTaskbar.*RestoreSchedulingPriority");
 }
 
 TEST(ExitGuardTest, RemovingTheGuardGivesTheSignalsBack) {

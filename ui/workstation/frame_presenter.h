@@ -30,6 +30,9 @@ public:
     virtual Status Queue(const FramePixels& frame, std::uint64_t counter) = 0;
     // Waits until the queued frame is on screen.
     virtual Result<RefreshStamp> WaitQueued(std::chrono::milliseconds timeout) = 0;
+    // Asks to hear of refresh `counter` when it comes, and returns at once: the refreshes
+    // heard of make the period surer.
+    virtual void NoteRefresh(std::uint64_t counter) = 0;
     // The refresh period as the display's reports show it so far, and over how many
     // refreshes it was measured.
     virtual std::optional<std::chrono::nanoseconds> RefreshPeriod() = 0;

@@ -218,6 +218,21 @@ Result<std::uint32_t> X11Presenter::Send(const FramePixels& frame, std::uint64_t
     return serial;
 }
 
+void X11Presenter::NoteRefresh(std::uint64_t counter) {
+    const std::uint32_t serial = ++serial_;
+    notes_.insert(serial);
+    xcb_present_notify_msc(x_->c, x_->window, serial, counter, 0, 0);
+    xcb_flush(x_->c);
+}
+
+std::optional<std::chrono::nanoseconds> X11Presenter::RefreshPeriod() {
+    // Notes that came meanwhile first; a serial nobody waits for passes over them all.
+    if (!notes_.empty()) {
+        (void)Await(0, false, false, std::chrono::milliseconds::zero());
+    }
+    return fit_.Period();
+}
+
 Result<RefreshStamp> X11Presenter::PresentNow(const FramePixels& frame, std::chrono::milliseconds timeout) {
     queued_.reset();
     // At the start of the next refresh rather than at once, in the middle of this one, so
@@ -261,8 +276,11 @@ Result<RefreshStamp> X11Presenter::Await(std::uint32_t serial, bool pixmap, bool
             Reply<xcb_present_complete_notify_event_t> complete(
                 reinterpret_cast<xcb_present_complete_notify_event_t*>(event));
             const RefreshStamp stamp{complete->msc, std::chrono::microseconds(complete->ust)};
-            // Earlier requests given up on are passed over.
             const bool isPixmap = complete->kind == XCB_PRESENT_COMPLETE_KIND_PIXMAP;
+            if (!isPixmap && notes_.erase(complete->serial) > 0) {
+                fit_.Add(stamp);
+            }
+            // Earlier requests given up on are passed over.
             if (complete->serial != serial || isPixmap != pixmap) {
                 continue;
             }
@@ -292,7 +310,7 @@ Result<RefreshStamp> X11Presenter::Await(std::uint32_t serial, bool pixmap, bool
             }
         }
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now());
-        if (left <= std::chrono::milliseconds::zero()) {
+        if (left <= std::chrono::milliseconds::zero() || timeout == std::chrono::milliseconds::zero()) {
             return Declined("no word from the X server within " + std::to_string(timeout.count()) + " ms");
         }
         pollfd fd{xcb_get_file_descriptor(x_->c), POLLIN, 0};

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "exam/problem.h"
@@ -28,8 +29,12 @@ public:
     Result<RefreshStamp> PresentNow(const FramePixels& frame, std::chrono::milliseconds timeout) override;
     Status Queue(const FramePixels& frame, std::uint64_t counter) override;
     Result<RefreshStamp> WaitQueued(std::chrono::milliseconds timeout) override;
-    std::optional<std::chrono::nanoseconds> RefreshPeriod() override { return fit_.Period(); }
-    std::uint64_t PeriodSpan() override { return fit_.Span(); }
+    void NoteRefresh(std::uint64_t counter) override;
+    std::optional<std::chrono::nanoseconds> RefreshPeriod() override;
+    std::uint64_t PeriodSpan() override {
+        (void)RefreshPeriod();
+        return fit_.Span();
+    }
 
     // The refresh in progress, as the server counts it.
     Result<RefreshStamp> CurrentRefresh(std::chrono::milliseconds timeout);
@@ -51,6 +56,8 @@ private:
     RefreshPeriodFit fit_;
     std::uint32_t serial_ = 0;
     std::optional<std::uint32_t> queued_;
+    // Refreshes asked to be heard of, for the period, not yet heard.
+    std::set<std::uint32_t> notes_;
 };
 
 } // namespace telvor
