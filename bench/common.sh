@@ -51,11 +51,17 @@ NeedDamage() {
 }
 
 # StartDisplay: an Xvfb of our own on a free display (Xvfb picks it and says when it is
-# ready), then openbox, so that the window opens maximised as on a workstation.
+# ready; TELVOR_BENCH_DISPLAY=:N asks for that one), then openbox, so that the window opens
+# maximised as on a workstation.
 StartDisplay() {
     local fifo="$BENCH_TMP/displayfd"
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 3>"$fifo" >"$BENCH_TMP/xvfb.log" 2>&1 &
+    local wanted=()
+    if [[ -n "${TELVOR_BENCH_DISPLAY:-}" ]]; then
+        wanted=("$TELVOR_BENCH_DISPLAY")
+    fi
+    Xvfb "${wanted[@]}" -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 3>"$fifo" \
+        >"$BENCH_TMP/xvfb.log" 2>&1 &
     BENCH_PIDS+=($!)
     local number
     if ! read -r -t 30 number <"$fifo"; then
