@@ -13,7 +13,7 @@
 #include "ui/exposure_timer.h"
 #include "ui/workstation/x11/x11_presenter.h"
 #include "ui/workstation/x11/x11_workstation.h"
-#include "wait_until.h"
+#include "support/wait_until.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -36,7 +36,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
-using wstest::WaitUntil;
+using telvor::testing::WaitUntil;
 
 bool DisplayTestsEnabled() {
     return qEnvironmentVariableIsSet("TELVOR_TEST_DISPLAY") && qApp != nullptr;
@@ -258,13 +258,3 @@ TEST(PresentedExposure, LastsTheRefreshesOfItsIntervalAndShowsThePreparedFrame) 
 
 } // namespace
 } // namespace telvor
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    std::unique_ptr<QApplication> app;
-    if (qEnvironmentVariableIsSet("TELVOR_TEST_DISPLAY") && qEnvironmentVariableIsSet("DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        app = std::make_unique<QApplication>(argc, argv);
-    }
-    return RUN_ALL_TESTS();
-}
