@@ -96,6 +96,7 @@ Result<SavedFiles> SavePair(const fs::path& folder, const std::string& stem, con
 struct SaveOutcome {
     std::optional<SavedFiles> files;
     std::string problem; // Russian; empty when all went well
+    std::string reason;  // Russian, naming no file: why nothing was saved
 };
 
 SaveOutcome SaveExamination(const RecorderOptions& options, const std::string& stem,
@@ -128,8 +129,9 @@ SaveOutcome SaveExamination(const RecorderOptions& options, const std::string& s
             }
         }
     } else {
+        outcome.reason = DescribeFileProblem(saved.problem());
         outcome.problem = "Результаты обследования «" + stem + "» не сохранены в папку «" +
-                          PathToUtf8(options.folder) + "»: " + DescribeFileProblem(saved.problem()) + ".";
+                          PathToUtf8(options.folder) + "»: " + outcome.reason + ".";
     }
     return outcome;
 }
@@ -301,7 +303,8 @@ int FileExamRecorder::RecoverJournals() {
                 SaveExamination(options_, stem, contents.data, contents.unfinishedSet,
                                 contents.unfinishedClicks, report, finishedFromJournal);
             if (!outcome.files) {
-                problems.push_back(outcome.problem);
+                // The stem carries the subject's code: the entry screen gets the reason only.
+                problems.push_back("результаты не сохранены: " + outcome.reason);
                 continue;
             }
             (void)RemoveDurably(journal);

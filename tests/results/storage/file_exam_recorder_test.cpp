@@ -457,6 +457,34 @@ TEST_F(RecoveryTest, AJournalOfADeadRunBecomesAnIncompleteResultWithEveryClick) 
     EXPECT_EQ(notice->find('\n'), std::string::npos);
 }
 
+class FullDisk final : public StorageFaults {
+public:
+    std::size_t AllowWrite(std::size_t, std::error_code& ec) override {
+        ec = std::make_error_code(std::errc::no_space_on_device);
+        return 0;
+    }
+};
+
+// The journal stays for the next start, and the entry screen still names no one.
+TEST_F(RecoveryTest, AJournalWhoseResultsCannotBeWrittenStaysAndTheNoticeNamesNoSubject) {
+    DeadRun(1, {{700, 12, true}});
+    const std::string journal = Slurp(dir / (kStem + ".journal"));
+    FullDisk disk;
+    RecorderOptions options = Options();
+    options.faults = &disk;
+    FileExamRecorder next(options);
+    EXPECT_EQ(next.RecoverAbandonedJournals(), 0);
+    EXPECT_EQ(FileNames(dir.Path()), std::vector<std::string>{kStem + ".journal"});
+    EXPECT_EQ(Slurp(dir / (kStem + ".journal")), journal);
+    const std::optional<std::string> notice = next.StartupNotice();
+    ASSERT_TRUE(notice.has_value());
+    EXPECT_NE(notice->find("Не восстановлено журналов: 1 (результаты не сохранены: на диске нет места)."),
+              std::string::npos)
+        << *notice;
+    EXPECT_EQ(notice->find("417"), std::string::npos) << *notice;
+    EXPECT_EQ(notice->find("Тестов"), std::string::npos) << *notice;
+}
+
 TEST_F(RecoveryTest, TheJournalOfALiveRunIsLeftAlone) {
     FileExamRecorder live(Options());
     Drive(live, SampleComplete(), 1);
