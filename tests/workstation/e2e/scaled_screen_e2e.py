@@ -141,14 +141,19 @@ class Frame:
             out.write(chunk(b"IEND", b""))
 
 
-def wait_for(what, seconds, check, step=0.05):
+def wait_for_or(what, seconds, check, step=0.05):
+    """check()'s first true value within `seconds`, else a failure saying what(): its last state."""
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
         value = check()
         if value:
             return value
         time.sleep(step)
-    fail(what)
+    fail(what())
+
+
+def wait_for(what, seconds, check, step=0.05):
+    return wait_for_or(lambda: what, seconds, check, step)
 
 
 class Server:
@@ -456,13 +461,17 @@ def run(screen, app, factor, results, shot):
     # The pointer away from the panel, so that only the program draws there.
     screen.move(parked)
     cell_points = {p: area.device(cell_origin(p)[0] + 19, cell_origin(p)[1] + 18) for p in range(1, 37)}
+    # Each cell's place on the panel: its label with the gaps to its neighbours' halves.
+    slots = {p: area.device_box(cell_origin(p)[0] - 2, cell_origin(p)[1] - 2, 75, 52) for p in range(1, 37)}
+    missing = []
 
     def panel_drawn():
         frame = screen.settled(panel)
-        return frame if all(frame.dark_count((cx - 6, cy - 6, cx + 7, cy + 7)) > 0
-                            for cx, cy in cell_points.values()) else None
+        missing[:] = [p for p in range(1, 37) if frame.dark_count(slots[p]) == 0]
+        return None if missing else frame
 
-    frame = wait_for("the answer panel's 36 numbers were not drawn", 10, panel_drawn)
+    frame = wait_for_or(lambda: "the answer panel's numbers were not drawn in cells %s" % missing, 10,
+                        panel_drawn)
     shot("7-answer", frame=frame)
 
     # "Enter - Переход" whole above the status bar: its place, and its caption centred in it.
@@ -487,8 +496,7 @@ def run(screen, app, factor, results, shot):
         fail("red on the answer panel before any click")
 
     def toggle(p, check_red):
-        left, top = cell_origin(p)
-        slot = area.device_box(left - 2, top - 2, 75, 52)
+        slot = slots[p]
         before = frame_now[0]
         screen.click(cell_points[p])
         screen.move(parked)
