@@ -90,7 +90,9 @@ std::string CsvField(const std::string& text) {
 }
 
 std::string SpreadsheetText(const std::string& text) {
-    if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos) {
+    // A text that already begins with the apostrophe gets one too, so that removing the first
+    // apostrophe of any cell that has one gives back every text exactly.
+    if (!text.empty() && std::string_view("=+-@\t\r'").find(text.front()) != std::string_view::npos) {
         return "'" + text;
     }
     return text;

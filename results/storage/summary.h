@@ -27,7 +27,8 @@ std::optional<CsvDialect> ParseCsvDialect(const std::string& name);
 // holds a separator of either dialect, a quote, CR or LF.
 std::string CsvField(const std::string& text);
 // A text that a spreadsheet would run as a formula (it begins with = + - @, a tab
-// or CR) with a leading apostrophe, which makes the spreadsheet take it as text.
+// or CR) with a leading apostrophe, which makes the spreadsheet take it as text; one
+// that begins with an apostrophe too, so that the guard can always be undone.
 std::string SpreadsheetText(const std::string& text);
 
 // The scores and time statistics of what was recorded; sets not done score as empty.

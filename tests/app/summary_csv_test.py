@@ -16,7 +16,16 @@ import unittest
 PROGRAM = os.environ["TELVOR_QUENT"]
 DATA = os.environ["TELVOR_RESULTS_DATA_DIR"]
 
-HOSTILE_CODES = ["=1+1", "+7", "-x", "@a", "=HYPERLINK(\"http://x\";\"y\")"]
+# A code beginning with a tab or CR never gets this far: the reader refuses control characters
+# (below, among the broken files).
+HOSTILE_CODES = ["=1+1", "+7", "-x", "@a", "=HYPERLINK(\"http://x\";\"y\")",
+                 # Guarded too, so that the one rule below gives every text back.
+                 "'quoted", "'=1"]
+
+
+def unguarded(cell):
+    """The text of a cell: the first apostrophe removed where the cell begins with one."""
+    return cell[1:] if cell.startswith("'") else cell
 
 
 def load(name):
@@ -76,7 +85,13 @@ def make_folder(folder):
     bad = copy.deepcopy(example)
     bad["registered_utc_offset"] = "3 hours"
     write(folder, "2024-12-21_14-00-00_z", bad)
-    return expected, ["2024-12-21_13-00-00_x.json", "2024-12-21_13-30-00_y.json", "2024-12-21_14-00-00_z.json"]
+    broken = ["2024-12-21_13-00-00_x.json", "2024-12-21_13-30-00_y.json", "2024-12-21_14-00-00_z.json"]
+    for i, code in enumerate(["\tx", "\r1"]):
+        control = copy.deepcopy(example)
+        control["subject"]["code"] = code
+        write(folder, "2024-12-21_15-00-0%d_control" % i, control)
+        broken.append("2024-12-21_15-00-0%d_control.json" % i)
+    return expected, broken
 
 
 def set_values(s):
@@ -132,13 +147,8 @@ class SummaryCsvTest(unittest.TestCase):
             with self.subTest(stem=row["stem"]):
                 self.assertEqual(len(row), 35)
                 self.assertNotIn(None, row)  # no row longer than the header
-                self.assertEqual(row["code"].removeprefix("'") if row["code"][:2] in
-                                 ("'=", "'+", "'-", "'@") else row["code"], doc["subject"]["code"])
-                name = row["name"]
-                if name[:1] == "'":
-                    self.assertIn(name[1:2], "=+-@")
-                    name = name[1:]
-                self.assertEqual(name, doc["subject"]["name"])
+                self.assertEqual(unguarded(row["code"]), doc["subject"]["code"])
+                self.assertEqual(unguarded(row["name"]), doc["subject"]["name"])
                 stamp = doc["registered_at"] + doc.get("registered_utc_offset", "")
                 self.assertEqual(row["registered_at"], stamp)
                 self.assertEqual(row["complete"], "true" if doc["complete"] else "false")

@@ -79,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, SpreadsheetTextTest,
                                            GuardCase{"-x", "'-x"}, GuardCase{"@a", "'@a"},
                                            GuardCase{"\tab", "'\tab"}, GuardCase{"\rx", "'\rx"},
                                            GuardCase{"417", "417"}, GuardCase{"a=1", "a=1"},
-                                           GuardCase{"'quoted", "'quoted"}, GuardCase{"", ""}));
+                                           GuardCase{"'quoted", "''quoted"}, GuardCase{"'=1", "''=1"},
+                                           GuardCase{"a'", "a'"}, GuardCase{"", ""}));
 
 TEST(CsvDialect, ExcelWhereTheRegionalSettingsWriteADecimalComma) {
     EXPECT_EQ(DefaultCsvDialect(RegionalFormats::Russian()), CsvDialect::Excel);
