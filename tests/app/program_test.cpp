@@ -12,6 +12,7 @@
 
 #include "app/app_fixtures.h"
 #include "app/exam_driver.h"
+#include "results/program_version.h"
 #include "results/results_file.h"
 #include "results/storage/report_file.h"
 #include "ui/workstation/embedded_resources.h"
@@ -81,6 +82,7 @@ TEST_P(WholeExaminationTest, LeavesAResultsFileAndAReportThatTheReportCommandRep
     const std::string encoding = GetParam();
     Configure(results, encoding);
     ExamDriver exam(Ini(), SystemRegionalFormats());
+    exam.clock.local.utcOffsetMinutes = 180;
     exam.PassGate();
     exam.Register(QStringLiteral("417"), QStringLiteral("Тестов Т.Т."));
     exam.Click(5, 3000);
@@ -102,6 +104,11 @@ TEST_P(WholeExaminationTest, LeavesAResultsFileAndAReportThatTheReportCommandRep
     EXPECT_TRUE(data.complete);
     EXPECT_EQ(data.code, "417");
     EXPECT_EQ(data.exampleClicks, 2);
+    // Who wrote the file, and when in UTC terms.
+    const auto root = nlohmann::json::parse(json);
+    EXPECT_EQ(root.value("program_version", ""), ProgramVersion());
+    EXPECT_EQ(root.value("registered_utc_offset", ""), "+03:00");
+    EXPECT_EQ(root.value("finished_utc_offset", ""), "+03:00");
     ASSERT_EQ(data.sets.size(), 5u);
     for (int n = 1; n <= kSets; ++n) {
         const SetRecord& set = data.sets[static_cast<std::size_t>(n - 1)];
