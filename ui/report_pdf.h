@@ -22,7 +22,8 @@ inline const QColor kChartTimeColor{0x15, 0x65, 0xC0};
 // the sets `data` holds.
 std::string ReportPdfBytes(const ReportLines& lines, const ExaminationData& data);
 
-// Writes it to `file` (replaced atomically when it exists; 0600 when new).
+// Writes it to `file` (0600 when new). An earlier PDF there is replaced atomically;
+// anything else (a results file, a report, a folder) is left alone: AlreadyExists.
 Status WriteReportPdf(const std::filesystem::path& file, const ReportLines& lines,
                       const ExaminationData& data);
 

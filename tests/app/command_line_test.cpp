@@ -498,6 +498,42 @@ TEST_F(CommandLineTest, PdfWritesTheReportOfAResultsFile) {
     EXPECT_EQ(fs::status(pdf).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 
+TEST_F(CommandLineTest, PdfReplacesOnlyAnEarlierPdf) {
+    const fs::path json = home.Dir() / "r.json";
+    const std::string results = WriteResultsJson(SampleComplete());
+    Spit(json, results);
+    const fs::path txt = home.Dir() / "r.txt";
+    Spit(txt, "Код: 417\r\n");
+    const fs::path folder = home.Dir() / "folder.pdf";
+    fs::create_directories(folder);
+    // The results file named twice, its report, a folder: each left as it was.
+    const struct {
+        fs::path out;
+        std::string before;
+    } kept[] = {{json, results}, {txt, "Код: 417\r\n"}, {folder, ""}};
+    for (const auto& k : kept) {
+        const Outcome o = Invoke({"--pdf", json.string(), k.out.string()});
+        EXPECT_EQ(o.status, 1) << k.out;
+        EXPECT_NE(o.err.find(k.out.filename().string() + "» уже существует: not a PDF, left as it is."),
+                  std::string::npos)
+            << o.err;
+        if (!k.before.empty()) {
+            EXPECT_EQ(Slurp(k.out), k.before);
+        }
+    }
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_TRUE(fs::is_empty(folder));
+
+    // An earlier printout is replaced, however it was made.
+    const fs::path pdf = home.Dir() / "r.pdf";
+    Spit(pdf, "%PDF-1.4\nold");
+    ASSERT_EQ(Invoke({"--pdf", json.string(), pdf.string()}).status, 0);
+    const std::string bytes = Slurp(pdf);
+    EXPECT_TRUE(bytes.starts_with("%PDF-"));
+    EXPECT_EQ(bytes.find("old"), std::string::npos);
+    EXPECT_GT(bytes.size(), 1000u);
+}
+
 TEST_F(CommandLineTest, ReportFollowsTheEncodingSettingUnlessOneIsGiven) {
     const fs::path json = home.Dir() / "r.json";
     Spit(json, WriteResultsJson(SampleComplete()));
