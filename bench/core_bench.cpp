@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -162,7 +163,7 @@ struct DrawCounts {
 // clock would share a seed and repeat each other's draws.
 class SteppingClock final : public telvor::Clock {
 public:
-    std::int64_t MonotonicMs() override { return ms_; }
+    telvor::ClockTime Monotonic() override { return telvor::ClockTime(std::chrono::milliseconds(ms_)); }
     telvor::LocalDateTime LocalNow() override {
         ++ms_;
         telvor::LocalDateTime t;

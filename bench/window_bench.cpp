@@ -44,7 +44,7 @@
 
 namespace {
 
-using telvor::kExposureMs;
+using telvor::kExposure;
 using telvor::kSets;
 
 double NsToMs(std::int64_t ns) {
@@ -95,14 +95,18 @@ std::optional<double> ServerTimeTo(std::uint32_t serverMs, std::int64_t ns) {
 // The program's clock, keeping the moment of each reading to the nanosecond.
 class TracingClock final : public telvor::Clock {
 public:
-    std::int64_t MonotonicMs() override {
+    telvor::ClockTime Monotonic() override {
         const std::int64_t ns = bench::NowNs();
         previousNs_ = lastNs_;
         lastNs_ = ns;
-        return ns / 1'000'000;
+        return telvor::ClockTime(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::nanoseconds(ns)));
     }
     // The window's frame costs: not traced, so the last two readings stay its own.
-    std::int64_t MonotonicUs() override { return bench::NowNs() / 1000; }
+    telvor::FineClockTime MonotonicFine() override {
+        return telvor::FineClockTime(
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::nanoseconds(bench::NowNs())));
+    }
     telvor::LocalDateTime LocalNow() override { return system_.LocalNow(); }
     std::int64_t LastNs() const { return lastNs_; }
     std::int64_t PreviousNs() const { return previousNs_; }
@@ -138,7 +142,7 @@ struct Options {
     bool refreshes = true;
     int exposures = 10;
     int events = 200;
-    int intervalMs = kExposureMs;
+    int intervalMs = static_cast<int>(kExposure.count());
     std::string label = "idle";
 };
 
@@ -416,7 +420,7 @@ private:
             Recheck();
         };
 
-        form.SetExposureInterval(options_.intervalMs);
+        form.SetExposureInterval(std::chrono::milliseconds(options_.intervalMs));
         startSentNs = bench::NowNs();
         input_.Press(bench::FakeInput::Key::F1);
         if (!WaitUntil([&] { return form.ExamStage() == telvor::kStageTest; }, 5000)) {

@@ -5,14 +5,13 @@
 
 namespace telvor {
 
-std::int64_t SystemClock::MonotonicMs() {
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
+// Truncated, not rounded, so a millisecond reading never lies after a later fine one.
+ClockTime SystemClock::Monotonic() {
+    return std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now());
 }
 
-std::int64_t SystemClock::MonotonicUs() {
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return std::chrono::duration_cast<std::chrono::microseconds>(now).count();
+FineClockTime SystemClock::MonotonicFine() {
+    return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::steady_clock::now());
 }
 
 LocalDateTime SystemClock::LocalNow() {

@@ -2,7 +2,7 @@
 // Time sources. Durations come from a monotonic clock only; the wall clock
 // is read for the texts of the report and the names of results files.
 
-#include <cstdint>
+#include <chrono>
 #include <optional>
 
 namespace telvor {
@@ -15,13 +15,17 @@ struct LocalDateTime {
     friend bool operator==(const LocalDateTime&, const LocalDateTime&) = default;
 };
 
+// A reading of the monotonic clock in whole milliseconds, the resolution the method
+// times its phases in; only the difference of two readings means anything.
+using ClockTime = std::chrono::time_point<std::chrono::steady_clock, std::chrono::milliseconds>;
+// The same clock in microseconds, for costs too short for whole milliseconds.
+using FineClockTime = std::chrono::time_point<std::chrono::steady_clock, std::chrono::microseconds>;
+
 class Clock {
 public:
     virtual ~Clock() = default;
-    // Monotonic milliseconds; only differences of two readings mean anything.
-    virtual std::int64_t MonotonicMs() = 0;
-    // The same clock in microseconds, for costs too short for whole milliseconds.
-    virtual std::int64_t MonotonicUs() { return MonotonicMs() * 1000; }
+    virtual ClockTime Monotonic() = 0;
+    virtual FineClockTime MonotonicFine() { return Monotonic(); }
     // Local civil date and time, for texts only.
     virtual LocalDateTime LocalNow() = 0;
 };
@@ -29,19 +33,24 @@ public:
 // std::chrono::steady_clock and the C library's local time.
 class SystemClock final : public Clock {
 public:
-    std::int64_t MonotonicMs() override;
-    std::int64_t MonotonicUs() override;
+    ClockTime Monotonic() override;
+    FineClockTime MonotonicFine() override;
     LocalDateTime LocalNow() override;
 };
 
 // One reading of the program's clock.
-inline std::int64_t ClockMs(Clock& clock) {
-    return clock.MonotonicMs();
+inline ClockTime ClockMs(Clock& clock) {
+    return clock.Monotonic();
+}
+
+// A duration in seconds as a 64-bit float, as the method reports its times.
+inline double SecondsOf(std::chrono::milliseconds duration) {
+    return std::chrono::duration<double>(duration).count();
 }
 
 // Seconds from one reading to another, as the method computes them.
-inline double SecondsBetween(std::int64_t fromMs, std::int64_t toMs) {
-    return static_cast<double>(toMs - fromMs) / 1000.0;
+inline double SecondsBetween(ClockTime from, ClockTime to) {
+    return SecondsOf(to - from);
 }
 
 } // namespace telvor

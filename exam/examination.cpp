@@ -53,8 +53,8 @@ SetTexts Examination::TestStarted() {
     return PrepareSet(record_, random_, 1);
 }
 
-void Examination::ExposureBegan(std::int64_t onsetMs, std::optional<RefreshStamp> refresh) {
-    exposure_ = Exposure{onsetMs, 0};
+void Examination::ExposureBegan(ClockTime onset, std::optional<RefreshStamp> refresh) {
+    exposure_ = Exposure{onset, ClockTime{}};
     exposure_.onsetRefresh = refresh;
     const Unsaved unsaved = std::exchange(unsaved_, Unsaved::Nothing);
     if (unsaved == Unsaved::TestStarted) {
@@ -68,14 +68,14 @@ void Examination::AnswerPhaseBegan() {
     record_.PhaseStartMs = ClockMs(clock_);
 }
 
-void Examination::AnswerFrameShown(std::int64_t offsetMs, std::optional<RefreshStamp> refresh,
+void Examination::AnswerFrameShown(ClockTime offset, std::optional<RefreshStamp> refresh,
                                    std::optional<std::chrono::nanoseconds> period) {
-    exposure_.offsetMs = offsetMs;
+    exposure_.offsetMs = offset;
     // Both frames on refreshes, or the exposure is not counted in them.
     if (refresh && exposure_.onsetRefresh) {
         exposure_.offsetRefresh = refresh;
         if (period) {
-            exposure_.refreshPeriodNs = period->count();
+            exposure_.refreshPeriodNs = period;
         }
     } else {
         exposure_.onsetRefresh.reset();
@@ -92,7 +92,7 @@ void Examination::CellToggled(int cell, bool marked) {
 }
 
 std::optional<SetTexts> Examination::SetFinished(const std::string& selectionLine,
-                                                 std::optional<std::int64_t> enterEventMs) {
+                                                 std::optional<std::chrono::milliseconds> enterEventMs) {
     const int set = record_.CurrentSet;
     record_.SetClicks[set] = record_.ClickCount;
     record_.ClickCount = 0;

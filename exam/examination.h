@@ -54,15 +54,15 @@ public:
     SetTexts TestStarted();
     // How the exposures are timed and the priority they run at; kept with the next step.
     void SetTiming(const TimingRecord& timing) { saved_.timing = timing; }
-    // The set's numbers reached the screen at `onsetMs` (monotonic), at the display's
-    // refresh `refresh` where it reports one. What the step before changed (the test
-    // started, a set finished) is kept now, while the subject looks.
-    void ExposureBegan(std::int64_t onsetMs, std::optional<RefreshStamp> refresh = std::nullopt);
+    // The set's numbers reached the screen at `onset`, at the display's refresh `refresh`
+    // where it reports one. What the step before changed (the test started, a set
+    // finished) is kept now, while the subject looks.
+    void ExposureBegan(ClockTime onset, std::optional<RefreshStamp> refresh = std::nullopt);
     // The answer panel is up: the answer time starts.
     void AnswerPhaseBegan();
-    // The answer panel's frame reached the screen at `offsetMs` (monotonic); where the
-    // display reports its refreshes, at `refresh` with refreshes `period` long.
-    void AnswerFrameShown(std::int64_t offsetMs, std::optional<RefreshStamp> refresh = std::nullopt,
+    // The answer panel's frame reached the screen at `offset`; where the display reports
+    // its refreshes, at `refresh` with refreshes `period` long.
+    void AnswerFrameShown(ClockTime offset, std::optional<RefreshStamp> refresh = std::nullopt,
                           std::optional<std::chrono::nanoseconds> period = std::nullopt);
     // A cell was clicked and is now `marked` or not; during the test the click is kept.
     void CellToggled(int cell, bool marked);
@@ -70,7 +70,7 @@ public:
     // `enterEventMs` is the input event's own time when known. Returns the next set's
     // texts, nothing after set 5.
     std::optional<SetTexts> SetFinished(const std::string& selectionLine,
-                                        std::optional<std::int64_t> enterEventMs);
+                                        std::optional<std::chrono::milliseconds> enterEventMs);
     // After set 5: the end time and the duration into the report.
     void TestEnded();
     // The closing message is on screen: the sets scored, the results into the report, the

@@ -76,11 +76,11 @@ std::optional<std::chrono::nanoseconds> RefreshPeriodFit::Period() const {
         sxx += dx * dx;
         sxy += dx * dy;
     }
-    const double periodUs = sxy / sxx;
-    if (!(periodUs > 0)) {
+    const std::chrono::duration<double, std::micro> period(sxy / sxx);
+    if (!(period.count() > 0)) {
         return std::nullopt;
     }
-    return std::chrono::nanoseconds(static_cast<std::int64_t>(std::llround(periodUs * 1000.0)));
+    return std::chrono::nanoseconds(std::llround(std::chrono::duration<double, std::nano>(period).count()));
 }
 
 } // namespace telvor

@@ -3,7 +3,10 @@
 // numbering (index 0 is unused) so that every rule reads as the method states it.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+
+#include "exam/clock.h"
 
 namespace telvor {
 
@@ -12,7 +15,8 @@ inline constexpr int kTargets = 9;      // numbers to memorise per set
 inline constexpr int kPanelCells = 36;  // numbers on the answer panel
 inline constexpr int kCellsPerRow = 12; // answer panel: 3 rows of 12
 inline constexpr int kPoolSize = 72;    // eligible two-digit numbers
-inline constexpr int kExposureMs = 15000;
+inline constexpr std::chrono::milliseconds kExposure{15000};
+// The report prints the exposure from this constant, not from a measurement.
 inline constexpr double kExposureSeconds = 15.0;
 
 struct AnswerEntry {
@@ -32,9 +36,9 @@ struct TestRecord {
     std::uint8_t CurrentSet = 0;
     std::int32_t ClickCount = 0;
     bool RegistrationMode = false;
-    std::int64_t PhaseStartMs = 0;
-    std::int64_t LastClockMs = 0;
-    std::int64_t ExamStartMs = 0;
+    ClockTime PhaseStartMs{};
+    ClockTime LastClockMs{};
+    ClockTime ExamStartMs{};
 
     // New examination: keys and click counts are left, each set rewrites its own.
     void Reset();

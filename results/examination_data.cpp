@@ -18,7 +18,7 @@ TestRecord RebuildRecord(const ExaminationData& data) {
     for (std::size_t i = 0; i < sets; ++i) {
         const SetRecord& set = data.sets[i];
         const int n = static_cast<int>(i) + 1;
-        record.SetTimes[n] = SecondsBetween(0, set.timeMs);
+        record.SetTimes[n] = SecondsOf(set.timeMs);
         record.SetClicks[n] = static_cast<std::int32_t>(set.clicks);
         for (int k = 1; k <= kTargets; ++k) {
             record.AnswerSheet[k][n].Key = Byte(set.keys[k - 1]);
@@ -39,12 +39,11 @@ ReportLines RenderReport(const ExaminationData& data, const RegionalFormats& for
     if (!data.instructionMs) {
         return report;
     }
-    AppendInstructionSummary(report, SecondsBetween(0, *data.instructionMs), data.exampleClicks.value_or(0),
-                             formats);
+    AppendInstructionSummary(report, SecondsOf(*data.instructionMs), data.exampleClicks.value_or(0), formats);
     if (data.sets.size() < static_cast<std::size_t>(kSets) || !data.finishedAt || !data.durationMs) {
         return report;
     }
-    AppendTestEnd(report, *data.finishedAt, SecondsBetween(0, *data.durationMs), formats);
+    AppendTestEnd(report, *data.finishedAt, SecondsOf(*data.durationMs), formats);
     TestRecord record = RebuildRecord(data);
     const ExaminationScore score = ScoreExamination(record);
     AppendResults(report, record, score, formats);

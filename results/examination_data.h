@@ -3,6 +3,7 @@
 // (format "telvor-quent-results" v1), the journal and the re-rendered report.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,7 +19,7 @@
 namespace telvor {
 
 struct ClickEvent {
-    std::int64_t ms = 0; // since the answer panel appeared
+    std::chrono::milliseconds ms{0}; // since the answer panel appeared
     int cell = 0;        // panel position 1..36
     bool marked = false; // the cell's mark after the click
     friend bool operator==(const ClickEvent&, const ClickEvent&) = default;
@@ -26,14 +27,14 @@ struct ClickEvent {
 
 struct Exposure {
     Exposure() = default;
-    Exposure(std::int64_t onset, std::int64_t offset) : onsetMs(onset), offsetMs(offset) {}
+    Exposure(ClockTime onset, ClockTime offset) : onsetMs(onset), offsetMs(offset) {}
 
-    std::int64_t onsetMs = 0;  // monotonic ms, stimulus frame handed to the window system
-    std::int64_t offsetMs = 0; // monotonic ms, answer panel frame handed to the window system
+    ClockTime onsetMs{};  // stimulus frame handed to the window system
+    ClockTime offsetMs{}; // answer panel frame handed to the window system
     // Where the display reports its refreshes: the refresh each frame appeared at, and the period.
     std::optional<RefreshStamp> onsetRefresh;
     std::optional<RefreshStamp> offsetRefresh;
-    std::optional<std::int64_t> refreshPeriodNs;
+    std::optional<std::chrono::nanoseconds> refreshPeriodNs;
     friend bool operator==(const Exposure&, const Exposure&) = default;
 };
 
@@ -43,11 +44,12 @@ struct SetRecord {
     std::array<int, kPanelCells> panel{}; // numbers of the answer cells, panel order
     std::vector<int> answers;             // captured answers, panel order, 0..36
     std::int64_t clicks = 0;
-    std::int64_t timeMs = 0; // answer time
+    std::chrono::milliseconds timeMs{0}; // answer time
     std::vector<ClickEvent> events;
     std::optional<Exposure> exposure;
-    std::optional<std::int64_t> enterEventMs;   // input-event time of the Enter, when known
-    std::optional<std::int64_t> enterHandlerMs; // monotonic ms at the handler
+    // The Enter's input event on the window system's own clock, when known.
+    std::optional<std::chrono::milliseconds> enterEventMs;
+    std::optional<ClockTime> enterHandlerMs; // the handler's reading of the clock
     friend bool operator==(const SetRecord&, const SetRecord&) = default;
 };
 
@@ -86,10 +88,10 @@ struct ExaminationData {
     std::string code;
     std::string name;
     LocalDateTime registeredAt;
-    std::optional<std::int64_t> instructionMs;
+    std::optional<std::chrono::milliseconds> instructionMs;
     std::optional<std::int64_t> exampleClicks;
     std::optional<LocalDateTime> finishedAt;
-    std::optional<std::int64_t> durationMs;
+    std::optional<std::chrono::milliseconds> durationMs;
     std::vector<SetRecord> sets;        // finished sets only
     std::optional<ScreenRecord> screen; // absent in files written before it was kept
     std::optional<TimingRecord> timing; // absent in files written before it was kept

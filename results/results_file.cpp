@@ -1,5 +1,6 @@
 #include "results/results_file.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -19,6 +20,20 @@ using OrderedJson = nlohmann::ordered_json;
 
 OrderedJson OptionalInt(const std::optional<std::int64_t>& v) {
     return v ? OrderedJson(*v) : OrderedJson();
+}
+
+// The file counts durations in the units its field names say, and clock readings
+// as the clock's count since its own start.
+std::int64_t FileCount(std::chrono::milliseconds duration) {
+    return duration.count();
+}
+
+std::int64_t FileCount(ClockTime reading) {
+    return reading.time_since_epoch().count();
+}
+
+OrderedJson OptionalMs(const std::optional<std::chrono::milliseconds>& v) {
+    return v ? OrderedJson(v->count()) : OrderedJson();
 }
 
 // Only what a reader accepts: a clock that says something odd leaves the offset out.
@@ -44,14 +59,15 @@ OrderedJson SetToJson(const SetRecord& set) {
     j["panel"] = set.panel;
     j["answers"] = set.answers;
     j["clicks"] = set.clicks;
-    j["time_ms"] = set.timeMs;
+    j["time_ms"] = FileCount(set.timeMs);
     OrderedJson events = OrderedJson::array();
     for (const ClickEvent& e : set.events) {
-        events.push_back(OrderedJson{{"ms", e.ms}, {"cell", e.cell}, {"marked", e.marked}});
+        events.push_back(OrderedJson{{"ms", FileCount(e.ms)}, {"cell", e.cell}, {"marked", e.marked}});
     }
     j["events"] = std::move(events);
     if (set.exposure) {
-        OrderedJson exposure{{"onset_ms", set.exposure->onsetMs}, {"offset_ms", set.exposure->offsetMs}};
+        OrderedJson exposure{{"onset_ms", FileCount(set.exposure->onsetMs)},
+                             {"offset_ms", FileCount(set.exposure->offsetMs)}};
         if (set.exposure->onsetRefresh) {
             exposure["onset_refresh"] = RefreshToJson(*set.exposure->onsetRefresh);
         }
@@ -59,15 +75,15 @@ OrderedJson SetToJson(const SetRecord& set) {
             exposure["offset_refresh"] = RefreshToJson(*set.exposure->offsetRefresh);
         }
         if (set.exposure->refreshPeriodNs) {
-            exposure["refresh_period_ns"] = *set.exposure->refreshPeriodNs;
+            exposure["refresh_period_ns"] = set.exposure->refreshPeriodNs->count();
         }
         j["exposure"] = std::move(exposure);
     }
     if (set.enterEventMs) {
-        j["enter_event_ms"] = *set.enterEventMs;
+        j["enter_event_ms"] = FileCount(*set.enterEventMs);
     }
     if (set.enterHandlerMs) {
-        j["enter_handler_ms"] = *set.enterHandlerMs;
+        j["enter_handler_ms"] = FileCount(*set.enterHandlerMs);
     }
     return j;
 }
@@ -145,12 +161,16 @@ std::int64_t Count(const Json& v, const std::string& path) {
     return n;
 }
 
-std::optional<std::int64_t> NullableInteger(const Json& object, const char* name) {
+std::optional<std::chrono::milliseconds> NullableMs(const Json& object, const char* name) {
     const Json& v = Member(object, name, name);
     if (v.is_null()) {
         return std::nullopt;
     }
-    return Integer(v, name);
+    return std::chrono::milliseconds(Integer(v, name));
+}
+
+ClockTime Reading(std::int64_t ms) {
+    return ClockTime(std::chrono::milliseconds(ms));
 }
 
 const Json& ArrayOf(const Json& v, const std::string& path) {
@@ -329,7 +349,7 @@ std::vector<ClickEvent> Events(const Json& set, const std::string& setPath) {
         const std::string at = Index(path, i);
         const Json& e = ObjectOf((*v)[i], at);
         ClickEvent click;
-        click.ms = Integer(Member(e, at + ".ms", "ms"), at + ".ms");
+        click.ms = std::chrono::milliseconds(Integer(Member(e, at + ".ms", "ms"), at + ".ms"));
         click.cell =
             static_cast<int>(IntegerIn(Member(e, at + ".cell", "cell"), at + ".cell", 1, kPanelCells));
         const Json& marked = Member(e, at + ".marked", "marked");
@@ -444,14 +464,15 @@ SetRecord Set(const Json& v, std::size_t i) {
     set.panel = Panel(Member(v, path + ".panel", "panel"), path + ".panel", set.keys);
     set.answers = Answers(Member(v, path + ".answers", "answers"), path + ".answers", set.panel);
     set.clicks = Count(Member(v, path + ".clicks", "clicks"), path + ".clicks");
-    set.timeMs = Integer(Member(v, path + ".time_ms", "time_ms"), path + ".time_ms");
+    set.timeMs =
+        std::chrono::milliseconds(Integer(Member(v, path + ".time_ms", "time_ms"), path + ".time_ms"));
     set.events = Events(v, path);
     if (const Json* e = OptionalMember(v, "exposure")) {
         const std::string at = path + ".exposure";
         ObjectOf(*e, at);
         Exposure exposure;
-        exposure.onsetMs = Integer(Member(*e, at + ".onset_ms", "onset_ms"), at + ".onset_ms");
-        exposure.offsetMs = Integer(Member(*e, at + ".offset_ms", "offset_ms"), at + ".offset_ms");
+        exposure.onsetMs = Reading(Integer(Member(*e, at + ".onset_ms", "onset_ms"), at + ".onset_ms"));
+        exposure.offsetMs = Reading(Integer(Member(*e, at + ".offset_ms", "offset_ms"), at + ".offset_ms"));
         exposure.onsetRefresh = OptionalRefresh(*e, at, "onset_refresh");
         exposure.offsetRefresh = OptionalRefresh(*e, at, "offset_refresh");
         if (exposure.onsetRefresh && exposure.offsetRefresh &&
@@ -459,15 +480,16 @@ SetRecord Set(const Json& v, std::size_t i) {
             Fail(at + ".offset_refresh.counter", "before the onset's refresh");
         }
         if (const Json* period = OptionalMember(*e, "refresh_period_ns")) {
-            exposure.refreshPeriodNs = IntegerIn(*period, at + ".refresh_period_ns", 1, 1'000'000'000);
+            exposure.refreshPeriodNs =
+                std::chrono::nanoseconds(IntegerIn(*period, at + ".refresh_period_ns", 1, 1'000'000'000));
         }
         set.exposure = exposure;
     }
     if (const Json* e = OptionalMember(v, "enter_event_ms")) {
-        set.enterEventMs = Integer(*e, path + ".enter_event_ms");
+        set.enterEventMs = std::chrono::milliseconds(Integer(*e, path + ".enter_event_ms"));
     }
     if (const Json* e = OptionalMember(v, "enter_handler_ms")) {
-        set.enterHandlerMs = Integer(*e, path + ".enter_handler_ms");
+        set.enterHandlerMs = Reading(Integer(*e, path + ".enter_handler_ms"));
     }
     return set;
 }
@@ -496,7 +518,7 @@ ExaminationData Examination(const Json& root) {
     data.name = SubjectText(subject, "name");
     data.registeredAt = DateTime(Member(root, "registered_at", "registered_at"), "registered_at");
     data.registeredAt.utcOffsetMinutes = UtcOffset(root, "registered_utc_offset");
-    data.instructionMs = NullableInteger(root, "instruction_ms");
+    data.instructionMs = NullableMs(root, "instruction_ms");
     const Json& clicks = Member(root, "example_clicks", "example_clicks");
     if (!clicks.is_null()) {
         data.exampleClicks = Count(clicks, "example_clicks");
@@ -506,7 +528,7 @@ ExaminationData Examination(const Json& root) {
         data.finishedAt = DateTime(finished, "finished_at");
         data.finishedAt->utcOffsetMinutes = UtcOffset(root, "finished_utc_offset");
     }
-    data.durationMs = NullableInteger(root, "duration_ms");
+    data.durationMs = NullableMs(root, "duration_ms");
     const Json& sets = ArrayOf(Member(root, "sets", "sets"), "sets");
     if (sets.size() > kSets) {
         Fail("sets", "more than 5 sets");
@@ -657,13 +679,13 @@ std::string WriteResultsJson(const ExaminationData& data) {
     if (WritableOffset(data.registeredAt.utcOffsetMinutes)) {
         j["registered_utc_offset"] = FormatUtcOffset(*data.registeredAt.utcOffsetMinutes);
     }
-    j["instruction_ms"] = OptionalInt(data.instructionMs);
+    j["instruction_ms"] = OptionalMs(data.instructionMs);
     j["example_clicks"] = OptionalInt(data.exampleClicks);
     j["finished_at"] = data.finishedAt ? OrderedJson(FormatIsoLocal(*data.finishedAt)) : OrderedJson();
     if (data.finishedAt && WritableOffset(data.finishedAt->utcOffsetMinutes)) {
         j["finished_utc_offset"] = FormatUtcOffset(*data.finishedAt->utcOffsetMinutes);
     }
-    j["duration_ms"] = OptionalInt(data.durationMs);
+    j["duration_ms"] = OptionalMs(data.durationMs);
     OrderedJson sets = OrderedJson::array();
     for (const SetRecord& set : data.sets) {
         sets.push_back(SetToJson(set));

@@ -180,12 +180,12 @@ std::uint16_t VirtualKey(const QKeyEvent& event) {
     }
 }
 
-std::optional<std::int64_t> InputEventTime(const QInputEvent& event) {
+std::optional<std::chrono::milliseconds> InputEventTime(const QInputEvent& event) {
     // On X11 the X server's milliseconds: kept as they are, they are not on our clock's scale.
     if (event.timestamp() == 0) {
         return std::nullopt;
     }
-    return static_cast<std::int64_t>(event.timestamp());
+    return std::chrono::milliseconds(event.timestamp());
 }
 
 } // namespace
@@ -211,7 +211,7 @@ TForm1::TForm1(const TForm1Deps& deps, QWidget* parent)
 
     Timer = new ExposureTimer(this);
     Timer->setObjectName(QStringLiteral("Timer"));
-    Timer->SetInterval(kExposureMs);
+    Timer->SetInterval(kExposure);
     connect(Timer, &ExposureTimer::Tick, this, &TForm1::TimerTimer);
     connect(Timer, &ExposureTimer::Prepare, this, &TForm1::PrepareAnswerFrame);
     frameCover_ = new FrameCover(this);
@@ -561,19 +561,19 @@ void TForm1::bbTestClick() {
     priority_ = workstation_.RaiseSchedulingPriority();
     presenter_ = workstation_.Presenter();
     RecordTiming();
-    const std::int64_t paintUs = clock_.MonotonicUs();
-    const std::int64_t onsetMs = ShowStimulusFrame();
-    const std::int64_t onsetUs = clock_.MonotonicUs();
-    frameCost_ = FrameCostEstimate(std::chrono::microseconds(onsetUs - paintUs));
-    Timer->SetInterval(exposureIntervalMs_);
-    StartExposure(onsetUs);
+    const FineClockTime paintStart = clock_.MonotonicFine();
+    const ClockTime onset = ShowStimulusFrame();
+    const FineClockTime onsetFine = clock_.MonotonicFine();
+    frameCost_ = FrameCostEstimate(onsetFine - paintStart);
+    Timer->SetInterval(exposureInterval_);
+    StartExposure(onsetFine);
     workstation_.SetCursorShown(false);
     setWindowTitle(QStringLiteral("1"));
-    exam_.ExposureBegan(onsetMs, onsetRefresh_);
+    exam_.ExposureBegan(onset, onsetRefresh_);
 }
 
 void TForm1::TimerTimer() {
-    const std::int64_t tickUs = clock_.MonotonicUs();
+    const FineClockTime tick = clock_.MonotonicFine();
     // The frame made ready before the deadline is all that goes out now; the steps
     // below leave the screen as that frame shows it.
     if (!answerFramePrepared_) {
@@ -591,7 +591,7 @@ void TForm1::TimerTimer() {
         }
     } else {
         ShowAnswerFrame();
-        frameCost_.AddAnswerFrame(std::chrono::microseconds(clock_.MonotonicUs() - tickUs));
+        frameCost_.AddAnswerFrame(clock_.MonotonicFine() - tick);
     }
     exam_.AnswerFrameShown(ClockMs(clock_), offsetRefresh,
                            presenter_ != nullptr ? presenter_->RefreshPeriod() : std::nullopt);
@@ -616,8 +616,8 @@ void TForm1::TimerTimer() {
 }
 
 void TForm1::bbEnterClick() {
-    const std::optional<SetTexts> next = exam_.SetFinished(edAnswer->text().toStdString(), inputEventMs_);
-    inputEventMs_.reset();
+    const std::optional<SetTexts> next = exam_.SetFinished(edAnswer->text().toStdString(), inputEvent_);
+    inputEvent_.reset();
     if (next) {
         ShowSetTexts(*next);
         bbEnter->setEnabled(false);
@@ -626,13 +626,13 @@ void TForm1::bbEnterClick() {
         PaExample->hide();
         edAnswer->clear();
         edAnswer->hide();
-        const std::int64_t onsetMs = ShowStimulusFrame();
-        const std::int64_t onsetUs = clock_.MonotonicUs();
+        const ClockTime onset = ShowStimulusFrame();
+        const FineClockTime onsetFine = clock_.MonotonicFine();
         workstation_.SetCursorShown(false);
-        StartExposure(onsetUs);
+        StartExposure(onsetFine);
         OnKeyDown = nullptr;
         setWindowTitle(QString::number(exam_.Record().CurrentSet));
-        exam_.ExposureBegan(onsetMs, onsetRefresh_);
+        exam_.ExposureBegan(onset, onsetRefresh_);
         return;
     }
 
@@ -772,8 +772,7 @@ void TForm1::PrepareAnswerFrame() {
     if (presenter_ != nullptr && answerTarget_ && onsetRefresh_) {
         // Aimed again with the period as the refreshes heard of during the exposure give it.
         if (const std::optional<std::chrono::nanoseconds> period = presenter_->RefreshPeriod()) {
-            answerTarget_ =
-                TargetAfter(*onsetRefresh_, std::chrono::milliseconds(exposureIntervalMs_), *period);
+            answerTarget_ = TargetAfter(*onsetRefresh_, exposureInterval_, *period);
         }
         const Status queued = presenter_->Queue(PixelsOf(answerFrame_), answerTarget_->counter);
         answerQueued_ = queued.ok();
@@ -783,19 +782,19 @@ void TForm1::PrepareAnswerFrame() {
     }
 }
 
-std::int64_t TForm1::ShowStimulusFrame() {
+ClockTime TForm1::ShowStimulusFrame() {
     onsetRefresh_.reset();
     if (presenter_ != nullptr) {
         const QImage frame = grab().toImage().convertToFormat(QImage::Format_RGB32);
         Result<RefreshStamp> shown = presenter_->PresentNow(PixelsOf(frame), kPresentTimeout);
         if (shown) {
             onsetRefresh_ = *shown;
-            const std::int64_t onsetMs = ClockMs(clock_);
+            const ClockTime onset = ClockMs(clock_);
             // The controls' own paint puts the same pixels there again.
             if (isVisible()) {
                 repaint();
             }
-            return onsetMs;
+            return onset;
         }
         PresenterFailed(shown.problem().detail);
     }
@@ -883,7 +882,7 @@ void TForm1::RetireAnswerFrame() {
     }
 }
 
-void TForm1::StartExposure(std::int64_t onsetUs) {
+void TForm1::StartExposure(FineClockTime onset) {
     answerFramePrepared_ = false;
     answerQueued_ = false;
     answerTarget_.reset();
@@ -892,8 +891,7 @@ void TForm1::StartExposure(std::int64_t onsetUs) {
     if (onsetRefresh_ && period) {
         // The answer frame is aimed at a refresh; the tick comes early enough to hand it
         // over in time however far the period's estimate is off, and then waits for it.
-        const PresentationTarget target =
-            TargetAfter(*onsetRefresh_, std::chrono::milliseconds(exposureIntervalMs_), *period);
+        const PresentationTarget target = TargetAfter(*onsetRefresh_, exposureInterval_, *period);
         answerTarget_ = target;
         // A refresh two thirds of the way makes the period sure enough to count the
         // refreshes right by the time the answer frame is handed over.
@@ -903,12 +901,12 @@ void TForm1::StartExposure(std::int64_t onsetUs) {
             TargetUncertainty(target.refreshes, presenter_->PeriodSpan());
         const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
             std::chrono::steady_clock::now().time_since_epoch());
-        Timer->SetLead(std::chrono::milliseconds(exposureIntervalMs_) - (target.time - margin - now));
+        Timer->SetLead(exposureInterval_ - (target.time - margin - now));
         Timer->Start();
         return;
     }
     // The interval counts from the onset, and the tick comes early by what the answer frame costs.
-    Timer->SetLead(frameCost_.Lead() + std::chrono::microseconds(clock_.MonotonicUs() - onsetUs));
+    Timer->SetLead(frameCost_.Lead() + (clock_.MonotonicFine() - onset));
     Timer->Start();
 }
 
@@ -998,7 +996,7 @@ ScreenRecord TForm1::CurrentScreenRecord() const {
     return record;
 }
 
-std::int64_t TForm1::PresentFrame() {
+ClockTime TForm1::PresentFrame() {
     if (isVisible()) {
         repaint();
     }
@@ -1019,16 +1017,16 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && windowHandle() != nullptr && watched == windowHandle()) {
         const auto* keyEvent = static_cast<QKeyEvent*>(event);
         if (OnKeyDown != nullptr) {
-            inputEventMs_ = InputEventTime(*keyEvent);
+            inputEvent_ = InputEventTime(*keyEvent);
             (this->*OnKeyDown)(VirtualKey(*keyEvent), keyEvent->modifiers());
-            inputEventMs_.reset();
+            inputEvent_.reset();
         }
         // The focused control receives the key as well.
         return false;
     }
     if (event->type() == QEvent::MouseButtonRelease && watched == bbEnter) {
         // The button reports its click while this release is being handled.
-        inputEventMs_ = InputEventTime(*static_cast<QMouseEvent*>(event));
+        inputEvent_ = InputEventTime(*static_cast<QMouseEvent*>(event));
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -78,7 +79,7 @@ public:
     // available area itself.
     void ShowMaximised();
     // For tests and benchmarks: exposures of `ms` instead of the method's 15000 ms, from the next F1.
-    void SetExposureInterval(int ms) { exposureIntervalMs_ = ms; }
+    void SetExposureInterval(std::chrono::milliseconds interval) { exposureInterval_ = interval; }
     // Tests that cannot answer a message box turn it off; the operator's warnings then go unshown.
     void SetDialogsEnabled(bool enabled) { dialogsEnabled_ = enabled; }
 
@@ -144,14 +145,14 @@ private:
     void CloseExamination(bool mayAsk);
     // The rest of the entry action once the gate has answered.
     void GateChecked(bool opened);
-    // Starts the exposure whose stimulus frame went out at `onsetUs`.
-    void StartExposure(std::int64_t onsetUs);
+    // Starts the exposure whose stimulus frame went out at `onset`.
+    void StartExposure(FineClockTime onset);
     void ShowSetTexts(const SetTexts& texts);
     void ClearMarks();
     void RebuildSelection();
     void PlaceCursorOnInstruction();
     // Forces the frame with the changed screen out to the window system, then reads the clock.
-    std::int64_t PresentFrame();
+    ClockTime PresentFrame();
     // The answer phase's first frame, drawn off screen from the exposure's own screen.
     void PrepareAnswerFrame();
     QImage RenderAnswerFrame();
@@ -161,7 +162,7 @@ private:
     void RetireAnswerFrame();
     // The stimulus frame out, at the display's next refresh where the presenter serves;
     // returns the clock's reading once it is out.
-    std::int64_t ShowStimulusFrame();
+    ClockTime ShowStimulusFrame();
     // The presenter failed: the exposures go on by the timer, and the record says why.
     void PresenterFailed(const std::string& reason);
     void RecordTiming();
@@ -221,11 +222,11 @@ private:
     bool dialogsEnabled_ = true;
     // A slow gate's check of the operator's entry; joined when its answer arrives.
     std::thread gateCheck_;
-    int exposureIntervalMs_ = kExposureMs;
+    std::chrono::milliseconds exposureInterval_ = kExposure;
     // What producing the answer frame costs: the tick comes that much early.
     FrameCostEstimate frameCost_;
     // The input event's own time while its key or click is being handled.
-    std::optional<std::int64_t> inputEventMs_;
+    std::optional<std::chrono::milliseconds> inputEvent_;
 };
 
 } // namespace telvor

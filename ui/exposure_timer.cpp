@@ -22,8 +22,8 @@ ExposureTimer::ExposureTimer(QObject* parent) : QObject(parent), timer_(new QTim
 }
 
 void ExposureTimer::Start() {
-    const std::chrono::nanoseconds due = std::max<std::chrono::nanoseconds>(
-        std::chrono::milliseconds(intervalMs_) - lead_, std::chrono::nanoseconds::zero());
+    const std::chrono::nanoseconds due =
+        std::max<std::chrono::nanoseconds>(interval_ - lead_, std::chrono::nanoseconds::zero());
     deadline_ = QDeadlineTimer(due, Qt::PreciseTimer);
     active_ = true;
     preparePending_ = true;

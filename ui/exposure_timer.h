@@ -23,8 +23,8 @@ class ExposureTimer : public QObject {
 public:
     explicit ExposureTimer(QObject* parent = nullptr);
 
-    void SetInterval(int ms) { intervalMs_ = ms; }
-    int Interval() const { return intervalMs_; }
+    void SetInterval(std::chrono::milliseconds interval) { interval_ = interval; }
+    std::chrono::milliseconds Interval() const { return interval_; }
     // Taken at the next Start(); negative counts as none, more than the interval as all of it.
     void SetLead(std::chrono::microseconds lead) {
         lead_ = std::max(lead, std::chrono::microseconds::zero());
@@ -57,7 +57,7 @@ private:
     QDeadlineTimer deadline_;
     std::chrono::milliseconds prepareLead_{50};
     bool preparePending_ = false;
-    int intervalMs_ = 0;
+    std::chrono::milliseconds interval_{0};
     std::chrono::microseconds lead_{0};
     bool active_ = false;
 };

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <vector>
 
+#include "exam/clock.h"
 #include "results/storage/durable_file.h"
 #include "results/storage/summary.h"
 #include "ui/look.h"
@@ -75,7 +76,7 @@ std::vector<SetBar> ChartData(const ExaminationData& data) {
             continue;
         }
         const SetScore& sc = score.scores[static_cast<std::size_t>(s.set)];
-        bars.push_back({s.set, sc.NPlus, sc.NMinus, static_cast<double>(s.timeMs) / 1000.0});
+        bars.push_back({s.set, sc.NPlus, sc.NMinus, SecondsOf(s.timeMs)});
     }
     return bars;
 }

@@ -46,8 +46,8 @@ std::string TsvRow(const std::vector<std::string>& cells) {
     return row + "\n";
 }
 
-std::string Seconds(std::int64_t ms) {
-    return ExactSeconds(ms, ".");
+std::string Seconds(std::chrono::milliseconds duration) {
+    return ExactSeconds(duration, ".");
 }
 
 std::string Flag(bool value) {
@@ -229,7 +229,7 @@ std::string BehaviourTsv(const ExaminationData& data) {
     std::string tsv =
         TsvRow(std::vector<std::string>(std::begin(kBehaviourColumns), std::end(kBehaviourColumns)));
     const ExaminationScore score = ScoreRecorded(data);
-    std::optional<std::int64_t> origin;
+    std::optional<ClockTime> origin;
     for (const SetRecord& s : data.sets) {
         if (s.exposure) {
             origin = s.exposure->onsetMs;
@@ -238,10 +238,10 @@ std::string BehaviourTsv(const ExaminationData& data) {
     }
     for (const SetRecord& s : data.sets) {
         const std::string set = std::to_string(s.set);
-        const auto onset = [&](std::int64_t monotonicMs) {
-            return s.exposure && origin ? Seconds(monotonicMs - *origin) : std::string();
+        const auto onset = [&](ClockTime reading) {
+            return s.exposure && origin ? Seconds(reading - *origin) : std::string();
         };
-        const std::int64_t panelMs = s.exposure ? s.exposure->offsetMs : 0;
+        const ClockTime panelMs = s.exposure ? s.exposure->offsetMs : ClockTime{};
         if (s.exposure) {
             tsv += EventRow({onset(s.exposure->onsetMs), set, "exposure_onset"});
             tsv += EventRow({onset(s.exposure->offsetMs), set, "exposure_offset"});

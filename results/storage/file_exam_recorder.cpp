@@ -151,7 +151,7 @@ std::string ResultsFileText(const ExaminationData& data, int unfinishedSet,
     if (!unfinishedClicks.empty()) {
         Json events = Json::array();
         for (const ClickEvent& c : unfinishedClicks) {
-            events.push_back(Json{{"ms", c.ms}, {"cell", c.cell}, {"marked", c.marked}});
+            events.push_back(Json{{"ms", c.ms.count()}, {"cell", c.cell}, {"marked", c.marked}});
         }
         json["unfinished_set"] = Json{{"set", unfinishedSet}, {"events", std::move(events)}};
     }

@@ -1,5 +1,6 @@
 #include "results/storage/journal.h"
 
+#include <chrono>
 #include <limits>
 #include <string_view>
 #include <variant>
@@ -45,7 +46,7 @@ std::string JournalClickLine(int set, const ClickEvent& click) {
     Json line;
     line["event"] = "click";
     line["set"] = set;
-    line["ms"] = click.ms;
+    line["ms"] = click.ms.count();
     line["cell"] = click.cell;
     line["marked"] = click.marked;
     return line.dump() + "\n";
@@ -110,8 +111,9 @@ Result<JournalContents> ReplayJournal(const std::string& text) {
                 contents.damagedLines += damaged;
                 continue;
             }
-            clicks.push_back(
-                {s->get<int>(), {ms->get<std::int64_t>(), cell->get<int>(), marked->get<bool>()}});
+            clicks.push_back({s->get<int>(),
+                              {std::chrono::milliseconds(ms->get<std::int64_t>()), cell->get<int>(),
+                               marked->get<bool>()}});
             continue;
         }
         if (event != "registered" && event != "test_started" && event != "set_finished" &&

@@ -34,12 +34,12 @@ std::string TextCell(const std::string& text) {
 
 } // namespace
 
-std::string ExactSeconds(std::int64_t ms, const std::string& decimal) {
-    const std::int64_t whole = std::llabs(ms) / 1000;
-    const std::int64_t frac = std::llabs(ms) % 1000;
-    std::string digits = std::to_string(frac);
+std::string ExactSeconds(std::chrono::milliseconds duration, const std::string& decimal) {
+    const std::chrono::milliseconds magnitude = std::chrono::abs(duration);
+    const auto whole = std::chrono::floor<std::chrono::seconds>(magnitude);
+    std::string digits = std::to_string((magnitude - whole).count());
     digits.insert(0, 3 - digits.size(), '0');
-    return (ms < 0 ? "-" : "") + std::to_string(whole) + decimal + digits;
+    return (duration < duration.zero() ? "-" : "") + std::to_string(whole.count()) + decimal + digits;
 }
 
 ExaminationScore ScoreRecorded(const ExaminationData& data) {
@@ -56,7 +56,7 @@ ExaminationScore ScoreRecorded(const ExaminationData& data) {
             record.AnswerSheet[r + 1][s.set].Answer = static_cast<std::uint8_t>(s.answers[r]);
         }
         record.SetClicks[s.set] = static_cast<std::int32_t>(s.clicks);
-        record.SetTimes[s.set] = SecondsBetween(0, s.timeMs);
+        record.SetTimes[s.set] = SecondsOf(s.timeMs);
     }
     return ScoreExamination(record);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // One CSV row per results file of a folder, for the operator's spreadsheet.
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -34,7 +35,7 @@ std::string SpreadsheetText(const std::string& text);
 // The scores and time statistics of what was recorded; sets not done score as empty.
 ExaminationScore ScoreRecorded(const ExaminationData& data);
 // Whole milliseconds as seconds with three decimals: "40.213", "-0.250".
-std::string ExactSeconds(std::int64_t ms, const std::string& decimal);
+std::string ExactSeconds(std::chrono::milliseconds duration, const std::string& decimal);
 
 // Column names are letters, digits and '_' only, the same in both dialects.
 std::string SummaryHeader(CsvDialect dialect);

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -29,13 +30,13 @@ int main(int argc, char** argv) {
     }
     exam.PassGate();
     exam.Register(QStringLiteral("K-1"), QStringLiteral("Иванов И.И."));
-    exam.Click(3, 2000);
-    exam.StartTest(60000);
+    exam.Click(3, std::chrono::milliseconds(2000));
+    exam.StartTest(std::chrono::milliseconds(60000));
     exam.AnswerSet(5);
     exam.EndExposure();
     std::string clicked;
     for (const int cell : {exam.KeyCells()[0], exam.OtherCell(), exam.KeyCells()[0]}) {
-        exam.Click(cell, 650);
+        exam.Click(cell, std::chrono::milliseconds(650));
         clicked += (clicked.empty() ? "" : ",") + std::to_string(cell);
     }
     // Every click above has been through the recorder; the test may kill us now.

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,20 +67,20 @@ public:
         Named<QLineEdit>(*form, "EditPassword")->setText(name);
         form->BtnEnterClick();
     }
-    void StartTest(std::int64_t afterMs) {
-        clock.Advance(afterMs);
+    void StartTest(std::chrono::milliseconds after) {
+        clock.Advance(after);
         form->bbTestClick();
     }
     void EndExposure() {
-        clock.Advance(kExposureMs);
+        clock.Advance(kExposure);
         form->TimerTimer();
     }
-    void Click(int cell, std::int64_t afterMs) {
-        clock.Advance(afterMs);
+    void Click(int cell, std::chrono::milliseconds after) {
+        clock.Advance(after);
         form->stENum1Click(AnswerCell(*form, cell));
     }
-    void EndSet(std::int64_t afterMs) {
-        clock.Advance(afterMs);
+    void EndSet(std::chrono::milliseconds after) {
+        clock.Advance(after);
         form->bbEnterClick();
     }
 
@@ -110,12 +111,12 @@ public:
         EndExposure();
         const std::vector<int> keys = KeyCells();
         for (int i = 0; i < hits; ++i) {
-            Click(keys[static_cast<std::size_t>(i)], 700 + 90 * i);
+            Click(keys[static_cast<std::size_t>(i)], std::chrono::milliseconds(700 + 90 * i));
         }
-        Click(OtherCell(), 800);
-        Click(keys[8], 500);
-        Click(keys[8], 400);
-        EndSet(1234 + 111 * hits);
+        Click(OtherCell(), std::chrono::milliseconds(800));
+        Click(keys[8], std::chrono::milliseconds(500));
+        Click(keys[8], std::chrono::milliseconds(400));
+        EndSet(std::chrono::milliseconds(1234 + 111 * hits));
     }
 
     QString Notice() const {

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <signal.h>
 
+#include <chrono>
 #include <clocale>
 
 #include "app/app_fixtures.h"
@@ -27,6 +28,7 @@ using testing::Named;
 using testing::PrivateHome;
 using testing::Slurp;
 using testing::Spit;
+using namespace std::chrono_literals;
 
 const std::string kBom = "\xEF\xBB\xBF";
 
@@ -85,9 +87,9 @@ TEST_P(WholeExaminationTest, LeavesAResultsFileAndAReportThatTheReportCommandRep
     exam.clock.local.utcOffsetMinutes = 180;
     exam.PassGate();
     exam.Register(QStringLiteral("417"), QStringLiteral("Тестов Т.Т."));
-    exam.Click(5, 3000);
-    exam.Click(7, 1000);
-    exam.StartTest(91000);
+    exam.Click(5, 3000ms);
+    exam.Click(7, 1000ms);
+    exam.StartTest(91000ms);
     for (int n = 1; n <= kSets; ++n) {
         exam.AnswerSet(3 + n);
     }

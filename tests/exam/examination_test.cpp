@@ -22,6 +22,7 @@ namespace {
 using testing::RecorderCall;
 using testing::RecordingRecorder;
 using testing::ScriptedClock;
+using namespace std::chrono_literals;
 
 constexpr const char* kCode = "A-17";
 constexpr const char* kName = "Иванов И.И.";
@@ -52,12 +53,12 @@ protected:
 
     // The exposure of the set in progress, its answer phase of `answerMs` with the given
     // cells clicked once each, and its Enter.
-    std::optional<SetTexts> AnswerSet(const SetTexts& texts, std::int64_t answerMs,
+    std::optional<SetTexts> AnswerSet(const SetTexts& texts, std::chrono::milliseconds answerMs,
                                       const std::vector<int>& cells) {
-        clock.Advance(kExposureMs);
+        clock.Advance(kExposure);
         exam.AnswerPhaseBegan();
-        exam.AnswerFrameShown(clock.monotonicMs);
-        const std::int64_t step = answerMs / static_cast<std::int64_t>(cells.size() + 1);
+        exam.AnswerFrameShown(clock.monotonic);
+        const std::chrono::milliseconds step = answerMs / static_cast<std::int64_t>(cells.size() + 1);
         for (int cell : cells) {
             clock.Advance(step);
             exam.CellToggled(cell, true);
@@ -85,8 +86,8 @@ TEST_F(ExaminationTest, StagesFollowTheSteps) {
     EXPECT_EQ(exam.Stage(), kStageTest);
     for (int n = 1; n <= kSets; ++n) {
         EXPECT_EQ(exam.Record().CurrentSet, n);
-        exam.ExposureBegan(clock.monotonicMs);
-        const std::optional<SetTexts> next = AnswerSet(texts, 3000, {});
+        exam.ExposureBegan(clock.monotonic);
+        const std::optional<SetTexts> next = AnswerSet(texts, 3000ms, {});
         EXPECT_EQ(next.has_value(), n < kSets) << "set " << n;
         EXPECT_EQ(exam.Stage(), kStageTest);
         if (next) {
@@ -98,19 +99,19 @@ TEST_F(ExaminationTest, StagesFollowTheSteps) {
 }
 
 TEST_F(ExaminationTest, AWholeExaminationKeepsWhatTheRecordAndTheReportSay) {
-    const std::int64_t examStart = clock.monotonicMs;
+    const ClockTime examStart = clock.monotonic;
     Register(3);
-    clock.Advance(42'250);
+    clock.Advance(42'250ms);
     SetTexts texts = exam.TestStarted();
-    EXPECT_EQ(exam.Saved().instructionMs, 42'250);
+    EXPECT_EQ(exam.Saved().instructionMs, 42'250ms);
     EXPECT_EQ(exam.Saved().exampleClicks, 3);
     EXPECT_EQ(exam.Report().size(), 6u);
 
     const std::vector<std::vector<int>> marked = {{1, 2, 3}, {}, {36}, {5, 17, 29, 30}, {12}};
     for (int n = 1; n <= kSets; ++n) {
-        const std::int64_t onset = clock.monotonicMs;
+        const ClockTime onset = clock.monotonic;
         exam.ExposureBegan(onset);
-        const std::int64_t answerMs = 4000 + 1111 * n;
+        const std::chrono::milliseconds answerMs{4000 + 1111 * n};
         const std::optional<SetTexts> next =
             AnswerSet(texts, answerMs, marked[static_cast<std::size_t>(n - 1)]);
 
@@ -118,13 +119,13 @@ TEST_F(ExaminationTest, AWholeExaminationKeepsWhatTheRecordAndTheReportSay) {
         const TestRecord& record = exam.Record();
         EXPECT_EQ(set.set, n);
         EXPECT_EQ(set.timeMs, answerMs);
-        EXPECT_DOUBLE_EQ(record.SetTimes[n], static_cast<double>(answerMs) / 1000.0);
+        EXPECT_DOUBLE_EQ(record.SetTimes[n], static_cast<double>(answerMs.count()) / 1000.0);
         EXPECT_EQ(set.clicks, static_cast<std::int64_t>(marked[static_cast<std::size_t>(n - 1)].size()));
         EXPECT_EQ(set.events.size(), marked[static_cast<std::size_t>(n - 1)].size());
         ASSERT_TRUE(set.exposure.has_value());
         EXPECT_EQ(set.exposure->onsetMs, onset);
-        EXPECT_EQ(set.exposure->offsetMs, onset + kExposureMs);
-        EXPECT_EQ(set.enterHandlerMs, clock.monotonicMs);
+        EXPECT_EQ(set.exposure->offsetMs, onset + kExposure);
+        EXPECT_EQ(set.enterHandlerMs, clock.monotonic);
         for (int k = 1; k <= kTargets; ++k) {
             EXPECT_EQ(set.keys[static_cast<std::size_t>(k - 1)], record.Target(n, k));
         }
@@ -138,7 +139,7 @@ TEST_F(ExaminationTest, AWholeExaminationKeepsWhatTheRecordAndTheReportSay) {
             texts = *next;
         }
     }
-    clock.Advance(5);
+    clock.Advance(5ms);
     exam.TestEnded();
     EXPECT_EQ(exam.Report().size(), 8u);
     exam.TestFinished();
@@ -148,7 +149,7 @@ TEST_F(ExaminationTest, AWholeExaminationKeepsWhatTheRecordAndTheReportSay) {
     EXPECT_EQ(saved.code, kCode);
     EXPECT_EQ(saved.name, kName);
     EXPECT_EQ(saved.sets.size(), static_cast<std::size_t>(kSets));
-    EXPECT_EQ(saved.durationMs, clock.monotonicMs - examStart);
+    EXPECT_EQ(saved.durationMs, clock.monotonic - examStart);
     // The report written as the examination went equals the one made again from what was kept.
     EXPECT_EQ(RenderReport(saved, RegionalFormats::Russian()), exam.Report());
     ASSERT_FALSE(recorder.calls.empty());
@@ -170,17 +171,17 @@ TEST_F(ExaminationTest, EachStepIsKeptWhenTheFlowReachesItsPoint) {
         {"instruction shown", [&] { exam.InstructionShown(); }, {"Registered"}},
         {"example clicked", [&] { exam.CellToggled(4, true); }, {}},
         {"test started", [&] { texts = exam.TestStarted(); }, {}},
-        {"exposure began", [&] { exam.ExposureBegan(clock.monotonicMs); }, {"TestStarted"}},
+        {"exposure began", [&] { exam.ExposureBegan(clock.monotonic); }, {"TestStarted"}},
         {"answer phase began", [&] { exam.AnswerPhaseBegan(); }, {}},
-        {"answer frame shown", [&] { exam.AnswerFrameShown(clock.monotonicMs); }, {}},
+        {"answer frame shown", [&] { exam.AnswerFrameShown(clock.monotonic); }, {}},
         {"cell clicked", [&] { exam.CellToggled(7, true); }, {"Clicked"}},
-        {"set finished", [&] { texts = *exam.SetFinished(SelectionLine(texts, {7}), 1234); }, {}},
-        {"next exposure began", [&] { exam.ExposureBegan(clock.monotonicMs); }, {"SetFinished"}},
+        {"set finished", [&] { texts = *exam.SetFinished(SelectionLine(texts, {7}), 1234ms); }, {}},
+        {"next exposure began", [&] { exam.ExposureBegan(clock.monotonic); }, {"SetFinished"}},
         {"closing", [&] { exam.Closing(); }, {"Closing"}},
     };
     for (const Step& step : steps) {
         const std::size_t before = recorder.calls.size();
-        clock.Advance(100);
+        clock.Advance(100ms);
         step.run();
         std::vector<std::string> made;
         for (std::size_t i = before; i < recorder.calls.size(); ++i) {
@@ -190,11 +191,11 @@ TEST_F(ExaminationTest, EachStepIsKeptWhenTheFlowReachesItsPoint) {
     }
     const RecorderCall& clicked = recorder.calls[2];
     EXPECT_EQ(clicked.set, 1);
-    EXPECT_EQ(clicked.click, (ClickEvent{200, 7, true}));
+    EXPECT_EQ(clicked.click, (ClickEvent{200ms, 7, true}));
     const RecorderCall& setFinished = recorder.calls[3];
     ASSERT_EQ(setFinished.data.sets.size(), 1u);
-    EXPECT_EQ(setFinished.data.sets[0].enterEventMs, 1234);
-    EXPECT_EQ(setFinished.data.sets[0].events, std::vector<ClickEvent>({ClickEvent{200, 7, true}}));
+    EXPECT_EQ(setFinished.data.sets[0].enterEventMs, 1234ms);
+    EXPECT_EQ(setFinished.data.sets[0].events, std::vector<ClickEvent>({ClickEvent{200ms, 7, true}}));
     const RecorderCall& closing = recorder.calls.back();
     EXPECT_FALSE(closing.data.complete);
     EXPECT_EQ(closing.data.sets.size(), 1u);
@@ -231,15 +232,15 @@ TEST_F(ExaminationTest, TheRefreshesOfBothFramesAreKeptOnlyTogether) {
     Register();
     SetTexts texts = exam.TestStarted();
     exam.SetTiming(TimingRecord{kFramesOnRefresh, "", "realtime", "SCHED_FIFO 1"});
-    exam.ExposureBegan(clock.monotonicMs, RefreshStamp{100, microseconds(5'000'000)});
-    clock.Advance(kExposureMs);
+    exam.ExposureBegan(clock.monotonic, RefreshStamp{100, microseconds(5'000'000)});
+    clock.Advance(kExposure);
     exam.AnswerPhaseBegan();
-    exam.AnswerFrameShown(clock.monotonicMs, RefreshStamp{1000, microseconds(20'000'000)},
+    exam.AnswerFrameShown(clock.monotonic, RefreshStamp{1000, microseconds(20'000'000)},
                           std::chrono::nanoseconds(16'666'667));
     texts = *exam.SetFinished(SelectionLine(texts, {}), std::nullopt);
-    exam.ExposureBegan(clock.monotonicMs, RefreshStamp{2000, microseconds(40'000'000)});
-    clock.Advance(kExposureMs);
-    exam.AnswerFrameShown(clock.monotonicMs, std::nullopt, std::chrono::nanoseconds(16'666'667));
+    exam.ExposureBegan(clock.monotonic, RefreshStamp{2000, microseconds(40'000'000)});
+    clock.Advance(kExposure);
+    exam.AnswerFrameShown(clock.monotonic, std::nullopt, std::chrono::nanoseconds(16'666'667));
     exam.SetFinished(SelectionLine(texts, {}), std::nullopt);
 
     const std::vector<SetRecord>& sets = exam.Saved().sets;
@@ -247,7 +248,7 @@ TEST_F(ExaminationTest, TheRefreshesOfBothFramesAreKeptOnlyTogether) {
     ASSERT_TRUE(sets[0].exposure.has_value());
     EXPECT_EQ(sets[0].exposure->onsetRefresh, (RefreshStamp{100, microseconds(5'000'000)}));
     EXPECT_EQ(sets[0].exposure->offsetRefresh, (RefreshStamp{1000, microseconds(20'000'000)}));
-    EXPECT_EQ(sets[0].exposure->refreshPeriodNs, 16'666'667);
+    EXPECT_EQ(sets[0].exposure->refreshPeriodNs, std::chrono::nanoseconds(16'666'667));
     EXPECT_FALSE(sets[1].exposure->onsetRefresh.has_value());
     EXPECT_FALSE(sets[1].exposure->offsetRefresh.has_value());
     EXPECT_FALSE(sets[1].exposure->refreshPeriodNs.has_value());

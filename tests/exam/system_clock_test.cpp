@@ -10,10 +10,10 @@ namespace {
 
 TEST(SystemClock, ReadingsNeverGoBack) {
     SystemClock clock;
-    std::int64_t previous = ClockMs(clock);
+    ClockTime previous = ClockMs(clock);
     for (int i = 0; i < 200000; ++i) {
-        const std::int64_t now = ClockMs(clock);
-        ASSERT_GE(now - previous, 0) << "reading " << i;
+        const ClockTime now = ClockMs(clock);
+        ASSERT_GE((now - previous).count(), 0) << "reading " << i;
         previous = now;
     }
 }
@@ -22,11 +22,14 @@ TEST(SystemClock, ReadingsNeverGoBack) {
 TEST(SystemClock, MicrosecondsLieBetweenTheMillisecondsAroundThem) {
     SystemClock clock;
     for (int i = 0; i < 100000; ++i) {
-        const std::int64_t beforeMs = ClockMs(clock);
-        const std::int64_t us = clock.MonotonicUs();
-        const std::int64_t afterMs = ClockMs(clock);
-        ASSERT_GE(us, beforeMs * 1000) << "reading " << i;
-        ASSERT_LT(us, (afterMs + 1) * 1000) << "reading " << i;
+        const ClockTime before = ClockMs(clock);
+        const FineClockTime fine = clock.MonotonicFine();
+        const ClockTime after = ClockMs(clock);
+        ASSERT_GE(fine.time_since_epoch().count(), FineClockTime(before).time_since_epoch().count())
+            << "reading " << i;
+        ASSERT_LT(fine.time_since_epoch().count(),
+                  FineClockTime(after + std::chrono::milliseconds(1)).time_since_epoch().count())
+            << "reading " << i;
     }
 }
 

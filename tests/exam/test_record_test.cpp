@@ -29,9 +29,9 @@ TestRecord BusyRecord() {
     r.CurrentSet = 4;
     r.ClickCount = 77;
     r.RegistrationMode = true;
-    r.PhaseStartMs = 11;
-    r.LastClockMs = 22;
-    r.ExamStartMs = 33;
+    r.PhaseStartMs = ClockTime(std::chrono::milliseconds(11));
+    r.LastClockMs = ClockTime(std::chrono::milliseconds(22));
+    r.ExamStartMs = ClockTime(std::chrono::milliseconds(33));
     return r;
 }
 

@@ -14,6 +14,7 @@ namespace {
 using telvor::testing::ExampleData;
 using telvor::testing::ReadData;
 using Json = nlohmann::json;
+using namespace std::chrono_literals;
 
 ExaminationData Read(const std::string& text) {
     auto parsed = ReadResultsJson(text);
@@ -39,22 +40,22 @@ TEST(ResultsFile, ReadsTheExample) {
     EXPECT_EQ(data.code, "417");
     EXPECT_EQ(data.name, "Тестов Т.Т.");
     EXPECT_EQ(data.registeredAt, (LocalDateTime{2024, 12, 21, 10, 15, 2, 345}));
-    EXPECT_EQ(data.instructionMs, 95000);
+    EXPECT_EQ(data.instructionMs, 95000ms);
     EXPECT_EQ(data.exampleClicks, 12);
     EXPECT_EQ(data.finishedAt, (LocalDateTime{2024, 12, 21, 10, 20, 41, 120}));
-    EXPECT_EQ(data.durationMs, 339000);
+    EXPECT_EQ(data.durationMs, 339000ms);
     ASSERT_EQ(data.sets.size(), 5u);
     const SetRecord& first = data.sets[0];
     EXPECT_EQ(first.set, 1);
     EXPECT_EQ(first.keys, (std::array<int, kTargets>{35, 19, 45, 87, 53, 26, 61, 78, 47}));
     EXPECT_EQ(first.answers, (std::vector<int>{43, 45, 26, 63, 47, 35, 53, 87, 37}));
     EXPECT_EQ(first.clicks, 13);
-    EXPECT_EQ(first.timeMs, 40200);
+    EXPECT_EQ(first.timeMs, 40200ms);
     ASSERT_EQ(first.events.size(), 13u);
-    EXPECT_EQ(first.events[0], (ClickEvent{1800, 2, true}));
-    EXPECT_EQ(first.exposure, (Exposure{1000000, 1015001}));
-    EXPECT_EQ(first.enterEventMs, 1055198);
-    EXPECT_EQ(first.enterHandlerMs, 1055201);
+    EXPECT_EQ(first.events[0], (ClickEvent{1800ms, 2, true}));
+    EXPECT_EQ(first.exposure, (Exposure{ClockTime(1000000ms), ClockTime(1015001ms)}));
+    EXPECT_EQ(first.enterEventMs, 1055198ms);
+    EXPECT_EQ(first.enterHandlerMs, ClockTime(1055201ms));
     // Written before the program's version and the UTC offsets were recorded.
     EXPECT_EQ(data.programVersion, std::nullopt);
     EXPECT_EQ(data.registeredAt.utcOffsetMinutes, std::nullopt);
@@ -85,7 +86,7 @@ TEST(ResultsFile, RoundTripKeepsEverything) {
     data.sets[1].exposure.reset();
     data.sets[1].enterEventMs.reset();
     data.sets[2].events.clear();
-    data.sets[3].timeMs = -250; // across a clock step: kept as it is
+    data.sets[3].timeMs = -250ms; // across a clock step: kept as it is
     data.sets[4].answers.clear();
     data.name = "Тестов \"Т\" Т.\\";
     const std::string written = WriteResultsJson(data);
@@ -102,7 +103,7 @@ ExaminationData WithTiming() {
         set.exposure->onsetRefresh = RefreshStamp{onset, std::chrono::microseconds(999'999'400)};
         set.exposure->offsetRefresh =
             RefreshStamp{onset + 900, std::chrono::microseconds(999'999'400 + 14'999'400)};
-        set.exposure->refreshPeriodNs = 16'666'000;
+        set.exposure->refreshPeriodNs = 16'666'000ns;
     }
     data.timing = TimingRecord{kFramesOnRefresh, "", "realtime", "SCHED_FIFO 1"};
     return data;

@@ -1,6 +1,7 @@
 #include "stimuli/number_pool.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -53,7 +54,7 @@ TEST(FillNumberPool, RealGeneratorGivesEveryEligibleNumberOnce) {
         std::sort(sorted.begin(), sorted.end());
         ASSERT_EQ(sorted, listed) << "run " << run;
         EXPECT_EQ(r.NumberPool[0], 0) << "entry 0 is not part of the pool";
-        clock.Advance(1 + run * 7919);
+        clock.Advance(std::chrono::milliseconds(1 + run * 7919));
     }
 }
 
@@ -79,7 +80,7 @@ TEST(FillNumberPool, OrderDiffersBetweenCallsAndFromThePreviousPool) {
     TestRecord r;
     FillNumberPool(r, random, clock);
     const std::vector<int> first = PoolOf(r);
-    clock.Advance(1);
+    clock.Advance(std::chrono::milliseconds(1));
     FillNumberPool(r, random, clock);
     EXPECT_NE(PoolOf(r), first);
 }
@@ -173,7 +174,7 @@ TEST(FillNumberPool, SeedsExactlyOnceFromTheClock) {
     ASSERT_EQ(direct.seeds.size(), 1u);
     EXPECT_EQ(random.seeds[0], direct.seeds[0]);
 
-    clock.Advance(15000);
+    clock.Advance(std::chrono::milliseconds(15000));
     FillNumberPool(r, random, clock);
     ASSERT_EQ(random.seeds.size(), 2u);
     EXPECT_NE(random.seeds[1], random.seeds[0]);
@@ -203,7 +204,7 @@ TEST(FillNumberPool, LaterLayoutsFollowTheLatestSeed) {
     TestRecord exam;
     FillNumberPool(exam, random, clock); // registration
     PrepareSet(exam, random, 1);
-    clock.Advance(42'123);
+    clock.Advance(std::chrono::milliseconds(42'123));
     FillNumberPool(exam, random, clock); // F1
     const SetTexts afterF1 = PrepareSet(exam, random, 1);
 

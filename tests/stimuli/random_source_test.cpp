@@ -1,6 +1,7 @@
 #include "stimuli/random_source.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -172,7 +173,7 @@ TEST(SeedRandomFromClock, EveryMillisecondOfAnHourHasItsOwnSeed) {
     ScriptedRandom random;
     for (int i = 0; i < count; ++i) {
         SeedRandomFromClock(random, clock);
-        clock.Advance(1);
+        clock.Advance(std::chrono::milliseconds(1));
     }
     seeds = random.seeds;
     std::sort(seeds.begin(), seeds.end());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -120,7 +121,7 @@ TEST(PrepareSet, RealDrawsGiveValidLayouts) {
             firstIsTarget += IsTarget(l[1]) ? 1 : 0;
             ++layouts;
         }
-        clock.Advance(1 + exam);
+        clock.Advance(std::chrono::milliseconds(1 + exam));
     }
     EXPECT_GT(vertical, 0) << "targets one above the other are allowed";
     EXPECT_GT(firstIsTarget, 0) << "the first cell may hold a target";
@@ -297,7 +298,7 @@ TEST(PrepareSet, StimulusKeyAndAnswerCellShowTheSameTarget) {
                 EXPECT_EQ(cells, 1);
             }
         }
-        clock.Advance(997);
+        clock.Advance(std::chrono::milliseconds(997));
     }
 }
 

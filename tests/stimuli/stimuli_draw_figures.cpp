@@ -1,6 +1,7 @@
 // Draw counts of the pool and of the layouts with the real generator.
 // Usage: stimuli_draw_figures [examinations]
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -50,7 +51,7 @@ int main(int argc, char** argv) {
             maxLayoutDraws = random.draws > maxLayoutDraws ? random.draws : maxLayoutDraws;
             ++layouts;
         }
-        clock.Advance(1);
+        clock.Advance(std::chrono::milliseconds(1));
     }
     std::printf("examinations            %ld\n", exams);
     std::printf("draws per pool          %.1f (90 x H(72) = 437.1)\n",

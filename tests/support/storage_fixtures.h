@@ -2,6 +2,7 @@
 // Temporary folders and examinations with known contents.
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -77,6 +78,7 @@ inline std::vector<int> EligibleList() {
 // Set n: 36 consecutive eligible numbers, keys at every fourth cell; the subject
 // found the first `hits` keys and marked the cell after the last key by mistake.
 inline SetRecord SampleSet(int n, int hits = 7) {
+    using namespace std::chrono_literals;
     const std::vector<int> numbers = EligibleList();
     SetRecord set;
     set.set = n;
@@ -87,21 +89,22 @@ inline SetRecord SampleSet(int n, int hits = 7) {
     for (int k = 0; k < kTargets; ++k) {
         set.keys[k] = set.panel[k * 4];
     }
-    std::int64_t ms = 900;
+    std::chrono::milliseconds ms = 900ms;
     for (int k = 0; k < hits; ++k) {
         set.answers.push_back(set.keys[k]);
         set.events.push_back({ms, k * 4 + 1, true});
-        ms += 1100 + 37 * n;
+        ms += std::chrono::milliseconds(1100 + 37 * n);
     }
     set.answers.push_back(set.panel[33]);
     set.events.push_back({ms, 34, true});
     // One mark set and cleared again: two clicks that leave no answer.
-    set.events.push_back({ms + 400, 36, true});
-    set.events.push_back({ms + 800, 36, false});
+    set.events.push_back({ms + 400ms, 36, true});
+    set.events.push_back({ms + 800ms, 36, false});
     set.clicks = static_cast<std::int64_t>(set.events.size());
-    set.timeMs = ms + 1500 + n;
-    set.exposure = Exposure{100000 + n * 60000, 115000 + n * 60000};
-    set.enterHandlerMs = 115000 + n * 60000 + set.timeMs;
+    set.timeMs = ms + 1500ms + std::chrono::milliseconds(n);
+    const ClockTime onset(std::chrono::milliseconds(100000 + n * 60000));
+    set.exposure = Exposure{onset, onset + kExposure};
+    set.enterHandlerMs = onset + kExposure + set.timeMs;
     return set;
 }
 
@@ -115,19 +118,21 @@ inline ExaminationData SampleRegistration(const std::string& code = "417",
 }
 
 inline ExaminationData SampleStarted(const std::string& code = "417") {
+    using namespace std::chrono_literals;
     ExaminationData data = SampleRegistration(code);
-    data.instructionMs = 95123;
+    data.instructionMs = 95123ms;
     data.exampleClicks = 12;
     return data;
 }
 
 inline ExaminationData SampleComplete(const std::string& code = "417") {
+    using namespace std::chrono_literals;
     ExaminationData data = SampleStarted(code);
     for (int n = 1; n <= kSets; ++n) {
         data.sets.push_back(SampleSet(n, 4 + n));
     }
     data.finishedAt = LocalDateTime{2024, 12, 21, 10, 20, 41, 7};
-    data.durationMs = 339456;
+    data.durationMs = 339456ms;
     data.complete = true;
     return data;
 }

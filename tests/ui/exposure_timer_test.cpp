@@ -37,7 +37,7 @@ TEST(ExposureTimer, UsesOnePreciseTimer) {
 
 TEST(ExposureTimer, TicksOncePerStartAndNeverBeforeTheInterval) {
     ExposureTimer timer;
-    timer.SetInterval(60);
+    timer.SetInterval(60ms);
     QSignalSpy ticks(&timer, &ExposureTimer::Tick);
     for (int round = 0; round < 2; ++round) {
         QElapsedTimer elapsed;
@@ -55,7 +55,7 @@ TEST(ExposureTimer, TicksOncePerStartAndNeverBeforeTheInterval) {
 
 TEST(ExposureTimer, NeverTicksInsideStart) {
     ExposureTimer timer;
-    timer.SetInterval(0);
+    timer.SetInterval(0ms);
     QSignalSpy ticks(&timer, &ExposureTimer::Tick);
     timer.Start();
     EXPECT_EQ(ticks.count(), 0);
@@ -66,8 +66,8 @@ TEST(ExposureTimer, NeverTicksInsideStart) {
 TEST(ExposureTimer, StopCancelsThePendingTick) {
     ExposureTimer stopped;
     ExposureTimer witness;
-    stopped.SetInterval(30);
-    witness.SetInterval(90);
+    stopped.SetInterval(30ms);
+    witness.SetInterval(90ms);
     QSignalSpy stoppedTicks(&stopped, &ExposureTimer::Tick);
     QSignalSpy witnessTicks(&witness, &ExposureTimer::Tick);
     stopped.Start();
@@ -82,8 +82,8 @@ TEST(ExposureTimer, StopCancelsThePendingTick) {
 TEST(ExposureTimer, RestartCountsFromTheNewStart) {
     ExposureTimer timer;
     ExposureTimer midway;
-    timer.SetInterval(80);
-    midway.SetInterval(40);
+    timer.SetInterval(80ms);
+    midway.SetInterval(40ms);
     QSignalSpy ticks(&timer, &ExposureTimer::Tick);
     QSignalSpy midwayTicks(&midway, &ExposureTimer::Tick);
     timer.Start();
@@ -99,7 +99,7 @@ TEST(ExposureTimer, RestartCountsFromTheNewStart) {
 
 struct LeadCase {
     const char* name;
-    int intervalMs;
+    std::chrono::milliseconds interval;
     std::chrono::microseconds lead;
     std::chrono::microseconds due; // expected: from the start to the deadline
 };
@@ -113,7 +113,7 @@ class LeadTable : public ::testing::TestWithParam<LeadCase> {};
 TEST_P(LeadTable, BringsTheDeadlineForward) {
     const LeadCase& c = GetParam();
     ExposureTimer timer;
-    timer.SetInterval(c.intervalMs);
+    timer.SetInterval(c.interval);
     timer.SetLead(c.lead);
     const std::chrono::nanoseconds before = SteadyNow();
     timer.Start();
@@ -124,18 +124,18 @@ TEST_P(LeadTable, BringsTheDeadlineForward) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Leads, LeadTable,
-                         ::testing::Values(LeadCase{"None", 15000, 0us, 15000ms},
-                                           LeadCase{"AnAnswerFrame", 15000, 3860us, 15000ms - 3860us},
-                                           LeadCase{"WholeInterval", 60, 60ms, 0us},
-                                           LeadCase{"MoreThanTheInterval", 60, 90ms, 0us},
-                                           LeadCase{"NegativeCountsAsNone", 60, -5ms, 60ms}),
+                         ::testing::Values(LeadCase{"None", 15000ms, 0us, 15000ms},
+                                           LeadCase{"AnAnswerFrame", 15000ms, 3860us, 15000ms - 3860us},
+                                           LeadCase{"WholeInterval", 60ms, 60ms, 0us},
+                                           LeadCase{"MoreThanTheInterval", 60ms, 90ms, 0us},
+                                           LeadCase{"NegativeCountsAsNone", 60ms, -5ms, 60ms}),
                          [](const ::testing::TestParamInfo<LeadCase>& param) {
                              return std::string(param.param.name);
                          });
 
 TEST(ExposureTimer, TicksOnceNeverBeforeTheIntervalLessTheLead) {
     ExposureTimer timer;
-    timer.SetInterval(80);
+    timer.SetInterval(80ms);
     timer.SetLead(30ms);
     EXPECT_EQ(timer.Lead(), 30ms);
     QSignalSpy ticks(&timer, &ExposureTimer::Tick);
@@ -153,9 +153,9 @@ TEST(ExposureTimer, TicksOnceNeverBeforeTheIntervalLessTheLead) {
 TEST(ExposureTimer, ALeadOfTheWholeIntervalStillTicksOnceFromTheEventLoop) {
     ExposureTimer timer;
     ExposureTimer witness;
-    timer.SetInterval(40);
+    timer.SetInterval(40ms);
     timer.SetLead(100ms);
-    witness.SetInterval(60);
+    witness.SetInterval(60ms);
     QSignalSpy ticks(&timer, &ExposureTimer::Tick);
     QSignalSpy witnessTicks(&witness, &ExposureTimer::Tick);
     timer.Start();
@@ -176,13 +176,13 @@ namespace {
 // less its lead; an interval shorter than the lead still has it first.
 TEST(ExposureTimer, PrepareComesOnceBeforeTheTick) {
     struct Case {
-        int intervalMs;
+        std::chrono::milliseconds interval;
         std::chrono::milliseconds prepareLead;
     };
-    for (const Case c : {Case{120, 50ms}, Case{20, 50ms}, Case{0, 50ms}}) {
-        SCOPED_TRACE(c.intervalMs);
+    for (const Case c : {Case{120ms, 50ms}, Case{20ms, 50ms}, Case{0ms, 50ms}}) {
+        SCOPED_TRACE(c.interval.count());
         ExposureTimer timer;
-        timer.SetInterval(c.intervalMs);
+        timer.SetInterval(c.interval);
         timer.SetPrepareLead(c.prepareLead);
         std::vector<std::pair<const char*, std::chrono::nanoseconds>> order;
         QObject::connect(&timer, &ExposureTimer::Prepare,
@@ -196,13 +196,13 @@ TEST(ExposureTimer, PrepareComesOnceBeforeTheTick) {
         ASSERT_EQ(order.size(), 2u);
         EXPECT_STREQ(order[0].first, "prepare");
         EXPECT_STREQ(order[1].first, "tick");
-        EXPECT_GE(order[0].second - started, std::chrono::milliseconds(c.intervalMs) - c.prepareLead);
+        EXPECT_GE(order[0].second - started, c.interval - c.prepareLead);
     }
 }
 
 TEST(ExposureTimer, StopCancelsThePendingPrepare) {
     ExposureTimer timer;
-    timer.SetInterval(100);
+    timer.SetInterval(100ms);
     timer.SetPrepareLead(50ms);
     QSignalSpy prepares(&timer, &ExposureTimer::Prepare);
     timer.Start();

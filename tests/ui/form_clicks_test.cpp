@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
+using namespace std::chrono_literals;
 
 // --- one cell on its own ----------------------------------------------------------------
 
@@ -126,21 +128,23 @@ void PrintTo(const DoubleClickCase& c, std::ostream* out) {
 class DoubleClickThenEnter : public ::testing::TestWithParam<DoubleClickCase> {
 protected:
     static constexpr int kCell = 36;
-    static constexpr std::int64_t kFirstClickMs = 300;
-    static constexpr std::int64_t kDoubleClickMs = 520;
-    static constexpr std::int64_t kEnterMs = 537;
+    static constexpr std::chrono::milliseconds kFirstClick{300};
+    static constexpr std::chrono::milliseconds kDoubleClick{520};
+    static constexpr std::chrono::milliseconds kEnter{537};
 
     void SetUp() override {
         h.Register(QStringLiteral("417"), QString::fromUtf8("Тестов Т.Т."));
         h.Key(Qt::Key_F1);
         h.EndExposure();
-        phaseStartMs = h.clock.monotonicMs;
+        phaseStart = h.clock.monotonic;
     }
 
-    void AdvanceTo(std::int64_t ms) { h.clock.Advance(ms - (h.clock.monotonicMs - phaseStartMs)); }
+    void AdvanceTo(std::chrono::milliseconds sincePhaseStart) {
+        h.clock.Advance(sincePhaseStart - (h.clock.monotonic - phaseStart));
+    }
 
     FormHarness h;
-    std::int64_t phaseStartMs = 0;
+    ClockTime phaseStart{};
 };
 
 TEST_P(DoubleClickThenEnter, TogglesTwiceAndEndsTheSetWithItsTime) {
@@ -149,19 +153,19 @@ TEST_P(DoubleClickThenEnter, TogglesTwiceAndEndsTheSetWithItsTime) {
     const QString number = AnswerCell(form, kCell)->Caption();
     std::vector<ClickEvent> expectedEvents;
     if (c.markedBefore) {
-        AdvanceTo(kFirstClickMs);
+        AdvanceTo(kFirstClick);
         h.ClickCell(kCell);
-        expectedEvents.push_back({kFirstClickMs, kCell, true});
+        expectedEvents.push_back({kFirstClick, kCell, true});
     }
-    AdvanceTo(kDoubleClickMs);
+    AdvanceTo(kDoubleClick);
     h.DoubleClickCell(kCell);
-    expectedEvents.push_back({kDoubleClickMs, kCell, !c.markedBefore});
-    expectedEvents.push_back({kDoubleClickMs, kCell, c.markedBefore});
+    expectedEvents.push_back({kDoubleClick, kCell, !c.markedBefore});
+    expectedEvents.push_back({kDoubleClick, kCell, c.markedBefore});
     EXPECT_EQ(AnswerCell(form, kCell)->FontColor(), c.markedBefore ? kRed : kBlack);
     EXPECT_EQ(Named<QLineEdit>(form, "edAnswer")->text(), c.markedBefore ? number + "  " : QString());
 
-    AdvanceTo(kEnterMs);
-    const std::int64_t enterMs = h.clock.monotonicMs;
+    AdvanceTo(kEnter);
+    const ClockTime enterAt = h.clock.monotonic;
     if (c.enterByButton) {
         h.ClickButton(Named<QPushButton>(form, "bbEnter"));
     } else {
@@ -178,10 +182,10 @@ TEST_P(DoubleClickThenEnter, TogglesTwiceAndEndsTheSetWithItsTime) {
 
     const int expectedClicks = c.markedBefore ? 3 : 2;
     const SetRecord& kept = form.Exam().Saved().sets.front();
-    EXPECT_EQ(kept.timeMs, kEnterMs);
-    EXPECT_EQ(form.Exam().Record().SetTimes[1], static_cast<double>(kEnterMs) / 1000.0);
+    EXPECT_EQ(kept.timeMs, kEnter);
+    EXPECT_EQ(form.Exam().Record().SetTimes[1], 0.537);
     ASSERT_TRUE(kept.enterHandlerMs.has_value());
-    EXPECT_EQ(*kept.enterHandlerMs, enterMs);
+    EXPECT_EQ(*kept.enterHandlerMs, enterAt);
     EXPECT_EQ(kept.clicks, expectedClicks);
     EXPECT_EQ(form.Exam().Record().SetClicks[1], expectedClicks);
     EXPECT_EQ(form.Exam().Record().ClickCount, 0);
@@ -208,12 +212,12 @@ TEST(DoubleClickThenEnterInEverySet, EachSetEndsWithItsOwnTime) {
     for (int set = 1; set <= kSets; ++set) {
         SCOPED_TRACE(set);
         h.EndExposure();
-        h.clock.Advance(100 * set);
+        h.clock.Advance(std::chrono::milliseconds(100 * set));
         h.DoubleClickCell(set);
-        h.clock.Advance(10);
+        h.clock.Advance(10ms);
         h.Key(Qt::Key_Return);
         ASSERT_EQ(h.Form().Exam().Saved().sets.size(), static_cast<std::size_t>(set));
-        EXPECT_EQ(h.Form().Exam().Saved().sets.back().timeMs, 100 * set + 10);
+        EXPECT_EQ(h.Form().Exam().Saved().sets.back().timeMs, std::chrono::milliseconds(100 * set + 10));
         EXPECT_EQ(h.Form().Exam().Saved().sets.back().clicks, 2);
     }
     EXPECT_EQ(h.Form().ExamStage(), kStageFinished);

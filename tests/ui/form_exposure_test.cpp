@@ -29,10 +29,10 @@ std::chrono::nanoseconds SteadyNow() {
     return std::chrono::nanoseconds(QDeadlineTimer::current(Qt::PreciseTimer).deadlineNSecs());
 }
 
-// The first paint after Arm() takes `ms` on the scripted clock.
+// The first paint after Arm() takes `cost` on the scripted clock.
 class PaintCost final : public QObject {
 public:
-    PaintCost(ScriptedClock& clock, std::int64_t ms) : clock_(clock), ms_(ms) {
+    PaintCost(ScriptedClock& clock, std::chrono::milliseconds cost) : clock_(clock), cost_(cost) {
         qApp->installEventFilter(this);
     }
     ~PaintCost() override { qApp->removeEventFilter(this); }
@@ -41,7 +41,7 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (armed && event->type() == QEvent::Paint) {
             armed = false;
-            clock_.Advance(ms_);
+            clock_.Advance(cost_);
         }
         return QObject::eventFilter(watched, event);
     }
@@ -50,7 +50,7 @@ public:
 
 private:
     ScriptedClock& clock_;
-    std::int64_t ms_;
+    std::chrono::milliseconds cost_;
 };
 
 class ExposureLead : public ::testing::Test {
@@ -62,7 +62,7 @@ protected:
         const std::chrono::nanoseconds before = SteadyNow();
         start();
         const std::chrono::nanoseconds after = SteadyNow();
-        const std::chrono::milliseconds interval(Named<ExposureTimer>(h.Form(), "Timer")->Interval());
+        const std::chrono::milliseconds interval = Named<ExposureTimer>(h.Form(), "Timer")->Interval();
         EXPECT_TRUE(Named<ExposureTimer>(h.Form(), "Timer")->IsActive());
         EXPECT_EQ(Named<ExposureTimer>(h.Form(), "Timer")->Lead(), lead);
         EXPECT_GE(Named<ExposureTimer>(h.Form(), "Timer")->Deadline(), before + interval - lead);
@@ -74,9 +74,9 @@ protected:
 
 // Before any answer frame: the stimulus frame, and the answer phase's steps at most the spread.
 TEST_F(ExposureLead, TheFirstTickComesEarlyByTheStimulusFramesCostAndTheSpread) {
-    PaintCost paint(h.clock, 3);
+    PaintCost paint(h.clock, 3ms);
     paint.Arm();
-    const std::int64_t beforeF1 = h.clock.monotonicMs;
+    const ClockTime beforeF1 = h.clock.monotonic;
     ExpectDeadlineAfter([&] { h.Key(Qt::Key_F1); }, 3ms + kFrameCostSpread);
     EXPECT_FALSE(paint.armed) << "F1 painted no frame";
     h.EndExposure();
@@ -84,39 +84,38 @@ TEST_F(ExposureLead, TheFirstTickComesEarlyByTheStimulusFramesCostAndTheSpread) 
     ASSERT_EQ(h.Form().Exam().Saved().sets.size(), 1u);
     // The onset is read once the stimulus frame is out.
     ASSERT_TRUE(h.Form().Exam().Saved().sets[0].exposure.has_value());
-    EXPECT_EQ(h.Form().Exam().Saved().sets[0].exposure->onsetMs, beforeF1 + 3);
+    EXPECT_EQ(h.Form().Exam().Saved().sets[0].exposure->onsetMs, beforeF1 + 3ms);
 }
 
 // Sets 2 to 5: the cost of the last answer frame, within the spread of the cheapest
 // frame seen, plus what passed between the stimulus frame and the start of the timer.
 struct SetCosts {
-    std::int64_t answerFrameMs; // from the tick to the answer frame being out
+    std::chrono::milliseconds answerFrame; // from the tick to the answer frame being out
     std::chrono::microseconds nextLead;
 };
 
 TEST_F(ExposureLead, LaterTicksComeEarlyByTheLastAnswerFramesCost) {
-    constexpr std::int64_t kStimulusFrameMs = 3;
-    constexpr std::int64_t kOnsetToStartMs = 1; // the cursor is hidden between the two
+    constexpr std::chrono::milliseconds kStimulusFrame = 3ms;
+    constexpr std::chrono::milliseconds kOnsetToStart = 1ms; // the cursor is hidden between the two
     const std::vector<SetCosts> sets = {
-        {4, 4ms + 1ms},  // the last frame
-        {12, 4ms + 1ms}, // a slow frame: the cheapest (3 ms) and the spread (1 ms)
-        {3, 3ms + 1ms},  // cheaper than ever
-        {50, 4ms + 1ms}, // a stall
+        {4ms, 4ms + 1ms},  // the last frame
+        {12ms, 4ms + 1ms}, // a slow frame: the cheapest (3 ms) and the spread (1 ms)
+        {3ms, 3ms + 1ms},  // cheaper than ever
+        {50ms, 4ms + 1ms}, // a stall
     };
     h.workstation.onCall = [&](const std::string& call) {
         // The step between the stimulus frame and the start of the timer.
         if (call == "SetCursorShown(false)") {
-            h.clock.Advance(kOnsetToStartMs);
+            h.clock.Advance(kOnsetToStart);
         }
     };
-    PaintCost paint(h.clock, kStimulusFrameMs);
+    PaintCost paint(h.clock, kStimulusFrame);
     paint.Arm();
-    ExpectDeadlineAfter([&] { h.Key(Qt::Key_F1); },
-                        std::chrono::milliseconds(kStimulusFrameMs) + kFrameCostSpread);
+    ExpectDeadlineAfter([&] { h.Key(Qt::Key_F1); }, kStimulusFrame + kFrameCostSpread);
     for (std::size_t i = 0; i < sets.size(); ++i) {
         SCOPED_TRACE(i + 1);
         // What the tick costs before its frame is out: here the frame is drawn at the tick.
-        PaintCost answerFrame(h.clock, sets[i].answerFrameMs);
+        PaintCost answerFrame(h.clock, sets[i].answerFrame);
         answerFrame.Arm();
         h.EndExposure();
         EXPECT_FALSE(answerFrame.armed) << "the tick painted no frame";
@@ -125,19 +124,19 @@ TEST_F(ExposureLead, LaterTicksComeEarlyByTheLastAnswerFramesCost) {
         ASSERT_TRUE(done.exposure.has_value());
         // As the clock saw it: the interval, the cursor hidden after the onset, the frame.
         EXPECT_EQ(done.exposure->offsetMs - done.exposure->onsetMs,
-                  kExposureMs + kOnsetToStartMs + sets[i].answerFrameMs);
+                  kExposure + kOnsetToStart + sets[i].answerFrame);
     }
 }
 
 TEST(ExposureInterval, AShorterOneRunsEveryExposureOnTheRealTimer) {
     FormHarness h;
     TForm1& form = h.Form();
-    form.SetExposureInterval(40);
+    form.SetExposureInterval(40ms);
     h.Register(QStringLiteral("12"), QString::fromUtf8("Иванов И.И."));
     h.Key(Qt::Key_F1);
     for (int n = 1; n <= kSets; ++n) {
         SCOPED_TRACE(n);
-        EXPECT_EQ(Named<ExposureTimer>(form, "Timer")->Interval(), 40);
+        EXPECT_EQ(Named<ExposureTimer>(form, "Timer")->Interval(), 40ms);
         EXPECT_FALSE(Named<QPushButton>(form, "bbEnter")->isEnabled());
         // The tick itself ends the exposure; nothing calls the handler for it.
         ASSERT_TRUE(WaitUntil([&] { return Named<QPushButton>(form, "bbEnter")->isEnabled(); }));
@@ -191,7 +190,7 @@ TEST(AnswerFrame, IsTheScreenAfterTheTickInEverySet) {
 TEST(AnswerFrame, ComesAheadOfTheRealTick) {
     FormHarness h;
     TForm1& form = h.Form();
-    form.SetExposureInterval(150);
+    form.SetExposureInterval(150ms);
     h.Register(QStringLiteral("12"), QString::fromUtf8("Иванов И.И."));
     int prepared = 0;
     int ticked = 0;
@@ -335,7 +334,7 @@ TEST_P(PresentedExposure, AimsTheAnswerFrameAtTheRefreshesFor15000Ms) {
         ASSERT_TRUE(done.exposure->onsetRefresh.has_value());
         ASSERT_TRUE(done.exposure->offsetRefresh.has_value());
         EXPECT_EQ(done.exposure->offsetRefresh->counter - done.exposure->onsetRefresh->counter, c.refreshes);
-        EXPECT_EQ(done.exposure->refreshPeriodNs, c.period.count());
+        EXPECT_EQ(done.exposure->refreshPeriodNs, c.period);
     }
     const std::vector<std::string> perSet{"PresentNow", "NoteRefresh", "Queue", "WaitQueued"};
     EXPECT_EQ(presenter.calls.size(), perSet.size() * kSets) << ::testing::PrintToString(presenter.calls);

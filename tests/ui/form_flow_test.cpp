@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 
 #include "form_harness.h"
@@ -22,6 +23,12 @@ namespace telvor::testing {
 namespace {
 
 using ::testing::ElementsAreArray;
+using namespace std::chrono_literals;
+
+// Seconds as the method reports them, worked out here independently of the core.
+double Seconds(std::chrono::milliseconds duration) {
+    return static_cast<double>(duration.count()) / 1000.0;
+}
 
 struct SetPlan {
     std::vector<int> keysToMark; // stimulus positions 1..9 whose numbers are marked
@@ -29,7 +36,7 @@ struct SetPlan {
     bool withdrawOne = false;    // one more cell clicked twice, one click at a time
     bool doubleClickOne = false; // one more cell double-clicked: marked and unmarked again
     bool reverseOrder = false;   // marks made from the last panel position to the first
-    std::int64_t answerMs = 0;   // from the panel to the Enter
+    std::chrono::milliseconds answer{0}; // from the panel to the Enter
 };
 
 // What the subject did in one set, as the test saw it on the screen.
@@ -39,29 +46,29 @@ struct SetSeen {
     std::vector<int> answers; // marked numbers in panel order
     int clicks = 0;
     std::vector<ClickEvent> events;
-    std::int64_t onsetMs = 0;
-    std::int64_t offsetMs = 0;
-    std::int64_t enterMs = 0;
+    ClockTime onset{};
+    ClockTime offset{};
+    ClockTime enter{};
 };
 
 struct ExaminationSeen {
     QString code = QString::fromUtf8("417 б");
     QString name = QString::fromUtf8("Тестов Т.Т.");
     LocalDateTime registeredAt;
-    std::int64_t instructionMs = 95'400;
+    std::chrono::milliseconds instruction{95'400};
     int exampleClicks = 0;
     LocalDateTime finishedAt;
-    std::int64_t durationMs = 0;
+    std::chrono::milliseconds duration{0};
     std::vector<SetSeen> sets;
 };
 
 const std::vector<SetPlan>& Plans() {
     static const std::vector<SetPlan> plans = {
-        {{1, 2, 3, 4, 5, 6, 7, 8, 9}, 0, false, true, false, 40'213},
-        {{}, 0, false, false, false, 35'600},                          // nothing selected at all
-        {{1, 2, 3, 4, 5, 6, 7, 8, 9}, 3, false, false, false, 31'500}, // 12 marks
-        {{1, 2, 3, 4, 5}, 2, true, false, false, 33'949},
-        {{2, 4, 6, 8}, 1, false, false, true, 27'751},
+        {{1, 2, 3, 4, 5, 6, 7, 8, 9}, 0, false, true, false, 40'213ms},
+        {{}, 0, false, false, false, 35'600ms},                          // nothing selected at all
+        {{1, 2, 3, 4, 5, 6, 7, 8, 9}, 3, false, false, false, 31'500ms}, // 12 marks
+        {{1, 2, 3, 4, 5}, 2, true, false, false, 33'949ms},
+        {{2, 4, 6, 8}, 1, false, false, true, 27'751ms},
     };
     return plans;
 }
@@ -71,23 +78,23 @@ protected:
     void SetUp() override { Run(); }
 
     void Click(int p, SetSeen* target) {
-        h.clock.Advance(500);
+        h.clock.Advance(500ms);
         h.ClickCell(p);
         if (target != nullptr) {
             ++target->clicks;
             target->events.push_back(
-                {h.clock.monotonicMs - phaseStart_, p, AnswerCell(h.Form(), p)->FontColor() == kRed});
+                {h.clock.monotonic - phaseStart_, p, AnswerCell(h.Form(), p)->FontColor() == kRed});
         }
     }
 
     void DoubleClick(int p, SetSeen* target) {
-        h.clock.Advance(500);
+        h.clock.Advance(500ms);
         h.DoubleClickCell(p);
         if (target != nullptr) {
             target->clicks += 2;
-            const std::int64_t ms = h.clock.monotonicMs - phaseStart_;
-            target->events.push_back({ms, p, true});
-            target->events.push_back({ms, p, false});
+            const std::chrono::milliseconds sincePhaseStart = h.clock.monotonic - phaseStart_;
+            target->events.push_back({sincePhaseStart, p, true});
+            target->events.push_back({sincePhaseStart, p, false});
         }
     }
 
@@ -97,7 +104,7 @@ protected:
         h.Key(Qt::Key_Tab);
         h.Type(seen.name);
         seen.registeredAt = h.clock.local;
-        const std::int64_t registrationMs = h.clock.monotonicMs;
+        const ClockTime registration = h.clock.monotonic;
         h.Key(Qt::Key_Return);
 
         // Practice on the example: three marks, one double click.
@@ -106,18 +113,18 @@ protected:
         Click(30, nullptr);
         DoubleClick(5, nullptr);
         seen.exampleClicks = 5;
-        h.clock.Advance(seen.instructionMs - 4 * 500);
+        h.clock.Advance(seen.instruction - 4 * 500ms);
         h.Key(Qt::Key_F1);
 
         for (const SetPlan& plan : Plans()) {
             SetSeen set;
-            set.onsetMs = h.clock.monotonicMs;
+            set.onset = h.clock.monotonic;
             for (int k = 1; k <= kTargets; ++k) {
                 set.keys[static_cast<std::size_t>(k - 1)] = StimulusCell(h.Form(), k)->Caption().toInt();
             }
             h.EndExposure();
-            set.offsetMs = h.clock.monotonicMs;
-            phaseStart_ = h.clock.monotonicMs;
+            set.offset = h.clock.monotonic;
+            phaseStart_ = h.clock.monotonic;
 
             std::vector<int> toMark;
             for (int k : plan.keysToMark) {
@@ -154,11 +161,11 @@ protected:
             for (int p = 1; p <= kPanelCells; ++p) {
                 set.panel[static_cast<std::size_t>(p - 1)] = AnswerCell(h.Form(), p)->Caption().toInt();
             }
-            h.clock.Advance(plan.answerMs - (h.clock.monotonicMs - phaseStart_));
-            set.enterMs = h.clock.monotonicMs;
+            h.clock.Advance(plan.answer - (h.clock.monotonic - phaseStart_));
+            set.enter = h.clock.monotonic;
             if (&plan == &Plans().back()) {
                 seen.finishedAt = h.clock.local;
-                seen.durationMs = h.clock.monotonicMs - registrationMs;
+                seen.duration = h.clock.monotonic - registration;
             }
             h.Key(Qt::Key_Return);
             seen.sets.push_back(set);
@@ -180,15 +187,13 @@ protected:
                 record.AnswerSheet[r + 1][n].Answer = static_cast<std::uint8_t>(set.answers[r]);
             }
             record.SetClicks[n] = set.clicks;
-            record.SetTimes[n] =
-                static_cast<double>(Plans()[static_cast<std::size_t>(n - 1)].answerMs) / 1000.0;
+            record.SetTimes[n] = Seconds(Plans()[static_cast<std::size_t>(n - 1)].answer);
         }
         ReportLines report;
         AppendReportHeader(report, seen.code.toStdString(), seen.name.toStdString(), seen.registeredAt,
                            formats);
-        AppendInstructionSummary(report, static_cast<double>(seen.instructionMs) / 1000.0, seen.exampleClicks,
-                                 formats);
-        AppendTestEnd(report, seen.finishedAt, static_cast<double>(seen.durationMs) / 1000.0, formats);
+        AppendInstructionSummary(report, Seconds(seen.instruction), seen.exampleClicks, formats);
+        AppendTestEnd(report, seen.finishedAt, Seconds(seen.duration), formats);
         const ExaminationScore score = ScoreExamination(record);
         AppendResults(report, record, score, formats);
         return report;
@@ -196,7 +201,7 @@ protected:
 
     FormHarness h;
     ExaminationSeen seen;
-    std::int64_t phaseStart_ = 0;
+    ClockTime phaseStart_{};
 };
 
 TEST_F(WholeExamination, ReportEqualsWhatTheCoreComputesLineByLine) {
@@ -224,10 +229,10 @@ TEST_F(WholeExamination, KeptDataHoldsEverySetAsPlayed) {
     EXPECT_EQ(data.code, seen.code.toStdString());
     EXPECT_EQ(data.name, seen.name.toStdString());
     EXPECT_EQ(data.registeredAt, seen.registeredAt);
-    EXPECT_EQ(data.instructionMs, seen.instructionMs);
+    EXPECT_EQ(data.instructionMs, seen.instruction);
     EXPECT_EQ(data.exampleClicks, seen.exampleClicks);
     EXPECT_EQ(data.finishedAt, seen.finishedAt);
-    EXPECT_EQ(data.durationMs, seen.durationMs);
+    EXPECT_EQ(data.durationMs, seen.duration);
     ASSERT_EQ(data.sets.size(), static_cast<std::size_t>(kSets));
     for (int n = 1; n <= kSets; ++n) {
         SCOPED_TRACE(n);
@@ -238,15 +243,15 @@ TEST_F(WholeExamination, KeptDataHoldsEverySetAsPlayed) {
         EXPECT_EQ(kept.panel, set.panel);
         EXPECT_EQ(kept.answers, set.answers);
         EXPECT_EQ(kept.clicks, set.clicks);
-        EXPECT_EQ(kept.timeMs, Plans()[static_cast<std::size_t>(n - 1)].answerMs);
-        EXPECT_EQ(h.Form().Exam().Record().SetTimes[n], static_cast<double>(kept.timeMs) / 1000.0);
+        EXPECT_EQ(kept.timeMs, Plans()[static_cast<std::size_t>(n - 1)].answer);
+        EXPECT_EQ(h.Form().Exam().Record().SetTimes[n], Seconds(kept.timeMs));
         EXPECT_THAT(kept.events, ElementsAreArray(set.events));
         ASSERT_TRUE(kept.exposure.has_value());
-        EXPECT_EQ(kept.exposure->onsetMs, set.onsetMs);
-        EXPECT_EQ(kept.exposure->offsetMs, set.offsetMs);
+        EXPECT_EQ(kept.exposure->onsetMs, set.onset);
+        EXPECT_EQ(kept.exposure->offsetMs, set.offset);
         EXPECT_LE(kept.exposure->onsetMs, kept.exposure->offsetMs);
         ASSERT_TRUE(kept.enterHandlerMs.has_value());
-        EXPECT_EQ(*kept.enterHandlerMs, set.enterMs);
+        EXPECT_EQ(*kept.enterHandlerMs, set.enter);
         EXPECT_GT(*kept.enterHandlerMs, kept.exposure->offsetMs);
         EXPECT_TRUE(kept.enterEventMs.has_value());
     }
@@ -287,7 +292,7 @@ TEST_F(WholeExamination, RecorderSeesEveryStepInOrder) {
     const auto& calls = h.recorder.calls;
     EXPECT_EQ(calls[0].data.code, seen.code.toStdString());
     EXPECT_FALSE(calls[0].data.instructionMs.has_value());
-    EXPECT_EQ(calls[1].data.instructionMs, seen.instructionMs);
+    EXPECT_EQ(calls[1].data.instructionMs, seen.instruction);
     EXPECT_TRUE(calls[1].data.sets.empty());
     std::size_t i = 2;
     for (int n = 1; n <= kSets; ++n) {
@@ -357,7 +362,7 @@ TEST_F(ExposurePhases, ExposureShowsNumbersWithTheKeysDetachedAndThePreciseTimer
     EXPECT_EQ(form.windowTitle(), QStringLiteral("1"));
     EXPECT_FALSE(form.KeyHandlerAttached());
     EXPECT_TRUE(Named<ExposureTimer>(form, "Timer")->IsActive());
-    EXPECT_EQ(Named<ExposureTimer>(form, "Timer")->Interval(), 15000);
+    EXPECT_EQ(Named<ExposureTimer>(form, "Timer")->Interval(), 15000ms);
     const auto timers = Named<ExposureTimer>(form, "Timer")->findChildren<QTimer*>();
     ASSERT_EQ(timers.size(), 1);
     EXPECT_EQ(timers.front()->timerType(), Qt::PreciseTimer);
@@ -385,7 +390,7 @@ TEST_F(ExposurePhases, TickOpensTheAnswerPhase) {
     EXPECT_TRUE(Named<QLineEdit>(form, "edAnswer")->text().isEmpty());
     EXPECT_TRUE(Named<StatusPanels>(form, "sbInfo")->isVisible());
     EXPECT_EQ(AnswerCell(form, 4)->FontColor(), kBlack);
-    EXPECT_EQ(form.Exam().Record().PhaseStartMs, h.clock.monotonicMs);
+    EXPECT_EQ(form.Exam().Record().PhaseStartMs, h.clock.monotonic);
     EXPECT_EQ(FocusName(form), QStringLiteral("paTest"));
     EXPECT_EQ(Named<QGroupBox>(form, "gbESum")->title(), QString::fromUtf8("Панель ответов [1]"));
 }
@@ -403,7 +408,7 @@ TEST_F(ExposurePhases, EveryExposureLastsUntilItsOwnTickAndTheCaptionFollowsTheS
         EXPECT_EQ(Named<QGroupBox>(form, "gbESum")->title(),
                   QString::fromUtf8("Панель ответов [") + QString::number(n) + "]");
         EXPECT_EQ(form.windowTitle(), QString::number(n));
-        h.clock.Advance(1000);
+        h.clock.Advance(1000ms);
         h.Key(Qt::Key_Return);
     }
     EXPECT_EQ(form.ExamStage(), kStageFinished);
@@ -454,10 +459,10 @@ TEST_F(ExposurePhases, HoldingEnterEndsOneSetOnly) {
 TEST_F(ExposurePhases, ClickingEnterButtonEndsTheSetLikeTheKey) {
     TForm1& form = h.Form();
     h.EndExposure();
-    h.clock.Advance(2500);
+    h.clock.Advance(2500ms);
     h.ClickButton(Named<QPushButton>(form, "bbEnter"));
     ASSERT_EQ(form.Exam().Saved().sets.size(), 1u);
-    EXPECT_EQ(form.Exam().Saved().sets[0].timeMs, 2500);
+    EXPECT_EQ(form.Exam().Saved().sets[0].timeMs, 2500ms);
     EXPECT_EQ(form.Exam().Record().CurrentSet, 2);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("2"));
 }

@@ -95,7 +95,7 @@ void FormHarness::Register(const QString& code, const QString& name) {
 }
 
 void FormHarness::EndExposure() {
-    clock.Advance(kExposureMs);
+    clock.Advance(kExposure);
     form->TimerTimer();
 }
 

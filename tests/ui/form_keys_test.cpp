@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -368,10 +369,10 @@ INSTANTIATE_TEST_SUITE_P(Fields, RegistrationTable,
 TEST(Registration, AcceptedRegistrationSetsUpTheInstructionScreen) {
     FormHarness h;
     TForm1& form = h.Form();
-    h.clock.Advance(12'345);
+    h.clock.Advance(std::chrono::milliseconds(12'345));
     h.Register(kCode, kName);
-    EXPECT_EQ(form.Exam().Record().PhaseStartMs, h.clock.monotonicMs);
-    EXPECT_EQ(form.Exam().Record().ExamStartMs, h.clock.monotonicMs);
+    EXPECT_EQ(form.Exam().Record().PhaseStartMs, h.clock.monotonic);
+    EXPECT_EQ(form.Exam().Record().ExamStartMs, h.clock.monotonic);
     EXPECT_EQ(form.Exam().Record().CurrentSet, 1);
     EXPECT_EQ(form.Exam().Record().ClickCount, 0);
     EXPECT_EQ(form.Exam().Saved().registeredAt, h.clock.local);

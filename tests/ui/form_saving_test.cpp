@@ -12,6 +12,7 @@
 
 #include <ostream>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -55,7 +56,7 @@ void RunTheTest(FormHarness& h, const std::function<void()>& during) {
         during();
         h.EndExposure();
         during();
-        h.clock.Advance(1000);
+        h.clock.Advance(std::chrono::milliseconds(1000));
         h.Key(Qt::Key_Return);
     }
 }
@@ -224,14 +225,14 @@ TEST(SaveFailure, TheOperatorLearnsWhereTheJournalIsKept) {
     const std::string journal = PathToUtf8(*recorder.JournalPath());
     form->bbTestClick();
     for (int n = 1; n <= kSets; ++n) {
-        clock.Advance(kExposureMs);
+        clock.Advance(kExposure);
         form->TimerTimer();
         if (n == kSets) {
             // A network share dropping: a file where the folder was.
             fs::rename(folder, away);
             std::ofstream(folder) << "x";
         }
-        clock.Advance(1000);
+        clock.Advance(std::chrono::milliseconds(1000));
         form->bbEnterClick();
     }
     ASSERT_EQ(form->ExamStage(), kStageFinished);

@@ -208,7 +208,7 @@ public:
 // window holds after the tick is the frame prepared before it.
 TEST(PresentedExposure, LastsTheRefreshesOfItsIntervalAndShowsThePreparedFrame) {
     SKIP_WITHOUT_DISPLAY();
-    constexpr int kIntervalMs = 400;
+    constexpr std::chrono::milliseconds kInterval = 400ms;
     SystemClock clock;
     Mt19937Source random;
     X11Workstation workstation;
@@ -218,7 +218,7 @@ TEST(PresentedExposure, LastsTheRefreshesOfItsIntervalAndShowsThePreparedFrame) 
     TAboutBox about(form);
     form.SetAboutBox(&about);
     form.SetDialogsEnabled(false);
-    form.SetExposureInterval(kIntervalMs);
+    form.SetExposureInterval(kInterval);
     form.ShowMaximised();
     ASSERT_TRUE(WaitUntil([&] { return form.windowHandle() && form.windowHandle()->isExposed(); }));
     WindowPixels pixels;
@@ -252,7 +252,7 @@ TEST(PresentedExposure, LastsTheRefreshesOfItsIntervalAndShowsThePreparedFrame) 
         ASSERT_TRUE(done.exposure->refreshPeriodNs.has_value());
         const std::chrono::nanoseconds period(*done.exposure->refreshPeriodNs);
         EXPECT_EQ(done.exposure->offsetRefresh->counter - done.exposure->onsetRefresh->counter,
-                  static_cast<std::uint64_t>(RefreshesFor(std::chrono::milliseconds(kIntervalMs), period)));
+                  static_cast<std::uint64_t>(RefreshesFor(kInterval, period)));
     }
 }
 

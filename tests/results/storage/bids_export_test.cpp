@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <sstream>
 
@@ -20,6 +21,7 @@ using testing::SampleStarted;
 using testing::Slurp;
 using testing::Spit;
 using testing::TempFolder;
+using namespace std::chrono_literals;
 
 std::vector<std::vector<std::string>> Table(const std::string& tsv) {
     std::vector<std::vector<std::string>> rows;
@@ -86,18 +88,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BehaviourTsv, OneRowPerExposureEdgeClickAndSetEnd) {
     ExaminationData data = SampleStarted();
     SetRecord set = SampleSet(2, 1); // key 1 at cell 1 hit, cell 34 marked by mistake, cell 36 on and off
-    set.events = {{1250, 1, true}, {2600, 34, true}, {4010, 34, false}};
+    set.events = {{1250ms, 1, true}, {2600ms, 34, true}, {4010ms, 34, false}};
     set.answers = {set.keys[0]};
     set.clicks = 3;
-    set.timeMs = 5678;
-    set.exposure = Exposure{200000, 215004};
+    set.timeMs = 5678ms;
+    set.exposure = Exposure{ClockTime(200000ms), ClockTime(215004ms)};
     data.sets = {set};
     SetRecord second = SampleSet(3, 9);
-    second.events = {{-250, 5, true}}; // across midnight: the method's clock went back
+    second.events = {{-250ms, 5, true}}; // across midnight: the method's clock went back
     second.answers = {second.panel[4]};
     second.clicks = 1;
-    second.timeMs = 900;
-    second.exposure = Exposure{230000, 245000};
+    second.timeMs = 900ms;
+    second.exposure = Exposure{ClockTime(230000ms), ClockTime(245000ms)};
     data.sets.push_back(second);
 
     const std::string k1 = std::to_string(set.panel[0]);

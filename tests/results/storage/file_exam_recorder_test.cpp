@@ -18,6 +18,7 @@ using testing::SampleComplete;
 using testing::Slurp;
 using testing::Spit;
 using testing::TempFolder;
+using namespace std::chrono_literals;
 
 const std::string kStem = "2024-12-21_10-15-02_417";
 
@@ -114,7 +115,7 @@ TEST_F(RecorderTest, EveryEventIsInTheJournalWhenTheCallReturns) {
     const ExaminationData full = SampleComplete();
     FileExamRecorder recorder(Options());
     const ExaminationData data = Drive(recorder, full, 2);
-    recorder.Clicked(3, {640, 9, true});
+    recorder.Clicked(3, {640ms, 9, true});
     ASSERT_TRUE(recorder.JournalPath().has_value());
     EXPECT_EQ(*recorder.JournalPath(), dir / (kStem + ".journal"));
 
@@ -123,14 +124,14 @@ TEST_F(RecorderTest, EveryEventIsInTheJournalWhenTheCallReturns) {
     const JournalContents& c = *replay;
     EXPECT_EQ(c.data, data);
     EXPECT_EQ(c.unfinishedSet, 3);
-    EXPECT_EQ(c.unfinishedClicks, (std::vector<ClickEvent>{{640, 9, true}}));
+    EXPECT_EQ(c.unfinishedClicks, (std::vector<ClickEvent>{{640ms, 9, true}}));
 }
 
 TEST_F(RecorderTest, ClosingBeforeTheEndSavesAnIncompleteResultWithEveryClick) {
     const ExaminationData full = SampleComplete();
     FileExamRecorder recorder(Options());
     ExaminationData data = Drive(recorder, full, 1);
-    const std::vector<ClickEvent> unfinished = {{500, 2, true}, {900, 2, false}};
+    const std::vector<ClickEvent> unfinished = {{500ms, 2, true}, {900ms, 2, false}};
     for (const ClickEvent& c : unfinished) {
         recorder.Clicked(2, c);
     }
@@ -436,7 +437,7 @@ protected:
 };
 
 TEST_F(RecoveryTest, AJournalOfADeadRunBecomesAnIncompleteResultWithEveryClick) {
-    const std::vector<ClickEvent> unfinished = {{700, 12, true}, {1300, 30, true}};
+    const std::vector<ClickEvent> unfinished = {{700ms, 12, true}, {1300ms, 30, true}};
     const ExaminationData data = DeadRun(1, unfinished);
     ASSERT_EQ(FileNames(dir.Path()), std::vector<std::string>{kStem + ".journal"});
 
@@ -467,7 +468,7 @@ public:
 
 // The journal stays for the next start, and the entry screen still names no one.
 TEST_F(RecoveryTest, AJournalWhoseResultsCannotBeWrittenStaysAndTheNoticeNamesNoSubject) {
-    DeadRun(1, {{700, 12, true}});
+    DeadRun(1, {{700ms, 12, true}});
     const std::string journal = Slurp(dir / (kStem + ".journal"));
     FullDisk disk;
     RecorderOptions options = Options();
@@ -555,7 +556,7 @@ TEST_F(RecoveryTest, RecoveryWaitsForTheFolderAndRunsOnceItCanBeWritten) {
 }
 
 TEST_F(RecoveryTest, ADamagedFirstLineStillGivesTheResultsOfTheLaterSnapshots) {
-    const std::vector<ClickEvent> unfinished = {{700, 12, true}};
+    const std::vector<ClickEvent> unfinished = {{700ms, 12, true}};
     const ExaminationData data = DeadRun(2, unfinished);
     const fs::path journal = dir / (kStem + ".journal");
     std::string text = Slurp(journal);

@@ -13,6 +13,7 @@ namespace {
 using testing::SampleComplete;
 using testing::SampleRegistration;
 using testing::SampleStarted;
+using namespace std::chrono_literals;
 
 // The lines a run writes up to and including `sets` finished sets, with the
 // clicks of each set before its snapshot.
@@ -65,7 +66,7 @@ TEST(Journal, ReplayOfAFinishedRunGivesTheExaminationBack) {
 TEST(Journal, ClicksAfterTheLastSnapshotAreTheUnfinishedSet) {
     const ExaminationData full = SampleComplete();
     std::string text = JournalUpTo(full, 2);
-    const std::vector<ClickEvent> third = {{812, 5, true}, {1400, 5, false}, {2100, 17, true}};
+    const std::vector<ClickEvent> third = {{812ms, 5, true}, {1400ms, 5, false}, {2100ms, 17, true}};
     for (const ClickEvent& c : third) {
         text += JournalClickLine(3, c);
     }
@@ -82,26 +83,27 @@ TEST(Journal, ClicksAfterTheLastSnapshotAreTheUnfinishedSet) {
 TEST(Journal, ATornLastLineIsDroppedADamagedMiddleLineIsCounted) {
     std::string text = JournalSnapshotLine(JournalEvent::Registered, SampleRegistration());
     text += JournalSnapshotLine(JournalEvent::TestStarted, SampleStarted());
-    text += JournalClickLine(1, {100, 3, true});
+    text += JournalClickLine(1, {100ms, 3, true});
     text += "{\"event\":\"click\",\"set\":1,\"ms\":2"; // cut by the crash
     auto torn = ReplayJournal(text);
     ASSERT_TRUE(torn);
     EXPECT_EQ(torn->damagedLines, 0);
-    EXPECT_EQ(torn->unfinishedClicks, (std::vector<ClickEvent>{{100, 3, true}}));
+    EXPECT_EQ(torn->unfinishedClicks, (std::vector<ClickEvent>{{100ms, 3, true}}));
     EXPECT_EQ(torn->data, SampleStarted());
 
-    text += "\n" + JournalClickLine(1, {300, 4, true});
-    text += JournalClickLine(1, {400, 99, true}); // no such cell
+    text += "\n" + JournalClickLine(1, {300ms, 4, true});
+    text += JournalClickLine(1, {400ms, 99, true}); // no such cell
     auto damaged = ReplayJournal(text);
     ASSERT_TRUE(damaged);
     EXPECT_EQ(damaged->damagedLines, 2);
-    EXPECT_EQ(damaged->unfinishedClicks, (std::vector<ClickEvent>{{100, 3, true}, {300, 4, true}}));
+    EXPECT_EQ(damaged->unfinishedClicks, (std::vector<ClickEvent>{{100ms, 3, true}, {300ms, 4, true}}));
 }
 
 TEST(Journal, WithoutAnIntactSnapshotThereIsNothingToRecover) {
     for (const std::string& text :
          {std::string(), std::string("garbage\n"),
-          std::string("{\"event\":\"registered\",\"examination\":{}}\n"), JournalClickLine(1, {100, 3, true}),
+          std::string("{\"event\":\"registered\",\"examination\":{}}\n"),
+          JournalClickLine(1, {100ms, 3, true}),
           "{\"journal\":\"other\",\"version\":1,\"event\":\"registered\",\"examination\":" +
               nlohmann::json::parse(WriteResultsJson(SampleRegistration())).dump() + "}\n"}) {
         const auto replay = ReplayJournal(text);

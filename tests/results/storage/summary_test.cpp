@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <sstream>
 
 #include "results/results_file.h"
@@ -19,6 +20,7 @@ using testing::SampleSet;
 using testing::SampleStarted;
 using testing::Spit;
 using testing::TempFolder;
+using namespace std::chrono_literals;
 
 std::vector<std::string> Fields(const std::string& row, char separator = ',') {
     std::vector<std::string> fields(1);
@@ -117,7 +119,7 @@ TEST(SummaryHeader, NamesEveryColumnWithLettersDigitsAndUnderscoresOnly) {
 TEST(SummaryRow, ScoresEachSetAndTheTimesInEitherDialect) {
     ExaminationData data = SampleComplete();
     // Hand-checked statistics: times 40.213, 35.6, 31.5, 33.9, 27.8 s.
-    const std::int64_t times[] = {40213, 35600, 31500, 33900, 27800};
+    const std::chrono::milliseconds times[] = {40213ms, 35600ms, 31500ms, 33900ms, 27800ms};
     for (int i = 0; i < kSets; ++i) {
         data.sets[static_cast<std::size_t>(i)].timeMs = times[i];
     }
