@@ -452,9 +452,13 @@ TEST_F(RecoveryTest, AJournalOfADeadRunBecomesAnIncompleteResultWithEveryClick) 
     const std::optional<std::string> notice = next.StartupNotice();
     ASSERT_TRUE(notice.has_value());
     EXPECT_NE(notice->find(": 1"), std::string::npos) << *notice;
-    EXPECT_NE(notice->find("«" + PathToUtf8(dir.Path()) + "»"), std::string::npos) << *notice;
-    EXPECT_EQ(notice->find("417"), std::string::npos) << *notice;
-    EXPECT_EQ(notice->find("Тестов"), std::string::npos) << *notice;
+    const std::string shownFolder = "«" + PathToUtf8(dir.Path()) + "»";
+    const std::size_t folderAt = notice->find(shownFolder);
+    ASSERT_NE(folderAt, std::string::npos) << *notice;
+    // The temporary folder's random name may hold the code's digits: only the rest is searched.
+    const std::string rest = notice->substr(0, folderAt) + notice->substr(folderAt + shownFolder.size());
+    EXPECT_EQ(rest.find("417"), std::string::npos) << *notice;
+    EXPECT_EQ(rest.find("Тестов"), std::string::npos) << *notice;
     EXPECT_EQ(notice->find('\n'), std::string::npos);
 }
 

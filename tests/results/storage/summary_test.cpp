@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "results/results_file.h"
+#include "results/storage/durable_file.h"
 #include "support/storage_fixtures.h"
 
 namespace telvor {
@@ -223,7 +224,13 @@ TEST(PrintResultsSummary, OneRowPerReadableFileBrokenOnesNamedAndSkipped) {
                             "byte 32), пропущен\n"),
               std::string::npos)
         << problems;
-    EXPECT_EQ(problems.find("417"), std::string::npos) << problems;
+    // The temporary folder's random name may hold the code's digits: only the rest is searched.
+    std::string rest = problems;
+    const std::string folder = PathToUtf8(dir.Path());
+    for (std::size_t at = rest.find(folder); at != std::string::npos; at = rest.find(folder, at)) {
+        rest.erase(at, folder.size());
+    }
+    EXPECT_EQ(rest.find("417"), std::string::npos) << problems;
 }
 
 TEST(PrintResultsSummary, AMissingFolderIsAnError) {
