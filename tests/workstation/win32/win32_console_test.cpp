@@ -79,8 +79,17 @@ protected:
             startup.hStdError = redirect;
         }
         PROCESS_INFORMATION process{};
-        if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, redirect != nullptr ? TRUE : FALSE,
-                            flags, nullptr, nullptr, &startup, &process)) {
+        // Starting the child is set-up: under a loaded wine it is tried again before giving up.
+        bool started = false;
+        for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+            if (attempt > 0) {
+                Sleep(200);
+            }
+            started =
+                CreateProcessW(nullptr, command.data(), nullptr, nullptr, redirect != nullptr ? TRUE : FALSE,
+                               flags, nullptr, nullptr, &startup, &process) != FALSE;
+        }
+        if (!started) {
             return 0xDEAD;
         }
         DWORD code = STILL_ACTIVE;
