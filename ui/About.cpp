@@ -163,6 +163,8 @@ void TAboutBox::OKButtonClick() {
     form_.BtnEnterClick();
     form_.activateWindow();
     form_.EditUser->setFocus();
+    // A password hash answers later; its answer must not take the focus from here.
+    form_.FocusUserWhenGateChecked();
 }
 
 void TAboutBox::setVisible(bool visible) {

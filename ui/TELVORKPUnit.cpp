@@ -524,9 +524,13 @@ void TForm1::GateChecked(bool opened) {
     if (closed_) {
         return;
     }
+    const bool focusUser = std::exchange(focusUserWhenChecked_, false);
     if (!opened) {
         EditPassword->clear();
         EditPassword->setFocus();
+        if (focusUser) {
+            EditUser->setFocus(); // the About box's OK ends there
+        }
         RefreshNotice(std::nullopt);
         return;
     }

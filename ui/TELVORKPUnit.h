@@ -117,6 +117,8 @@ public:
     ScreenRecord CurrentScreenRecord() const;
     // The operator's entry is being checked off the window's thread.
     bool GateChecking() const { return gateCheck_.joinable(); }
+    // The check under way ends, whatever its answer, with the focus in the user field.
+    void FocusUserWhenGateChecked() { focusUserWhenChecked_ = GateChecking(); }
     bool KeyHandlerAttached() const { return OnKeyDown != nullptr; }
     // The examination as it stands: its test record, its report and what is kept of it.
     const Examination& Exam() const { return exam_; }
@@ -222,6 +224,7 @@ private:
     bool dialogsEnabled_ = true;
     // A slow gate's check of the operator's entry; joined when its answer arrives.
     std::thread gateCheck_;
+    bool focusUserWhenChecked_ = false;
     std::chrono::milliseconds exposureInterval_ = kExposure;
     // What producing the answer frame costs: the tick comes that much early.
     FrameCostEstimate frameCost_;

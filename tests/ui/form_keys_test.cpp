@@ -306,6 +306,30 @@ TEST(SlowOperatorGate, IsCheckedOffTheWindowsThreadWhileTheWindowAnswers) {
     EXPECT_TRUE(Named<QLineEdit>(form, "EditUser")->text().isEmpty());
 }
 
+// The OK's last step puts the focus into the user field, also when the gate answers later:
+// the operator then types the name where the method expects it, not into the password.
+TEST(SlowOperatorGate, RefusalAfterTheAboutBoxsOkLeavesTheFocusInTheUserField) {
+    auto owned = std::make_unique<HeldGate>();
+    HeldGate& gate = *owned;
+    FormHarness h(std::move(owned));
+    TForm1& form = h.Form();
+    h.OpenAboutAndConfirm();
+    ASSERT_TRUE(WaitUntil([&] { return gate.Checks() == 1; }));
+    gate.Answer(false);
+    ASSERT_TRUE(WaitUntil([&] { return !form.GateChecking(); }));
+    EXPECT_EQ(form.ExamStage(), kStageStart);
+    EXPECT_EQ(FocusName(form), QStringLiteral("EditUser"));
+
+    // A refusal after Enter on the entry screen focuses the password field, as with a quick gate.
+    h.Type(QString::fromUtf8("оператор"));
+    h.Key(Qt::Key_Return);
+    ASSERT_TRUE(WaitUntil([&] { return gate.Checks() == 2; }));
+    gate.Answer(false);
+    ASSERT_TRUE(WaitUntil([&] { return !form.GateChecking(); }));
+    EXPECT_EQ(Named<QLineEdit>(form, "EditUser")->text(), QString::fromUtf8("оператор"));
+    EXPECT_EQ(FocusName(form), QStringLiteral("EditPassword"));
+}
+
 TEST(SlowOperatorGate, ClosingDuringTheCheckDropsItsAnswer) {
     auto owned = std::make_unique<HeldGate>();
     HeldGate& gate = *owned;
