@@ -32,7 +32,7 @@ Result<std::string> ReportText(const std::string& resultsJson, const RegionalFor
             return Problem{ProblemCode::NotInEncoding, field, "a character has no form in CP1251"};
         }
     }
-    std::optional<std::string> converted = Utf8ToCp1251(report);
+    Result<std::string> converted = Utf8ToCp1251(report);
     if (!converted) {
         return Problem{ProblemCode::NotInEncoding, "",
                        "a date or number form of the regional settings has no form in CP1251"};

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <string_view>
 
 namespace telvor {
@@ -93,6 +94,13 @@ void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
+// "U+0141".
+std::string CodePointName(char32_t cp) {
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(cp));
+    return name;
+}
+
 } // namespace
 
 bool IsValidUtf8(const std::string& s) {
@@ -117,14 +125,15 @@ std::size_t Utf8Length(const std::string& s) {
     return n;
 }
 
-std::optional<std::string> Utf8ToCp1251(const std::string& utf8) {
+Result<std::string> Utf8ToCp1251(const std::string& utf8) {
     std::string out;
     out.reserve(utf8.size());
     std::size_t i = 0;
     while (i < utf8.size()) {
         char32_t cp = 0;
+        const std::size_t at = i;
         if (!DecodeOne(utf8, i, cp)) {
-            return std::nullopt;
+            return Problem{ProblemCode::BadData, "", "no UTF-8 at byte " + std::to_string(at)};
         }
         if (cp < 0x80) {
             out += static_cast<char>(cp);
@@ -139,7 +148,7 @@ std::optional<std::string> Utf8ToCp1251(const std::string& utf8) {
             }
         }
         if (!found) {
-            return std::nullopt;
+            return Problem{ProblemCode::NotInEncoding, "", CodePointName(cp) + " has no form in CP1251"};
         }
     }
     return out;

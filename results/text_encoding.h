@@ -3,13 +3,16 @@
 #include <optional>
 #include <string>
 
+#include "exam/problem.h"
+
 namespace telvor {
 
 bool IsValidUtf8(const std::string& s);
 // Number of code points of valid UTF-8.
 std::size_t Utf8Length(const std::string& s);
-// nullopt when a character has no CP1251 form.
-std::optional<std::string> Utf8ToCp1251(const std::string& utf8);
+// The text in CP1251: NotInEncoding when a character has no CP1251 form, BadData when
+// the text is no UTF-8.
+Result<std::string> Utf8ToCp1251(const std::string& utf8);
 std::string Cp1251ToUtf8(const std::string& cp1251);
 
 // `text` fit for one line of a message on any terminal: control characters and

@@ -104,7 +104,7 @@ SaveOutcome SaveExamination(const RecorderOptions& options, const std::string& s
                             const std::vector<ClickEvent>& unfinishedClicks, const ReportLines& report,
                             bool finishedFromJournal = false) {
     SaveOutcome outcome;
-    std::optional<std::string> reportBytes = ReportFileBytes(report, options.encoding);
+    Result<std::string> reportBytes = ReportFileBytes(report, options.encoding);
     if (!reportBytes) {
         reportBytes = ReportFileBytes(report, ReportEncoding::Utf8);
         outcome.problem = "В отчёте есть знаки, которых нет в кодировке cp1251: он сохранён в UTF-8.";

@@ -24,7 +24,7 @@ std::string ReportEncodingName(ReportEncoding encoding) {
     return encoding == ReportEncoding::Cp1251 ? "cp1251" : "utf-8";
 }
 
-std::optional<std::string> ReportFileBytes(const ReportLines& lines, ReportEncoding encoding) {
+Result<std::string> ReportFileBytes(const ReportLines& lines, ReportEncoding encoding) {
     std::string text;
     for (const std::string& line : lines) {
         text += line;

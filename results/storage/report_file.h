@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "exam/problem.h"
 #include "results/report.h"
 
 namespace telvor {
@@ -15,7 +16,7 @@ std::optional<ReportEncoding> ParseReportEncoding(const std::string& name);
 std::string ReportEncodingName(ReportEncoding encoding);
 
 // UTF-8 starts with a byte-order mark so that Windows editors take it as UTF-8.
-// nullopt for CP1251 when a character has no CP1251 form.
-std::optional<std::string> ReportFileBytes(const ReportLines& lines, ReportEncoding encoding);
+// NotInEncoding for CP1251 when a character has no CP1251 form.
+Result<std::string> ReportFileBytes(const ReportLines& lines, ReportEncoding encoding);
 
 } // namespace telvor

@@ -120,9 +120,9 @@ TEST_P(WholeExaminationTest, LeavesAResultsFileAndAReportThatTheReportCommandRep
     }
 
     // What the window held, in the file's encoding.
-    const std::optional<std::string> held =
+    const Result<std::string> held =
         ReportFileBytes(exam.form->Exam().Report(), ParseReportEncoding(encoding).value());
-    ASSERT_TRUE(held.has_value());
+    ASSERT_TRUE(held.ok());
     EXPECT_EQ(txt, *held);
 
     const Finished report =

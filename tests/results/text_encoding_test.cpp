@@ -36,27 +36,37 @@ TEST(Cp1251, EveryByteMatchesTheCLibrary) {
         const std::optional<std::string> reference = Iconv("CP1251", "UTF-8", byte);
         ASSERT_TRUE(reference.has_value()) << b;
         EXPECT_EQ(Cp1251ToUtf8(byte), *reference) << b;
-        EXPECT_EQ(Utf8ToCp1251(*reference), byte) << b;
+        EXPECT_EQ(Utf8ToCp1251(*reference).value(), byte) << b;
     }
 }
 
 TEST(Cp1251, UnassignedByteSurvivesTheRoundTrip) {
     const std::string byte = "\x98";
     EXPECT_EQ(Cp1251ToUtf8(byte), "\xC2\x98");
-    EXPECT_EQ(Utf8ToCp1251(Cp1251ToUtf8(byte)), byte);
+    EXPECT_EQ(Utf8ToCp1251(Cp1251ToUtf8(byte)).value(), byte);
 }
 
 TEST(Cp1251, ReportTextConverts) {
-    EXPECT_EQ(Utf8ToCp1251("Код: 417"), std::string("\xCA\xEE\xE4: 417"));
-    EXPECT_EQ(Utf8ToCp1251("Ёё №"), std::string("\xA8\xB8 \xB9"));
+    EXPECT_EQ(Utf8ToCp1251("Код: 417").value(), std::string("\xCA\xEE\xE4: 417"));
+    EXPECT_EQ(Utf8ToCp1251("Ёё №").value(), std::string("\xA8\xB8 \xB9"));
     EXPECT_EQ(Cp1251ToUtf8("\xCD\xE0\xE1\xEE\xF0"), "Набор");
 }
 
 TEST(Cp1251, CharactersOutsideTheCodePageHaveNoForm) {
-    EXPECT_FALSE(Utf8ToCp1251("Łódź").has_value());
-    EXPECT_FALSE(Utf8ToCp1251("\u5E74").has_value());
-    EXPECT_FALSE(Utf8ToCp1251("\xF0\x9F\x98\x80").has_value());
-    EXPECT_FALSE(Utf8ToCp1251("\xFF").has_value()); // not UTF-8 at all
+    const struct {
+        const char* text;
+        Problem problem;
+    } cases[] = {
+        {"Łódź", {ProblemCode::NotInEncoding, "", "U+0141 has no form in CP1251"}},
+        {"Код \u5E74", {ProblemCode::NotInEncoding, "", "U+5E74 has no form in CP1251"}},
+        {"\xF0\x9F\x98\x80", {ProblemCode::NotInEncoding, "", "U+1F600 has no form in CP1251"}},
+        {"ok\xFF", {ProblemCode::BadData, "", "no UTF-8 at byte 2"}}, // not UTF-8 at all
+    };
+    for (const auto& c : cases) {
+        const Result<std::string> converted = Utf8ToCp1251(c.text);
+        ASSERT_FALSE(converted.ok()) << c.text;
+        EXPECT_EQ(converted.problem(), c.problem) << c.text;
+    }
 }
 
 struct Utf8Case {
