@@ -500,11 +500,11 @@ int PrintPdf(const ParsedCommandLine& p, Console& console) {
     if (!text) {
         return console.Fail(text.problem());
     }
-    auto parsed = ReadResultsJson(*text);
-    if (const auto* error = std::get_if<ParseError>(&parsed)) {
-        return console.Fail({ProblemCode::BadData, file, DescribeParseError(*error)});
+    const Result<ExaminationData> parsed = ReadResultsJson(*text);
+    if (!parsed) {
+        return console.Fail({ProblemCode::BadData, file, DescribeParseError(parsed.problem())});
     }
-    const ExaminationData& data = std::get<ExaminationData>(parsed);
+    const ExaminationData& data = *parsed;
     const Status written = WriteReportPdf(PathFromUtf8(p.argument.toStdString()),
                                           RenderReport(data, SystemRegionalFormats()), data);
     if (!written) {

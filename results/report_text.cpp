@@ -11,11 +11,11 @@ namespace telvor {
 
 Result<std::string> ReportText(const std::string& resultsJson, const RegionalFormats& formats,
                                ReportEncoding encoding) {
-    auto parsed = ReadResultsJson(resultsJson);
-    if (auto* error = std::get_if<ParseError>(&parsed)) {
-        return Problem{ProblemCode::BadData, std::move(error->field), std::move(error->message)};
+    Result<ExaminationData> parsed = ReadResultsJson(resultsJson);
+    if (!parsed) {
+        return parsed.problem();
     }
-    const ExaminationData& data = std::get<ExaminationData>(parsed);
+    const ExaminationData& data = *parsed;
 
     std::string report;
     for (const std::string& line : RenderReport(data, formats)) {

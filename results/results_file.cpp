@@ -646,6 +646,11 @@ std::string PrintableAscii(const std::string& s) {
     return out;
 }
 
+struct ParseError {
+    std::string field;
+    std::string message;
+};
+
 ParseError SyntaxError(const std::string& text) {
     PathTracker tracker;
     try {
@@ -731,16 +736,17 @@ std::variant<ExaminationData, ParseError> ReadChecked(const std::string& text) {
 
 } // namespace
 
-std::variant<ExaminationData, ParseError> ReadResultsJson(const std::string& text) {
+Result<ExaminationData> ReadResultsJson(const std::string& text) {
     std::variant<ExaminationData, ParseError> read = ReadChecked(text);
     if (auto* error = std::get_if<ParseError>(&read)) {
-        return Bounded(std::move(*error));
+        ParseError bounded = Bounded(std::move(*error));
+        return Problem{ProblemCode::BadData, std::move(bounded.field), std::move(bounded.message)};
     }
-    return read;
+    return std::get<ExaminationData>(std::move(read));
 }
 
-std::string DescribeParseError(const ParseError& error) {
-    return error.field.empty() ? error.message : error.field + ": " + error.message;
+std::string DescribeParseError(const Problem& problem) {
+    return problem.where.empty() ? problem.detail : problem.where + ": " + problem.detail;
 }
 
 std::size_t JsonNestingExceededAt(std::string_view text, int maxDepth) {

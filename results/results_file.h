@@ -6,6 +6,7 @@
 #include <string_view>
 #include <variant>
 
+#include "exam/problem.h"
 #include "results/examination_data.h"
 
 namespace telvor {
@@ -16,17 +17,14 @@ inline constexpr int kResultsVersion = 1;
 // Pretty-printed UTF-8 JSON, the same whatever the locale.
 std::string WriteResultsJson(const ExaminationData& data);
 
-struct ParseError {
-    std::string field;   // e.g. "sets[2].keys"
-    std::string message; // Russian-free technical text for the command line
-};
-
-// Refuses arrays and objects nested deeper than kMaxJsonNesting before parsing;
-// field and message are escaped and bounded, fit for one line of any terminal.
-std::variant<ExaminationData, ParseError> ReadResultsJson(const std::string& text);
+// The examination a results file holds, or BadData with the field concerned in `where`
+// (e.g. "sets[2].keys") and what is wrong in `detail`, technical text free of Russian.
+// Refuses arrays and objects nested deeper than kMaxJsonNesting before parsing; `where`
+// and `detail` are escaped and bounded, fit for one line of any terminal.
+Result<ExaminationData> ReadResultsJson(const std::string& text);
 
 // "field: message", or the message alone when no field is to blame.
-std::string DescribeParseError(const ParseError& error);
+std::string DescribeParseError(const Problem& problem);
 
 // The format needs five levels; this leaves room and bounds the parser's work.
 inline constexpr int kMaxJsonNesting = 32;

@@ -134,12 +134,12 @@ Result<JournalContents> ReplayJournal(const std::string& text) {
             contents.damagedLines += damaged;
             continue;
         }
-        auto read = ReadResultsJson(examination->dump());
-        if (std::holds_alternative<ParseError>(read)) {
+        Result<ExaminationData> read = ReadResultsJson(examination->dump());
+        if (!read) {
             contents.damagedLines += damaged;
             continue;
         }
-        contents.data = std::get<ExaminationData>(std::move(read));
+        contents.data = std::move(read).value();
         contents.finished = event == "test_finished";
         snapshotRead = true;
     }

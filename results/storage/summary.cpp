@@ -168,13 +168,13 @@ std::optional<std::vector<FolderExamination>> ReadResultsFolder(const fs::path& 
                 << "), пропущен\n";
             continue;
         }
-        auto read = ReadResultsJson(*text);
-        if (const auto* error = std::get_if<ParseError>(&read)) {
-            err << PathForMessage(PathToUtf8(file)) << ": не файл результатов (" << DescribeParseError(*error)
-                << "), пропущен\n";
+        Result<ExaminationData> read = ReadResultsJson(*text);
+        if (!read) {
+            err << PathForMessage(PathToUtf8(file)) << ": не файл результатов ("
+                << DescribeParseError(read.problem()) << "), пропущен\n";
             continue;
         }
-        examinations.push_back({PathToUtf8(file.stem()), std::get<ExaminationData>(std::move(read))});
+        examinations.push_back({PathToUtf8(file.stem()), std::move(read).value()});
     }
     return examinations;
 }

@@ -100,9 +100,9 @@ TEST_P(WholeExaminationTest, LeavesAResultsFileAndAReportThatTheReportCommandRep
     const std::string json = Slurp(results / (stem + ".json"));
     const std::string txt = Slurp(results / (stem + ".txt"));
 
-    auto read = ReadResultsJson(json);
-    ASSERT_TRUE(std::holds_alternative<ExaminationData>(read)) << std::get<ParseError>(read).message;
-    const ExaminationData& data = std::get<ExaminationData>(read);
+    const Result<ExaminationData> read = ReadResultsJson(json);
+    ASSERT_TRUE(read.ok()) << read.problem().detail;
+    const ExaminationData& data = *read;
     EXPECT_TRUE(data.complete);
     EXPECT_EQ(data.code, "417");
     EXPECT_EQ(data.exampleClicks, 2);

@@ -26,8 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const bool finishedFromJournal = !contents.finished && telvor::CompleteFromLastSet(contents.data);
     const std::string file = telvor::ResultsFileText(contents.data, contents.unfinishedSet,
                                                      contents.unfinishedClicks, finishedFromJournal);
-    auto read = telvor::ReadResultsJson(file);
-    if (!std::holds_alternative<telvor::ExaminationData>(read)) {
+    if (!telvor::ReadResultsJson(file)) {
         std::abort();
     }
     return 0;

@@ -25,18 +25,19 @@ bool Printable(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(bytes), size);
-    auto read = telvor::ReadResultsJson(text);
-    if (const auto* error = std::get_if<telvor::ParseError>(&read)) {
-        if (error->field.size() > 256 || error->message.size() > 512 || !Printable(error->field) ||
-            !Printable(error->message)) {
+    const telvor::Result<telvor::ExaminationData> read = telvor::ReadResultsJson(text);
+    if (!read) {
+        const telvor::Problem& error = read.problem();
+        if (error.code != telvor::ProblemCode::BadData || error.where.size() > 256 ||
+            error.detail.size() > 512 || !Printable(error.where) || !Printable(error.detail)) {
             std::abort();
         }
         return 0;
     }
-    const telvor::ExaminationData& data = std::get<telvor::ExaminationData>(read);
-    auto again = telvor::ReadResultsJson(telvor::WriteResultsJson(data));
-    if (!std::holds_alternative<telvor::ExaminationData>(again) ||
-        !(std::get<telvor::ExaminationData>(again) == data)) {
+    const telvor::ExaminationData& data = *read;
+    const telvor::Result<telvor::ExaminationData> again =
+        telvor::ReadResultsJson(telvor::WriteResultsJson(data));
+    if (!again || !(*again == data)) {
         std::abort();
     }
     return 0;

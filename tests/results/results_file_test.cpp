@@ -17,21 +17,23 @@ using Json = nlohmann::json;
 using namespace std::chrono_literals;
 
 ExaminationData Read(const std::string& text) {
-    auto parsed = ReadResultsJson(text);
-    if (const auto* error = std::get_if<ParseError>(&parsed)) {
-        ADD_FAILURE() << error->field << ": " << error->message;
+    Result<ExaminationData> parsed = ReadResultsJson(text);
+    if (!parsed) {
+        ADD_FAILURE() << parsed.problem().where << ": " << parsed.problem().detail;
         return {};
     }
-    return std::get<ExaminationData>(parsed);
+    return std::move(parsed).value();
 }
 
-ParseError ReadError(const std::string& text) {
-    auto parsed = ReadResultsJson(text);
-    if (!std::holds_alternative<ParseError>(parsed)) {
+// The refusal, always as bad data: `where` names the field, `detail` says what is wrong.
+Problem ReadError(const std::string& text) {
+    Result<ExaminationData> parsed = ReadResultsJson(text);
+    if (parsed) {
         ADD_FAILURE() << "accepted: " << text.substr(0, 200);
         return {};
     }
-    return std::get<ParseError>(parsed);
+    EXPECT_EQ(parsed.problem().code, ProblemCode::BadData);
+    return parsed.problem();
 }
 
 TEST(ResultsFile, ReadsTheExample) {
@@ -195,9 +197,9 @@ class ResultsFileValidationTest : public ::testing::TestWithParam<Broken> {};
 TEST_P(ResultsFileValidationTest, NamesTheBadField) {
     Json j = Json::parse(ReadData("example.json"));
     GetParam().edit(j);
-    const ParseError error = ReadError(j.dump());
-    EXPECT_EQ(error.field, GetParam().field) << error.message;
-    EXPECT_FALSE(error.message.empty());
+    const Problem error = ReadError(j.dump());
+    EXPECT_EQ(error.where, GetParam().field) << error.detail;
+    EXPECT_FALSE(error.detail.empty());
 }
 
 Json& Set(Json& j, int i) {
@@ -340,13 +342,13 @@ struct BadText {
 class ResultsFileSyntaxTest : public ::testing::TestWithParam<BadText> {};
 
 TEST_P(ResultsFileSyntaxTest, NamesThePlaceOfTheFault) {
-    const ParseError error = ReadError(GetParam().text);
-    EXPECT_EQ(error.field, GetParam().field);
-    EXPECT_EQ(error.message.rfind(GetParam().messageStart, 0), 0u) << error.message;
+    const Problem error = ReadError(GetParam().text);
+    EXPECT_EQ(error.where, GetParam().field);
+    EXPECT_EQ(error.detail.rfind(GetParam().messageStart, 0), 0u) << error.detail;
     // Raw input bytes never reach the message.
-    for (const char c : error.message) {
+    for (const char c : error.detail) {
         EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F)
-            << error.message;
+            << error.detail;
     }
 }
 
@@ -364,7 +366,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ResultsFile, DeepNestingIsRefusedWithoutACrash) {
     const std::string text = std::string(100000, '[') + std::string(100000, ']');
-    EXPECT_EQ(ReadError(text).field, "");
+    EXPECT_EQ(ReadError(text).where, "");
 }
 
 std::string Repeated(const std::string& piece, int times) {
@@ -386,12 +388,12 @@ class NestingBoundTest : public ::testing::TestWithParam<NestingCase> {};
 TEST_P(NestingBoundTest, RefusesBeforeParsingOnlyPastTheBound) {
     const NestingCase& c = GetParam();
     EXPECT_EQ(JsonNestingExceededAt(c.text), c.refusedAt);
-    const ParseError error = ReadError(c.text);
+    const Problem error = ReadError(c.text);
     if (c.refusedAt == std::string::npos) {
-        EXPECT_EQ(error.message.find("nested deeper"), std::string::npos) << error.message;
+        EXPECT_EQ(error.detail.find("nested deeper"), std::string::npos) << error.detail;
     } else {
-        EXPECT_EQ(error.field, "");
-        EXPECT_EQ(error.message, "nested deeper than 32 levels at byte " + std::to_string(c.refusedAt));
+        EXPECT_EQ(error.where, "");
+        EXPECT_EQ(error.detail, "nested deeper than 32 levels at byte " + std::to_string(c.refusedAt));
     }
 }
 
@@ -417,11 +419,11 @@ class ParseMessageTest : public ::testing::TestWithParam<MessageCase> {};
 
 // Whatever a file holds, the error is one short printable line.
 TEST_P(ParseMessageTest, EscapesAndBoundsWhatTheFileHeld) {
-    const ParseError error = ReadError(GetParam().text);
-    EXPECT_EQ(error.field, GetParam().field);
-    EXPECT_LE(error.field.size(), 256u);
-    EXPECT_LE(error.message.size(), 512u);
-    for (const std::string* part : {&error.field, &error.message}) {
+    const Problem error = ReadError(GetParam().text);
+    EXPECT_EQ(error.where, GetParam().field);
+    EXPECT_LE(error.where.size(), 256u);
+    EXPECT_LE(error.detail.size(), 512u);
+    for (const std::string* part : {&error.where, &error.detail}) {
         for (const char c : *part) {
             EXPECT_GE(static_cast<unsigned char>(c), 0x20u) << *part;
             EXPECT_NE(c, '\x7F') << *part;
@@ -563,8 +565,8 @@ TEST_P(ResultsFileScreenValidationTest, NamesTheBadField) {
     data.screen = LaptopScreen();
     j["screen"] = Json::parse(WriteResultsJson(data))["screen"];
     GetParam().edit(j["screen"]);
-    const ParseError error = ReadError(j.dump());
-    EXPECT_EQ(error.field, GetParam().field) << error.message;
+    const Problem error = ReadError(j.dump());
+    EXPECT_EQ(error.where, GetParam().field) << error.detail;
 }
 
 INSTANTIATE_TEST_SUITE_P(

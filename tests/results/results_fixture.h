@@ -37,12 +37,12 @@ inline ReportLines ReadLines(const std::string& name) {
 
 // The examination behind the example report: 417, Тестов Т.Т., 21.12.2024.
 inline ExaminationData ExampleData() {
-    auto parsed = ReadResultsJson(ReadData("example.json"));
-    if (const auto* error = std::get_if<ParseError>(&parsed)) {
-        ADD_FAILURE() << "example.json: " << error->field << ": " << error->message;
+    Result<ExaminationData> parsed = ReadResultsJson(ReadData("example.json"));
+    if (!parsed) {
+        ADD_FAILURE() << "example.json: " << parsed.problem().where << ": " << parsed.problem().detail;
         return {};
     }
-    return std::get<ExaminationData>(parsed);
+    return std::move(parsed).value();
 }
 
 } // namespace telvor::testing

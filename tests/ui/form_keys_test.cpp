@@ -497,10 +497,10 @@ TEST(Registration, WhatWasPastedIsSavedAsAFileThatReadsBack) {
     QTest::keyClick(h.Window(), Qt::Key_V, Qt::ControlModifier);
     h.Key(Qt::Key_Return);
     ASSERT_EQ(form.ExamStage(), kStageInstruction);
-    const auto read = ReadResultsJson(WriteResultsJson(form.Exam().Saved()));
-    ASSERT_TRUE(std::holds_alternative<ExaminationData>(read)) << std::get<ParseError>(read).message;
-    EXPECT_EQ(std::get<ExaminationData>(read).code, "417");
-    EXPECT_EQ(std::get<ExaminationData>(read).name, "Петров П.П.");
+    const Result<ExaminationData> read = ReadResultsJson(WriteResultsJson(form.Exam().Saved()));
+    ASSERT_TRUE(read.ok()) << read.problem().detail;
+    EXPECT_EQ(read->code, "417");
+    EXPECT_EQ(read->name, "Петров П.П.");
 }
 
 // --- notices ------------------------------------------------------------------------

@@ -143,10 +143,10 @@ TEST_F(RecorderTest, ClosingBeforeTheEndSavesAnIncompleteResultWithEveryClick) {
     EXPECT_EQ(FileNames(dir.Path()), (std::vector<std::string>{stem + ".json", stem + ".txt"}));
     EXPECT_EQ(Slurp(dir / (stem + ".txt")), Utf8File(soFar));
     const std::string json = Slurp(dir / (stem + ".json"));
-    auto read = ReadResultsJson(json);
-    ASSERT_TRUE(std::holds_alternative<ExaminationData>(read));
-    EXPECT_EQ(std::get<ExaminationData>(read), data);
-    EXPECT_FALSE(std::get<ExaminationData>(read).complete);
+    const Result<ExaminationData> read = ReadResultsJson(json);
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(*read, data);
+    EXPECT_FALSE(read->complete);
 
     const auto root = nlohmann::json::parse(json);
     ASSERT_TRUE(root.contains("unfinished_set"));
@@ -225,9 +225,9 @@ TEST_P(HostileCodeTest, FilesLandInTheResultsFolderUnderASafeName) {
     for (const auto& entry : fs::recursive_directory_iterator(dir.Path())) {
         EXPECT_EQ(entry.path().parent_path(), dir.Path());
     }
-    auto read = ReadResultsJson(Slurp(dir / (stem + ".json")));
-    ASSERT_TRUE(std::holds_alternative<ExaminationData>(read));
-    EXPECT_EQ(std::get<ExaminationData>(read).code, GetParam().code);
+    const Result<ExaminationData> read = ReadResultsJson(Slurp(dir / (stem + ".json")));
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(read->code, GetParam().code);
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, HostileCodeTest,
@@ -592,9 +592,9 @@ TEST_F(RecoveryTest, ARunKilledAfterTheFifthSetIsCompleteAndSaysWhereItsEndCameF
     EXPECT_EQ(next.RecoverAbandonedJournals(), 1);
     EXPECT_EQ(FileNames(dir.Path()), (std::vector<std::string>{kStem + ".json", kStem + ".txt"}));
     const std::string json = Slurp(dir / (kStem + ".json"));
-    auto read = ReadResultsJson(json);
-    ASSERT_TRUE(std::holds_alternative<ExaminationData>(read));
-    EXPECT_EQ(std::get<ExaminationData>(read), full);
+    const Result<ExaminationData> read = ReadResultsJson(json);
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(*read, full);
     EXPECT_EQ(nlohmann::json::parse(json)["finished_from_journal"], true);
     EXPECT_EQ(Slurp(dir / (kStem + ".txt")), Utf8File(RenderReport(full, RegionalFormats::Russian())));
     EXPECT_NE(next.StartupNotice()->find("завершённых: 1"), std::string::npos) << *next.StartupNotice();
