@@ -521,18 +521,19 @@ int ChangeSettings(const ParsedCommandLine& p, Console& console) {
             console.Message(CommandLine::tr("пароль не получен, настройки не изменены."));
             return kExitFailed;
         }
-        std::optional<std::string> hash;
+        std::string hash;
         if (!password->empty()) {
-            hash = HashPassword(*password);
+            Result<std::string> hashed = HashPassword(*password);
             Wipe(*password);
-            if (!hash) {
+            if (!hashed) {
                 console.Message(CommandLine::tr("пароль не удалось преобразовать, настройки не изменены."));
                 return kExitFailed;
             }
+            hash = std::move(hashed).value();
         }
         // Both keys, even empty: one without the other keeps the gate shut.
         settings.SetKept(kOperatorUserKey, p.Value("set-operator"));
-        settings.SetKept(kOperatorPasswordHashKey, QString::fromStdString(hash.value_or("")));
+        settings.SetKept(kOperatorPasswordHashKey, QString::fromStdString(hash));
     }
     if (p.Has("results-dir")) {
         // Kept absolute: a relative folder would depend on where the program is started.
@@ -588,6 +589,7 @@ int ExitStatusFor(const Problem& problem) {
     case ProblemCode::WriteFailed:
     case ProblemCode::DiskFull:
     case ProblemCode::AlreadyExists:
+    case ProblemCode::NoResources:
         return kExitFailed;
     }
     return kExitFailed;

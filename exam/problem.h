@@ -23,6 +23,7 @@ enum class ProblemCode {
     BadUsage,       // a command line that cannot be carried out as written
     NotInEncoding,  // a text holds a character the chosen encoding has no form for
     NotAFolder,     // a file where a folder was expected
+    NoResources,    // the system lacks the memory or other means the operation needs
 };
 
 struct Problem {

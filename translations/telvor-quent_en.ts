@@ -238,6 +238,10 @@ folder OUT_DIR (if FOLDER is not given, the folder of the settings)</translation
         <source>Экран мал: изображение уменьшено до %1 %, размеры стимулов отличаются от методики.</source>
         <translation>The screen is small: the picture is reduced to %1 %, stimulus sizes differ from the method&apos;s.</translation>
     </message>
+    <message>
+        <source>Для «%1» не хватает ресурсов системы</source>
+        <translation>Not enough system resources for &quot;%1&quot;</translation>
+    </message>
 </context>
 <context>
     <name>QCommandLineParser</name>

@@ -238,6 +238,10 @@ rfc4180 — «,» и точка (если не указан — по регио�
         <source>Экран мал: изображение уменьшено до %1 %, размеры стимулов отличаются от методики.</source>
         <translation>Экран мал: изображение уменьшено до %1 %, размеры стимулов отличаются от методики.</translation>
     </message>
+    <message>
+        <source>Для «%1» не хватает ресурсов системы</source>
+        <translation>Для «%1» не хватает ресурсов системы</translation>
+    </message>
 </context>
 <context>
     <name>QCommandLineParser</name>

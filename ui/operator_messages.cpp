@@ -34,6 +34,8 @@ const char* Pattern(ProblemCode code) {
         return QT_TRANSLATE_NOOP("OperatorMessages", "В «%1» есть знак, которого нет в выбранной кодировке");
     case ProblemCode::NotAFolder:
         return QT_TRANSLATE_NOOP("OperatorMessages", "«%1» — не папка");
+    case ProblemCode::NoResources:
+        return QT_TRANSLATE_NOOP("OperatorMessages", "Для «%1» не хватает ресурсов системы");
     }
     return QT_TRANSLATE_NOOP("OperatorMessages", "«%1»: сбой");
 }

@@ -47,14 +47,14 @@ std::optional<PasswordHashCost> PasswordHashCostOf(const std::string& hash) {
     return cost;
 }
 
-std::optional<std::string> HashPassword(const std::string& password) {
+Result<std::string> HashPassword(const std::string& password) {
     if (!SodiumReady()) {
-        return std::nullopt;
+        return Problem{ProblemCode::NoResources, "libsodium", "sodium_init failed"};
     }
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                           crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
-        return std::nullopt;
+        return Problem{ProblemCode::NoResources, "libsodium", "crypto_pwhash_str failed"};
     }
     return std::string(out);
 }

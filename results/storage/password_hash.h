@@ -6,10 +6,12 @@
 #include <optional>
 #include <string>
 
+#include "exam/problem.h"
+
 namespace telvor {
 
-// nullopt when libsodium cannot work (no memory for the hash).
-std::optional<std::string> HashPassword(const std::string& password);
+// The Argon2id string of `password`; NoResources when libsodium cannot work (no memory for the hash).
+Result<std::string> HashPassword(const std::string& password);
 
 // The cost an Argon2id string asks of each check.
 struct PasswordHashCost {

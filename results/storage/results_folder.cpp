@@ -63,6 +63,7 @@ std::string DescribeFileProblem(const Problem& problem) {
         return "это не папка";
     case ProblemCode::BadUsage:
     case ProblemCode::NotInEncoding:
+    case ProblemCode::NoResources:
         break;
     }
     return "ошибка";

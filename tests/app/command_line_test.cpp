@@ -595,9 +595,16 @@ TEST_F(CommandLineTest, TheWindowsMessagesFollowTheLanguage) {
               QStringLiteral("Нет места на диске для «/media/usb/results»: ENOSPC."));
     EXPECT_NE(UnavailableOperationsNotice("xcb", kFeatureCursor).find("недоступны: скрытие курсора"),
               std::string::npos);
+    // The system short of memory, as libsodium may be for a password's hash: the program could not do it.
+    const Problem noMemory{ProblemCode::NoResources, "libsodium", "crypto_pwhash_str failed"};
+    EXPECT_EQ(OperatorMessage(noMemory),
+              QString::fromUtf8("Для «libsodium» не хватает ресурсов системы: crypto_pwhash_str failed."));
+    EXPECT_EQ(ExitStatusFor(noMemory), 1);
     const ScopedOperatorLanguage english(OperatorLanguage::English);
     EXPECT_EQ(OperatorMessage(problem),
               QStringLiteral("No space left on the disk for \"/media/usb/results\": ENOSPC."));
+    EXPECT_EQ(OperatorMessage(noMemory),
+              QStringLiteral("Not enough system resources for \"libsodium\": crypto_pwhash_str failed."));
     EXPECT_NE(UnavailableOperationsNotice("xcb", kFeatureCursor).find("unavailable: hiding the cursor"),
               std::string::npos);
 }
