@@ -137,4 +137,22 @@ inline ExaminationData SampleComplete(const std::string& code = "417") {
     return data;
 }
 
+// `full` as it stood when its test started: no set yet, nothing finished.
+inline ExaminationData AtTestStart(const ExaminationData& full) {
+    ExaminationData data = full;
+    data.complete = false;
+    data.sets.clear();
+    data.finishedAt.reset();
+    data.durationMs.reset();
+    return data;
+}
+
+// `full` as it stood when it was registered: before the instruction too.
+inline ExaminationData AtRegistration(const ExaminationData& full) {
+    ExaminationData data = AtTestStart(full);
+    data.instructionMs.reset();
+    data.exampleClicks.reset();
+    return data;
+}
+
 } // namespace telvor::testing

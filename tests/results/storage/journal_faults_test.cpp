@@ -18,6 +18,8 @@ namespace telvor {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::AtRegistration;
+using testing::AtTestStart;
 using testing::FileNames;
 using testing::SampleComplete;
 using testing::Slurp;
@@ -38,14 +40,8 @@ RecorderOptions In(const fs::path& folder, StorageFaults* faults = nullptr) {
 // leaves one journal line.
 std::vector<std::function<void(ExamRecorder&)>> Events(const ExaminationData& full) {
     std::vector<std::function<void(ExamRecorder&)>> events;
-    ExaminationData data = full;
-    data.complete = false;
-    data.sets.clear();
-    data.finishedAt.reset();
-    data.durationMs.reset();
-    ExaminationData registration = data;
-    registration.instructionMs.reset();
-    registration.exampleClicks.reset();
+    ExaminationData data = AtTestStart(full);
+    const ExaminationData registration = AtRegistration(full);
     events.push_back([registration](ExamRecorder& r) { r.Registered(registration); });
     events.push_back([data](ExamRecorder& r) { r.TestStarted(data); });
     for (const SetRecord& set : full.sets) {

@@ -10,6 +10,8 @@
 namespace telvor {
 namespace {
 
+using testing::AtRegistration;
+using testing::AtTestStart;
 using testing::SampleComplete;
 using testing::SampleRegistration;
 using testing::SampleStarted;
@@ -18,14 +20,8 @@ using namespace std::chrono_literals;
 // The lines a run writes up to and including `sets` finished sets, with the
 // clicks of each set before its snapshot.
 std::string JournalUpTo(const ExaminationData& full, std::size_t sets) {
-    ExaminationData data = full;
-    data.complete = false;
-    data.sets.clear();
-    data.finishedAt.reset();
-    data.durationMs.reset();
-    ExaminationData registration = data;
-    registration.instructionMs.reset();
-    registration.exampleClicks.reset();
+    ExaminationData data = AtTestStart(full);
+    const ExaminationData registration = AtRegistration(full);
     std::string text = JournalSnapshotLine(JournalEvent::Registered, registration);
     text += JournalSnapshotLine(JournalEvent::TestStarted, data);
     for (std::size_t i = 0; i < sets; ++i) {
@@ -127,14 +123,8 @@ struct Expected {
 // The lines of a whole run with what a replay must give after each of them.
 std::vector<std::pair<std::string, Expected>> LinesWithStates(const ExaminationData& full) {
     std::vector<std::pair<std::string, Expected>> lines;
-    ExaminationData data = full;
-    data.complete = false;
-    data.sets.clear();
-    data.finishedAt.reset();
-    data.durationMs.reset();
-    ExaminationData registration = data;
-    registration.instructionMs.reset();
-    registration.exampleClicks.reset();
+    ExaminationData data = AtTestStart(full);
+    const ExaminationData registration = AtRegistration(full);
     lines.push_back({JournalSnapshotLine(JournalEvent::Registered, registration), {registration, 0, {}}});
     lines.push_back({JournalSnapshotLine(JournalEvent::TestStarted, data), {data, 0, {}}});
     for (const SetRecord& set : full.sets) {
