@@ -10,21 +10,11 @@ import subprocess
 import tempfile
 import unittest
 
-PROGRAM = os.environ["TELVOR_QUENT"]
-DATA = os.environ["TELVOR_RESULTS_DATA_DIR"]
+from lab_fixtures import PROGRAM, load, write
+
 VALIDATOR = os.environ["BIDS_VALIDATOR"]
 # The program cannot know the dataset's authors; everything else must be in order.
 ACCEPTED_WARNINGS = {"NO_AUTHORS"}
-
-
-def load(name):
-    with open(os.path.join(DATA, name), encoding="utf-8") as f:
-        return json.load(f)
-
-
-def write(folder, stem, document):
-    with open(os.path.join(folder, stem + ".json"), "w", encoding="utf-8") as f:
-        json.dump(document, f, ensure_ascii=False, indent=2)
 
 
 def read_tsv(path):

@@ -10,19 +10,14 @@ import subprocess
 import tempfile
 import unittest
 
-PROGRAM = os.environ["TELVOR_QUENT"]
-DATA = os.environ["TELVOR_RESULTS_DATA_DIR"]
+from lab_fixtures import PROGRAM, load
+
 ENV = dict(os.environ, QT_QPA_PLATFORM="offscreen", LC_ALL="C.UTF-8")
 # The report's fixed pitch: 8 pt Liberation Mono or Courier New, 0.6 em.
 PITCH = "4.8"
 PLUS = (0x2E, 0x7D, 0x32)
 MINUS = (0xC6, 0x28, 0x28)
 TIME = (0x15, 0x65, 0xC0)
-
-
-def load(name):
-    with open(os.path.join(DATA, name), encoding="utf-8") as f:
-        return json.load(f)
 
 
 def run(*args):

@@ -5,7 +5,6 @@ dialects: every value must be the one the results files hold."""
 import copy
 import csv
 import io
-import json
 import math
 import os
 import subprocess
@@ -13,8 +12,8 @@ import sys
 import tempfile
 import unittest
 
-PROGRAM = os.environ["TELVOR_QUENT"]
-DATA = os.environ["TELVOR_RESULTS_DATA_DIR"]
+from lab_fixtures import PROGRAM, load, write
+
 
 # A code beginning with a tab or CR never gets this far: the reader refuses control characters
 # (below, among the broken files).
@@ -26,16 +25,6 @@ HOSTILE_CODES = ["=1+1", "+7", "-x", "@a", "=HYPERLINK(\"http://x\";\"y\")",
 def unguarded(cell):
     """The text of a cell: the first apostrophe removed where the cell begins with one."""
     return cell[1:] if cell.startswith("'") else cell
-
-
-def load(name):
-    with open(os.path.join(DATA, name), encoding="utf-8") as f:
-        return json.load(f)
-
-
-def write(folder, stem, document):
-    with open(os.path.join(folder, stem + ".json"), "w", encoding="utf-8") as f:
-        json.dump(document, f, ensure_ascii=False, indent=2)
 
 
 def make_folder(folder):
