@@ -363,10 +363,10 @@ private:
             const double interval = options_.intervalMs;
             if (set.exposure) {
                 sample.recordedMs =
-                    static_cast<double>(set.exposure->offsetMs - set.exposure->onsetMs) - interval;
+                    static_cast<double>((set.exposure->offsetMs - set.exposure->onsetMs).count()) - interval;
                 // the readings kept are those of this exposure, or the precise figures are not shown
-                if (onsetNs / 1'000'000 == set.exposure->onsetMs &&
-                    offsetNs / 1'000'000 == set.exposure->offsetMs) {
+                if (onsetNs / 1'000'000 == set.exposure->onsetMs.time_since_epoch().count() &&
+                    offsetNs / 1'000'000 == set.exposure->offsetMs.time_since_epoch().count()) {
                     sample.preciseMs = NsToMs(offsetNs - onsetNs) - interval;
                     sample.leadMs = NsToMs(
                         onsetNs + static_cast<std::int64_t>(options_.intervalMs) * 1'000'000 - deadlineNs);
@@ -404,10 +404,11 @@ private:
                 }
             }
             if (set.enterEventMs && set.enterHandlerMs) {
-                const auto handlerLow =
-                    static_cast<std::uint32_t>(static_cast<std::uint64_t>(*set.enterHandlerMs));
+                const auto handlerLow = static_cast<std::uint32_t>(
+                    static_cast<std::uint64_t>(set.enterHandlerMs->time_since_epoch().count()));
                 recordedEnterMs_.push_back(static_cast<double>(ServerMsBetween(
-                    static_cast<std::uint32_t>(static_cast<std::uint64_t>(*set.enterEventMs)), handlerLow)));
+                    static_cast<std::uint32_t>(static_cast<std::uint64_t>(set.enterEventMs->count())),
+                    handlerLow)));
             }
             // sets 2 to 5 start here: this Enter's reading came last
             onsetNs = clock_.LastNs();
