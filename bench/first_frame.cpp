@@ -21,7 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/percentile.h"
+
 namespace {
+
+using bench::Percentile;
 
 using Clock = std::chrono::steady_clock;
 
@@ -131,14 +135,6 @@ std::optional<RunResult> RunOnce(Display* display, int damageEvent, const Option
         return std::nullopt;
     }
     return RunResult{MsBetween(start, *firstFrame), usage.ru_maxrss};
-}
-
-double Percentile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    const double rank = p / 100.0 * static_cast<double>(values.size() - 1);
-    const auto low = static_cast<std::size_t>(rank);
-    const std::size_t high = std::min(low + 1, values.size() - 1);
-    return values[low] + (values[high] - values[low]) * (rank - static_cast<double>(low));
 }
 
 bool ParseOptions(int argc, char** argv, Options& options) {

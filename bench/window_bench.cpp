@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "app/app_setup.h"
+#include "bench/percentile.h"
 #include "bench/x_probe.h"
 #include "exam/clock.h"
 #include "exam/operator_gate.h"
@@ -44,6 +45,7 @@
 
 namespace {
 
+using bench::Percentile;
 using telvor::kExposure;
 using telvor::kSets;
 
@@ -52,14 +54,6 @@ double NsToMs(std::int64_t ns) {
 }
 
 // --- figures ------------------------------------------------------------------------
-
-double Percentile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    const double rank = p / 100.0 * static_cast<double>(values.size() - 1);
-    const auto low = static_cast<std::size_t>(rank);
-    const std::size_t high = std::min(low + 1, values.size() - 1);
-    return values[low] + (values[high] - values[low]) * (rank - static_cast<double>(low));
-}
 
 void PrintSummaryHeader() {
     std::printf("  %-44s %8s %8s %8s %8s\n", "", "median", "p99", "max", "min");
