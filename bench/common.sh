@@ -50,6 +50,15 @@ NeedDamage() {
     fi
 }
 
+# StartWindowBench target...: what a benchmark of a real window needs: DAMAGE, the targets
+# built, a display and a sound server of its own.
+StartWindowBench() {
+    NeedDamage
+    BuildTargets "$@"
+    StartDisplay
+    StartSound
+}
+
 # StartDisplay: an Xvfb of our own on a free display (Xvfb picks it and says when it is
 # ready; TELVOR_BENCH_DISPLAY=:N asks for that one), then openbox, so that the window opens
 # maximised as on a workstation.

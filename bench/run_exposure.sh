@@ -7,10 +7,7 @@
 #        (defaults: 10, 15000, refresh)
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
-NeedDamage
-BuildTargets telvor_bench_window
-StartDisplay
-StartSound
+StartWindowBench telvor_bench_window
 bench="$TELVOR_BENCH_BUILD/bench/telvor_bench_window"
 for load in idle loaded; do
   if [[ $load == loaded ]]; then

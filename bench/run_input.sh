@@ -4,8 +4,5 @@
 # Usage: bash bench/run_input.sh [--events N] [--interval MS]   (defaults: 200, 15000)
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
-NeedDamage
-BuildTargets telvor_bench_window
-StartDisplay
-StartSound
+StartWindowBench telvor_bench_window
 "$TELVOR_BENCH_BUILD/bench/telvor_bench_window" input "$@" --label idle

@@ -4,10 +4,7 @@
 # Usage: bash bench/run_startup.sh [--runs N] [--settle-ms MS]   (defaults: 10 runs, 1000 ms)
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
-NeedDamage
-BuildTargets telvor-quent telvor_bench_first_frame
-StartDisplay
-StartSound
+StartWindowBench telvor-quent telvor_bench_first_frame
 # a home of its own: the program's settings and results stay out of the user's
 export HOME="$BENCH_TMP/home"
 mkdir -p "$HOME"
