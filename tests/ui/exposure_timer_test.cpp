@@ -28,6 +28,14 @@ std::chrono::nanoseconds SteadyNow() {
     return std::chrono::nanoseconds(QDeadlineTimer::current(Qt::PreciseTimer).deadlineNSecs());
 }
 
+// A timer with its interval set and a spy on its ticks.
+struct SpiedTimer {
+    explicit SpiedTimer(std::chrono::milliseconds interval) { timer.SetInterval(interval); }
+
+    ExposureTimer timer;
+    QSignalSpy ticks{&timer, &ExposureTimer::Tick};
+};
+
 TEST(ExposureTimer, UsesOnePreciseTimer) {
     ExposureTimer timer;
     ASSERT_NE(Inner(timer), nullptr);
@@ -64,37 +72,29 @@ TEST(ExposureTimer, NeverTicksInsideStart) {
 }
 
 TEST(ExposureTimer, StopCancelsThePendingTick) {
-    ExposureTimer stopped;
-    ExposureTimer witness;
-    stopped.SetInterval(30ms);
-    witness.SetInterval(90ms);
-    QSignalSpy stoppedTicks(&stopped, &ExposureTimer::Tick);
-    QSignalSpy witnessTicks(&witness, &ExposureTimer::Tick);
-    stopped.Start();
-    witness.Start();
-    stopped.Stop();
-    EXPECT_FALSE(stopped.IsActive());
+    SpiedTimer stopped(30ms);
+    SpiedTimer witness(90ms);
+    stopped.timer.Start();
+    witness.timer.Start();
+    stopped.timer.Stop();
+    EXPECT_FALSE(stopped.timer.IsActive());
     // The later timer's tick comes after the time the stopped one was due.
-    ASSERT_TRUE(witnessTicks.wait(5000));
-    EXPECT_EQ(stoppedTicks.count(), 0);
+    ASSERT_TRUE(witness.ticks.wait(5000));
+    EXPECT_EQ(stopped.ticks.count(), 0);
 }
 
 TEST(ExposureTimer, RestartCountsFromTheNewStart) {
-    ExposureTimer timer;
-    ExposureTimer midway;
-    timer.SetInterval(80ms);
-    midway.SetInterval(40ms);
-    QSignalSpy ticks(&timer, &ExposureTimer::Tick);
-    QSignalSpy midwayTicks(&midway, &ExposureTimer::Tick);
-    timer.Start();
-    midway.Start();
-    ASSERT_TRUE(midwayTicks.wait(5000));
+    SpiedTimer restarted(80ms);
+    SpiedTimer midway(40ms);
+    restarted.timer.Start();
+    midway.timer.Start();
+    ASSERT_TRUE(midway.ticks.wait(5000));
     QElapsedTimer sinceRestart;
     sinceRestart.start();
-    timer.Start();
-    ASSERT_TRUE(ticks.wait(5000));
+    restarted.timer.Start();
+    ASSERT_TRUE(restarted.ticks.wait(5000));
     EXPECT_GE(sinceRestart.nsecsElapsed(), 80'000'000);
-    EXPECT_EQ(ticks.count(), 1);
+    EXPECT_EQ(restarted.ticks.count(), 1);
 }
 
 struct LeadCase {
@@ -151,19 +151,15 @@ TEST(ExposureTimer, TicksOnceNeverBeforeTheIntervalLessTheLead) {
 }
 
 TEST(ExposureTimer, ALeadOfTheWholeIntervalStillTicksOnceFromTheEventLoop) {
-    ExposureTimer timer;
-    ExposureTimer witness;
-    timer.SetInterval(40ms);
-    timer.SetLead(100ms);
-    witness.SetInterval(60ms);
-    QSignalSpy ticks(&timer, &ExposureTimer::Tick);
-    QSignalSpy witnessTicks(&witness, &ExposureTimer::Tick);
-    timer.Start();
-    witness.Start();
-    EXPECT_EQ(ticks.count(), 0);
+    SpiedTimer led(40ms);
+    SpiedTimer witness(60ms);
+    led.timer.SetLead(100ms);
+    led.timer.Start();
+    witness.timer.Start();
+    EXPECT_EQ(led.ticks.count(), 0);
     // Nothing more comes by the time a later timer has ticked.
-    ASSERT_TRUE(witnessTicks.wait(5000));
-    EXPECT_EQ(ticks.count(), 1);
+    ASSERT_TRUE(witness.ticks.wait(5000));
+    EXPECT_EQ(led.ticks.count(), 1);
 }
 
 } // namespace
