@@ -368,6 +368,20 @@ void EnterExposure(Workstation& workstation) {
     PrintingWorkstation::Say("exposure");
 }
 
+// The program as it runs an exposure: its main window shown under the exit guard, the loop
+// ending when the last window closes. Left alive by std::exit, as in the program.
+struct GuardedExposure {
+    GuardedExposure() {
+        QApplication::setQuitOnLastWindowClosed(true);
+        window.show();
+        EnterExposure(workstation);
+    }
+
+    PrintingWorkstation workstation;
+    ClosingWindow window;
+    const std::unique_ptr<ExitGuard> guard = InstallExitGuard(&window, workstation);
+};
+
 // The window closes as FormClose would, and the guard brings the workstation back once the
 // loop has ended, before the process ends normally: the scheduling priority too.
 constexpr const char* kClosedAndRestored =
@@ -379,17 +393,11 @@ TEST_P(ExitGuardSignalTest, ClosesTheMainWindowNormallyAndRestores) {
     const int signalNumber = GetParam();
     EXPECT_EXIT(
         {
-            PrintingWorkstation workstation;
-            ClosingWindow window;
-            const auto guard = InstallExitGuard(&window, workstation);
-            // As in the program: the loop ends when the last window closes.
-            QApplication::setQuitOnLastWindowClosed(true);
-            window.show();
-            EnterExposure(workstation);
+            GuardedExposure program;
             QTimer::singleShot(0, [signalNumber] { std::raise(signalNumber); });
             const int code = QApplication::exec();
             PrintingWorkstation::Say("loop ended " + std::to_string(code));
-            std::exit(window.isVisible() ? 2 : 0);
+            std::exit(program.window.isVisible() ? 2 : 0);
         },
         ::testing::ExitedWithCode(0), std::string(kClosedAndRestored) + ".*loop ended 0");
 }
@@ -402,14 +410,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, ExitGuardSignalTest, ::testing::Values(SIGTERM
 TEST(ExitGuardTest, ANormalCloseRestores) {
     EXPECT_EXIT(
         {
-            PrintingWorkstation workstation;
-            ClosingWindow window;
-            const auto guard = InstallExitGuard(&window, workstation);
-            // As in the program: the loop ends when the last window closes.
-            QApplication::setQuitOnLastWindowClosed(true);
-            window.show();
-            EnterExposure(workstation);
-            QTimer::singleShot(0, &window, &QWidget::close);
+            GuardedExposure program;
+            QTimer::singleShot(0, &program.window, &QWidget::close);
             QApplication::exec();
             PrintingWorkstation::Say("loop ended");
             std::exit(0);
