@@ -4,7 +4,8 @@
 # results/ fails here; then everything: the core, the window offscreen, and the
 # workstation on a private X server with a window manager and a null sound output, all
 # started and stopped here. The tests are switched on whatever an earlier configure
-# left in the cache, and a run in which no test ran fails.
+# left in the cache (the benchmarks too, so that they always build), and a run in which no
+# test ran fails.
 # TELVOR_JOBS caps the parallel jobs (default: every core); extra arguments go to ctest.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,7 +21,7 @@ TELVOR_BUILD_DIR=$core_build "$root/scripts/build.sh" \
 (cd "$core_build" && ctest --no-tests=error --output-on-failure --parallel "$jobs")
 
 echo "== Everything"
-TELVOR_BUILD_DIR=$build "$root/scripts/build.sh" -DTELVOR_BUILD_UI=ON -DTELVOR_BUILD_TESTS=ON
+TELVOR_BUILD_DIR=$build "$root/scripts/build.sh" -DTELVOR_BUILD_UI=ON -DTELVOR_BUILD_TESTS=ON -DTELVOR_BUILD_BENCH=ON
 
 work=$(mktemp -d /tmp/telvor-test.XXXXXX)
 pids=()
