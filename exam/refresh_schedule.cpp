@@ -35,6 +35,17 @@ std::chrono::microseconds TargetUncertainty(std::int64_t refreshes, std::uint64_
     return std::chrono::microseconds(kReportUs + spread);
 }
 
+std::uint64_t RefreshSoonAfter(const RefreshStamp& known, std::chrono::microseconds now,
+                               std::chrono::nanoseconds period, std::uint64_t span) {
+    const std::int64_t periodNs = std::max<std::int64_t>(1, period.count());
+    const std::int64_t elapsedNs =
+        std::max<std::int64_t>(0, std::chrono::nanoseconds(now - known.time).count());
+    const std::int64_t passed = (elapsedNs + periodNs - 1) / periodNs;
+    const std::int64_t marginNs = std::chrono::nanoseconds(TargetUncertainty(passed, span)).count();
+    const std::int64_t margin = (marginNs + periodNs - 1) / periodNs;
+    return known.counter + static_cast<std::uint64_t>(passed + margin + 1);
+}
+
 void RefreshPeriodFit::Add(const RefreshStamp& stamp) {
     for (const RefreshStamp& seen : stamps_) {
         if (seen.counter == stamp.counter) {

@@ -37,6 +37,13 @@ PresentationTarget TargetAfter(const RefreshStamp& onset, std::chrono::microseco
 // to a millisecond (the server's own timers), so the period by 2 ms / span.
 std::chrono::microseconds TargetUncertainty(std::int64_t refreshes, std::uint64_t span);
 
+// A refresh a little after `now`, counted from a known one at `period` measured over
+// `span` refreshes: far enough ahead that it has surely not begun however far the period
+// is off, near enough that a display which times its reports by sleeping reports it on
+// time (Xvfb's reports of a refresh asked for seconds ahead come late by a part of the wait).
+std::uint64_t RefreshSoonAfter(const RefreshStamp& known, std::chrono::microseconds now,
+                               std::chrono::nanoseconds period, std::uint64_t span);
+
 // The refresh period fitted to the refreshes seen so far (least squares of time over
 // counter): a display's own reports may each be late by a little, but not all alike.
 class RefreshPeriodFit {

@@ -19,6 +19,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTimer>
 #include <QValidator>
 #include <QWindow>
 
@@ -214,6 +215,10 @@ TForm1::TForm1(const TForm1Deps& deps, QWidget* parent)
     Timer->SetInterval(kExposure);
     connect(Timer, &ExposureTimer::Tick, this, &TForm1::TimerTimer);
     connect(Timer, &ExposureTimer::Prepare, this, &TForm1::PrepareAnswerFrame);
+    periodNote_ = new QTimer(this);
+    periodNote_->setObjectName(QStringLiteral("PeriodNote"));
+    periodNote_->setSingleShot(true);
+    connect(periodNote_, &QTimer::timeout, this, &TForm1::NoteRefreshAhead);
     frameCover_ = new FrameCover(this);
 
     // The window sees every key before the focused control (key preview).
@@ -431,6 +436,7 @@ void TForm1::CloseExamination(bool mayAsk) {
     }
     closed_ = true;
     Timer->Stop();
+    periodNote_->stop();
     workstation_.ShowTaskbar();
     workstation_.RestoreSchedulingPriority();
     exam_.Closing();
@@ -597,6 +603,7 @@ void TForm1::TimerTimer() {
         ShowAnswerFrame();
         frameCost_.AddAnswerFrame(clock_.MonotonicFine() - tick);
     }
+    periodNote_->stop();
     exam_.AnswerFrameShown(ClockMs(clock_), offsetRefresh,
                            presenter_ != nullptr ? presenter_->RefreshPeriod() : std::nullopt);
     Timer->Stop();
@@ -770,6 +777,21 @@ QString TForm1::AnswerPanelCaption() const {
     return Text("Панель ответов [") + QString::number(exam_.Record().CurrentSet) + QLatin1Char(']');
 }
 
+void TForm1::NoteRefreshAhead() {
+    if (presenter_ == nullptr || !onsetRefresh_) {
+        return;
+    }
+    const std::optional<std::chrono::nanoseconds> period = presenter_->RefreshPeriod();
+    if (!period) {
+        return;
+    }
+    // Asked for only now, a few refreshes ahead: a display that times its reports by
+    // sleeping reports one asked for seconds ahead late.
+    const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+    presenter_->NoteRefresh(RefreshSoonAfter(*onsetRefresh_, now, *period, presenter_->PeriodSpan()));
+}
+
 void TForm1::PrepareAnswerFrame() {
     answerFrame_ = RenderAnswerFrame();
     answerFramePrepared_ = true;
@@ -899,8 +921,7 @@ void TForm1::StartExposure(FineClockTime onset) {
         answerTarget_ = target;
         // A refresh two thirds of the way makes the period sure enough to count the
         // refreshes right by the time the answer frame is handed over.
-        presenter_->NoteRefresh(onsetRefresh_->counter +
-                                static_cast<std::uint64_t>(target.refreshes * 2 / 3));
+        periodNote_->start(exposureInterval_ * 2 / 3);
         const std::chrono::microseconds margin =
             TargetUncertainty(target.refreshes, presenter_->PeriodSpan());
         const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
@@ -909,6 +930,7 @@ void TForm1::StartExposure(FineClockTime onset) {
         Timer->Start();
         return;
     }
+    periodNote_->stop();
     // The interval counts from the onset, and the tick comes early by what the answer frame costs.
     Timer->SetLead(frameCost_.Lead() + (clock_.MonotonicFine() - onset));
     Timer->Start();

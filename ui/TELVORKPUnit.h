@@ -32,6 +32,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTextEdit;
+class QTimer;
 
 namespace telvor {
 
@@ -157,6 +158,7 @@ private:
     ClockTime PresentFrame();
     // The answer phase's first frame, drawn off screen from the exposure's own screen.
     void PrepareAnswerFrame();
+    void NoteRefreshAhead();
     QImage RenderAnswerFrame();
     QString AnswerPanelCaption() const;
     // Puts the prepared frame out, and afterwards hands the screen back to the controls.
@@ -218,6 +220,8 @@ private:
     FramePresenter* presenter_ = nullptr;
     std::optional<RefreshStamp> onsetRefresh_;
     std::optional<PresentationTarget> answerTarget_;
+    // Two thirds into an exposure: a refresh just ahead is asked to be heard of, for the period.
+    QTimer* periodNote_ = nullptr;
     bool answerQueued_ = false;
     PriorityGrant priority_;
     bool closed_ = false;

@@ -80,6 +80,36 @@ TEST(TargetUncertainty, ShrinksAsThePeriodIsMeasuredLonger) {
     }
 }
 
+// The refresh to hear of during an exposure is asked for shortly before it: it has not
+// begun whatever the period's error, and it is at most a fraction of a second ahead.
+TEST(RefreshSoonAfter, IsAheadOfNowButNotFar) {
+    struct SpanCase {
+        std::uint64_t span;
+        std::chrono::microseconds furthest; // ahead of now at most
+    };
+    const SpanCase spans[] = {{13, 500'000us}, {913, 60'000us}};
+    const RefreshStamp known{1'000, 50'000'000us};
+    for (const PeriodCase& c : kPeriods) {
+        for (const SpanCase& s : spans) {
+            // The period as a fit over `span` refreshes may give it: off by 2 ms over the span.
+            const std::chrono::nanoseconds off(2'000'000 / static_cast<std::int64_t>(s.span));
+            for (const std::chrono::nanoseconds estimate : {c.period - off, c.period, c.period + off}) {
+                for (const std::chrono::microseconds elapsed : {0us, 10'000'000us, 10'008'000us}) {
+                    SCOPED_TRACE(::testing::Message() << c.display << ", span " << s.span << ", estimate "
+                                                      << estimate.count() << " ns, " << elapsed.count() << " us");
+                    const std::uint64_t r = RefreshSoonAfter(known, known.time + elapsed, estimate, s.span);
+                    ASSERT_GT(r, known.counter);
+                    const std::chrono::nanoseconds begins = c.period * static_cast<std::int64_t>(r - known.counter);
+                    EXPECT_GT(begins, elapsed) << "already begun";
+                    EXPECT_LE(begins - elapsed, s.furthest);
+                }
+            }
+        }
+    }
+    // A known refresh still to come: a little after it.
+    EXPECT_EQ(RefreshSoonAfter(known, known.time - 1'000'000us, 16'666'667ns, 913), known.counter + 2);
+}
+
 TEST(RefreshPeriodFit, FindsThePeriodThroughReportsThatComeLateByDifferentAmounts) {
     for (const PeriodCase& c : kPeriods) {
         SCOPED_TRACE(c.display);

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -298,6 +299,15 @@ private:
     std::optional<std::uint64_t> queued_;
 };
 
+// Two thirds into the exposure, as the window's own timer would.
+void NoteRefreshNow(TForm1& form) {
+    auto* note = form.findChild<QTimer*>(QStringLiteral("PeriodNote"));
+    ASSERT_NE(note, nullptr);
+    ASSERT_TRUE(note->isActive()) << "no refresh is to be noted in this exposure";
+    note->stop();
+    ASSERT_TRUE(QMetaObject::invokeMethod(note, "timeout"));
+}
+
 struct RefreshCase {
     const char* display;
     std::chrono::nanoseconds period;
@@ -323,6 +333,7 @@ TEST_P(PresentedExposure, AimsTheAnswerFrameAtTheRefreshesFor15000Ms) {
         SCOPED_TRACE(n);
         const QImage stimulus = Screen(form);
         EXPECT_EQ(presenter.frames.back(), stimulus) << "the stimulus frame is not the screen";
+        NoteRefreshNow(form);
         emit Named<ExposureTimer>(form, "Timer")->Prepare();
         EXPECT_EQ(presenter.frames.back(), form.AnswerFrame().convertToFormat(QImage::Format_RGB32));
         h.EndExposure();
@@ -359,6 +370,9 @@ TEST(PresentedExposure, IsCountedWithThePeriodAsTheExposureMeasuredIt) {
     h.workstation.presenter = &presenter;
     h.Register(QStringLiteral("12"), QString::fromUtf8("Иванов И.И."));
     h.Key(Qt::Key_F1);
+    // Asked for only when its moment is near, not seconds ahead.
+    EXPECT_TRUE(presenter.notes.empty());
+    NoteRefreshNow(form);
     ASSERT_EQ(presenter.notes.size(), 1u);
     emit Named<ExposureTimer>(form, "Timer")->Prepare();
     h.EndExposure();
