@@ -72,6 +72,7 @@ StartDisplay() {
     Xvfb "${wanted[@]}" -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 3>"$fifo" \
         >"$BENCH_TMP/xvfb.log" 2>&1 &
     BENCH_PIDS+=($!)
+    XVFB_PID=$!
     local number
     if ! read -r -t 30 number <"$fifo"; then
         cat "$BENCH_TMP/xvfb.log" >&2
