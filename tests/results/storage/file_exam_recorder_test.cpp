@@ -1,5 +1,8 @@
 #include "results/storage/file_exam_recorder.h"
 
+#include <cerrno>
+#include <functional>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
@@ -238,6 +241,78 @@ INSTANTIATE_TEST_SUITE_P(Codes, HostileCodeTest,
                                            HostileCode{"long", std::string(300, 'q'), std::string(64, 'q')},
                                            HostileCode{"cyrillic", "Петров-7", "Петров-7"}),
                          [](const auto& p) { return std::string(p.param.label); });
+
+// Each way the folder can be unusable, with the operator's whole sentence.
+struct UnusableFolder {
+    const char* label;
+    std::function<fs::path(const fs::path&)> make; // lays out the case, gives the folder
+    const char* said;                               // %s stands for the folder as shown
+};
+
+class UnusableFolderTest : public ::testing::TestWithParam<UnusableFolder> {
+protected:
+    TempFolder dir;
+};
+
+TEST_P(UnusableFolderTest, TellsTheOperatorWhatIsWrongAndThatRegistrationWaits) {
+    const fs::path folder = GetParam().make(dir.Path());
+    std::string said = GetParam().said;
+    if (const size_t at = said.find("%s"); at != std::string::npos) {
+        said.replace(at, 2, "«" + PathToUtf8(folder) + "»");
+    }
+    if (const size_t at = said.find("%n"); at != std::string::npos) {
+        said.replace(at, 2, std::to_string(ELOOP));
+    }
+    FileExamRecorder recorder(In(folder));
+    EXPECT_EQ(recorder.RecoverAbandonedJournals(), 0);
+    EXPECT_EQ(recorder.StartupNotice(), std::optional<std::string>(said));
+    EXPECT_EQ(recorder.ReadyForRegistration(), std::optional<std::string>(said));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnusableFolderTest,
+    ::testing::Values(
+        UnusableFolder{"not_given", [](const fs::path&) { return fs::path(); },
+                       "Папка результатов не задана. Регистрация невозможна, пока это не исправлено."},
+        UnusableFolder{"file_in_its_place",
+                       [](const fs::path& d) {
+                           Spit(d / "results", "x");
+                           return d / "results";
+                       },
+                       "Папку результатов %s нельзя создать: на её месте обычный файл. Регистрация "
+                       "невозможна, пока это не исправлено."},
+        UnusableFolder{"file_on_the_way",
+                       [](const fs::path& d) {
+                           Spit(d / "blocker", "x");
+                           return d / "blocker" / "results";
+                       },
+                       "Папку результатов %s нельзя создать: на пути к ней стоит обычный файл. "
+                       "Регистрация невозможна, пока это не исправлено."},
+        UnusableFolder{"name_too_long", [](const fs::path& d) { return d / std::string(300, 'n') / "results"; },
+                       "Папку результатов %s нельзя создать: слишком длинный путь. Регистрация невозможна, "
+                       "пока это не исправлено."},
+        UnusableFolder{"behind_a_dangling_link",
+                       [](const fs::path& d) {
+                           fs::create_symlink(d / "nowhere", d / "link");
+                           return d / "link" / "results";
+                       },
+                       "Папку результатов %s нельзя создать: путь не найден. Регистрация невозможна, пока "
+                       "это не исправлено."},
+        UnusableFolder{"behind_a_link_loop",
+                       [](const fs::path& d) {
+                           fs::create_symlink(d / "loop", d / "loop");
+                           return d / "loop" / "results";
+                       },
+                       "Папку результатов %s нельзя создать: системная ошибка %n. Регистрация невозможна, "
+                       "пока это не исправлено."},
+        UnusableFolder{"a_dangling_link_itself",
+                       [](const fs::path& d) {
+                           fs::create_symlink(d / "nowhere", d / "results");
+                           return d / "results";
+                       },
+                       "В папку результатов %s нельзя записать: путь не найден. Регистрация невозможна, "
+                       "пока это не исправлено."}),
+    [](const auto& p) { return std::string(p.param.label); });
 
 TEST_F(RecorderTest, AFolderBehindARegularFileIsReportedUntilItCanBeMade) {
     Spit(dir / "blocker", "x");
