@@ -583,6 +583,7 @@ int ExitStatusFor(const Problem& problem) {
     case ProblemCode::TooLarge:
     case ProblemCode::BadUsage:
     case ProblemCode::NotInEncoding:
+    case ProblemCode::PathTooLong:
         return kExitBadInput;
     case ProblemCode::AccessDenied:
     case ProblemCode::ReadFailed:
@@ -590,6 +591,8 @@ int ExitStatusFor(const Problem& problem) {
     case ProblemCode::DiskFull:
     case ProblemCode::AlreadyExists:
     case ProblemCode::NoResources:
+    case ProblemCode::ReadOnly:
+    case ProblemCode::SystemRefused:
         return kExitFailed;
     }
     return kExitFailed;

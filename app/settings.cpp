@@ -135,7 +135,7 @@ bool SettingsFile::Save(std::string& error) {
     const QFileInfo info(path_);
     const QString folder = info.absolutePath();
     // Private like the file: the operator's hash is kept there.
-    if (!QFileInfo::exists(folder) && CreatePrivateFolders(PathFromUtf8(folder.toStdString()))) {
+    if (!QFileInfo::exists(folder) && !CreatePrivateFolders(PathFromUtf8(folder.toStdString()))) {
         error = "Папку настроек " + Shown(folder) + " нельзя создать.";
         return false;
     }

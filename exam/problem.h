@@ -24,6 +24,9 @@ enum class ProblemCode {
     NotInEncoding,  // a text holds a character the chosen encoding has no form for
     NotAFolder,     // a file where a folder was expected
     NoResources,    // the system lacks the memory or other means the operation needs
+    ReadOnly,       // the disk or file system lets it be read, not written
+    PathTooLong,    // the path is longer than the system allows
+    SystemRefused,  // the system refused for a reason it names only by its number (the detail)
 };
 
 struct Problem {

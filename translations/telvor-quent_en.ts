@@ -242,6 +242,18 @@ folder OUT_DIR (if FOLDER is not given, the folder of the settings)</translation
         <source>Для «%1» не хватает ресурсов системы</source>
         <translation>Not enough system resources for &quot;%1&quot;</translation>
     </message>
+    <message>
+        <source>«%1» на диске, доступном только для чтения</source>
+        <translation>&quot;%1&quot; is on a read-only disk</translation>
+    </message>
+    <message>
+        <source>Путь «%1» слишком длинный</source>
+        <translation>The path &quot;%1&quot; is too long</translation>
+    </message>
+    <message>
+        <source>Система отказала в работе с «%1»</source>
+        <translation>The system refused to work with &quot;%1&quot;</translation>
+    </message>
 </context>
 <context>
     <name>QCommandLineParser</name>

@@ -242,6 +242,18 @@ rfc4180 — «,» и точка (если не указан — по регио�
         <source>Для «%1» не хватает ресурсов системы</source>
         <translation>Для «%1» не хватает ресурсов системы</translation>
     </message>
+    <message>
+        <source>«%1» на диске, доступном только для чтения</source>
+        <translation>«%1» на диске, доступном только для чтения</translation>
+    </message>
+    <message>
+        <source>Путь «%1» слишком длинный</source>
+        <translation>Путь «%1» слишком длинный</translation>
+    </message>
+    <message>
+        <source>Система отказала в работе с «%1»</source>
+        <translation>Система отказала в работе с «%1»</translation>
+    </message>
 </context>
 <context>
     <name>QCommandLineParser</name>

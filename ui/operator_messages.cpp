@@ -36,6 +36,12 @@ const char* Pattern(ProblemCode code) {
         return QT_TRANSLATE_NOOP("OperatorMessages", "«%1» — не папка");
     case ProblemCode::NoResources:
         return QT_TRANSLATE_NOOP("OperatorMessages", "Для «%1» не хватает ресурсов системы");
+    case ProblemCode::ReadOnly:
+        return QT_TRANSLATE_NOOP("OperatorMessages", "«%1» на диске, доступном только для чтения");
+    case ProblemCode::PathTooLong:
+        return QT_TRANSLATE_NOOP("OperatorMessages", "Путь «%1» слишком длинный");
+    case ProblemCode::SystemRefused:
+        return QT_TRANSLATE_NOOP("OperatorMessages", "Система отказала в работе с «%1»");
     }
     return QT_TRANSLATE_NOOP("OperatorMessages", "«%1»: сбой");
 }

@@ -136,6 +136,25 @@ SaveOutcome SaveExamination(const RecorderOptions& options, const std::string& s
     return outcome;
 }
 
+// Nothing when examinations can be saved in `folder`; otherwise the operator's
+// sentence saying what is wrong and that registration waits for it.
+std::optional<std::string> FolderSentence(const fs::path& folder) {
+    const Status prepared = PrepareResultsFolder(folder);
+    if (prepared) {
+        return std::nullopt;
+    }
+    const Problem& problem = prepared.problem();
+    const std::string waits = ". Регистрация невозможна, пока это не исправлено.";
+    if (problem.where.empty()) {
+        return "Папка результатов не задана" + waits;
+    }
+    const std::string shown = "«" + PathToUtf8(folder) + "»";
+    if (problem.where == PathToUtf8(folder)) {
+        return "Папку результатов " + shown + " нельзя создать: " + DescribeFolderProblem(problem) + waits;
+    }
+    return "В папку результатов " + shown + " нельзя записать: " + DescribeFileProblem(problem) + waits;
+}
+
 } // namespace
 
 std::string ResultsFileText(const ExaminationData& data, int unfinishedSet,
@@ -171,7 +190,7 @@ std::optional<fs::path> FileExamRecorder::JournalPath() const {
 }
 
 std::optional<std::string> FileExamRecorder::ReadyForRegistration() {
-    std::optional<std::string> problem = PrepareResultsFolder(options_.folder);
+    std::optional<std::string> problem = FolderSentence(options_.folder);
     // The start-up notice tells the folder as it is now.
     folderProblem_ = problem;
     if (!problem) {
@@ -237,7 +256,7 @@ std::optional<std::string> FileExamRecorder::LastError() {
 }
 
 int FileExamRecorder::RecoverAbandonedJournals() {
-    folderProblem_ = PrepareResultsFolder(options_.folder);
+    folderProblem_ = FolderSentence(options_.folder);
     if (folderProblem_) {
         return 0; // tried again at each registration
     }

@@ -13,30 +13,51 @@ namespace telvor {
 
 namespace fs = std::filesystem;
 
-std::string DescribeFileError(const std::error_code& ec) {
+Problem FolderProblem(const std::error_code& ec, const fs::path& folder) {
     const std::error_condition c = ec.default_error_condition();
+    ProblemCode code = ProblemCode::SystemRefused;
     if (c == std::errc::permission_denied || c == std::errc::operation_not_permitted) {
+        code = ProblemCode::AccessDenied;
+    } else if (c == std::errc::not_a_directory) {
+        code = ProblemCode::NotAFolder;
+    } else if (c == std::errc::read_only_file_system) {
+        code = ProblemCode::ReadOnly;
+    } else if (c == std::errc::no_space_on_device) {
+        code = ProblemCode::DiskFull;
+    } else if (c == std::errc::filename_too_long) {
+        code = ProblemCode::PathTooLong;
+    } else if (c == std::errc::no_such_file_or_directory) {
+        code = ProblemCode::FileMissing;
+    } else if (c == std::errc::io_error) {
+        code = ProblemCode::WriteFailed;
+    }
+    // The number is what the operator is told when the system gives no reason of ours.
+    return {code, PathToUtf8(folder),
+            code == ProblemCode::SystemRefused ? std::to_string(ec.value()) : ec.message()};
+}
+
+std::string DescribeFolderProblem(const Problem& problem) {
+    switch (problem.code) {
+    case ProblemCode::AccessDenied:
         return "нет прав доступа";
-    }
-    if (c == std::errc::not_a_directory) {
+    case ProblemCode::NotAFolder:
         return "на пути к ней стоит обычный файл";
-    }
-    if (c == std::errc::read_only_file_system) {
+    case ProblemCode::AlreadyExists:
+        return "на её месте обычный файл";
+    case ProblemCode::ReadOnly:
         return "диск доступен только для чтения";
-    }
-    if (c == std::errc::no_space_on_device) {
+    case ProblemCode::DiskFull:
         return "на диске нет места";
-    }
-    if (c == std::errc::filename_too_long) {
+    case ProblemCode::PathTooLong:
         return "слишком длинный путь";
-    }
-    if (c == std::errc::no_such_file_or_directory) {
+    case ProblemCode::FileMissing:
         return "путь не найден";
-    }
-    if (c == std::errc::io_error) {
+    case ProblemCode::WriteFailed:
         return "ошибка ввода-вывода";
+    default:
+        break;
     }
-    return "системная ошибка " + std::to_string(ec.value());
+    return "системная ошибка " + problem.detail;
 }
 
 std::string DescribeFileProblem(const Problem& problem) {
@@ -61,6 +82,12 @@ std::string DescribeFileProblem(const Problem& problem) {
         return "файл слишком велик";
     case ProblemCode::NotAFolder:
         return "это не папка";
+    case ProblemCode::ReadOnly:
+        return "диск доступен только для чтения";
+    case ProblemCode::PathTooLong:
+        return "слишком длинный путь";
+    case ProblemCode::SystemRefused:
+        return "системная ошибка " + problem.detail;
     case ProblemCode::BadUsage:
     case ProblemCode::NotInEncoding:
     case ProblemCode::NoResources:
@@ -69,7 +96,7 @@ std::string DescribeFileProblem(const Problem& problem) {
     return "ошибка";
 }
 
-std::error_code CreatePrivateFolders(const fs::path& folder) {
+Status CreatePrivateFolders(const fs::path& folder) {
     std::vector<fs::path> missing;
     std::error_code ec;
     for (fs::path p = folder; !p.empty() && !fs::exists(fs::symlink_status(p, ec)); p = p.parent_path()) {
@@ -81,42 +108,40 @@ std::error_code CreatePrivateFolders(const fs::path& folder) {
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
 #ifdef _WIN32
         if (!fs::create_directory(*it, ec) && ec) {
-            return ec;
+            return FolderProblem(ec, folder);
         }
 #else
         if (::mkdir(it->c_str(), 0700) != 0 && errno != EEXIST) {
-            return {errno, std::generic_category()};
+            return FolderProblem({errno, std::generic_category()}, folder);
         }
 #endif
     }
     return {};
 }
 
-std::optional<std::string> PrepareResultsFolder(const fs::path& folder) {
-    const std::string shown = "«" + PathToUtf8(folder) + "»";
-    const std::string waits = ". Регистрация невозможна, пока это не исправлено.";
+Status PrepareResultsFolder(const fs::path& folder) {
     if (folder.empty()) {
-        return "Папка результатов не задана" + waits;
+        return Problem{ProblemCode::FileMissing, "", "no results folder given"};
     }
     std::error_code ec;
     const fs::file_status status = fs::status(folder, ec);
     if (fs::exists(status) && !fs::is_directory(status)) {
-        return "Папку результатов " + shown + " нельзя создать: на её месте обычный файл" + waits;
+        return Problem{ProblemCode::AlreadyExists, PathToUtf8(folder), "a regular file has its name"};
     }
     if (!fs::exists(status)) {
-        ec = CreatePrivateFolders(folder);
-        if (ec) {
-            return "Папку результатов " + shown + " нельзя создать: " + DescribeFileError(ec) + waits;
+        if (Status made = CreatePrivateFolders(folder); !made) {
+            return made;
         }
     }
     // Permission bits do not tell (ACLs, read-only mounts, root): only a write does.
-    const Status written = WriteFileAtomically(folder / ".telvor-write-check", "ok", ExistingFile::Replace);
-    if (!written) {
-        return "В папку результатов " + shown +
-               " нельзя записать: " + DescribeFileProblem(written.problem()) + waits;
+    const fs::path check = folder / ".telvor-write-check";
+    if (Status written = WriteFileAtomically(check, "ok", ExistingFile::Replace); !written) {
+        Problem problem = written.problem();
+        problem.where = PathToUtf8(check);
+        return problem;
     }
-    fs::remove(folder / ".telvor-write-check", ec);
-    return std::nullopt;
+    fs::remove(check, ec);
+    return {};
 }
 
 } // namespace telvor

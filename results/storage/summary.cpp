@@ -150,7 +150,8 @@ std::optional<std::vector<FolderExamination>> ReadResultsFolder(const fs::path& 
         }
     }
     if (ec) {
-        err << "Папку «" << PathForMessage(PathToUtf8(folder)) << "» нельзя прочитать: " << DescribeFileError(ec) << "\n";
+        err << "Папку «" << PathForMessage(PathToUtf8(folder))
+            << "» нельзя прочитать: " << DescribeFolderProblem(FolderProblem(ec, folder)) << "\n";
         return std::nullopt;
     }
     std::sort(files.begin(), files.end());

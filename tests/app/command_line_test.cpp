@@ -609,6 +609,30 @@ TEST_F(CommandLineTest, TheWindowsMessagesFollowTheLanguage) {
               std::string::npos);
 }
 
+// A folder's finer failures: each its own words in either language, and its exit status.
+TEST_F(CommandLineTest, FolderFailuresHaveTheirOwnMessagesAndStatuses) {
+    const struct {
+        ProblemCode code;
+        const char* russian;
+        const char* english;
+        int status;
+    } cases[] = {
+        {ProblemCode::ReadOnly, "«/mnt/cd» на диске, доступном только для чтения: x.",
+         "\"/mnt/cd\" is on a read-only disk: x.", 1},
+        {ProblemCode::PathTooLong, "Путь «/mnt/cd» слишком длинный: x.",
+         "The path \"/mnt/cd\" is too long: x.", 2},
+        {ProblemCode::SystemRefused, "Система отказала в работе с «/mnt/cd»: x.",
+         "The system refused to work with \"/mnt/cd\": x.", 1},
+    };
+    for (const auto& c : cases) {
+        const Problem problem{c.code, "/mnt/cd", "x"};
+        EXPECT_EQ(OperatorMessage(problem), QString::fromUtf8(c.russian));
+        EXPECT_EQ(ExitStatusFor(problem), c.status) << c.english;
+        const ScopedOperatorLanguage english(OperatorLanguage::English);
+        EXPECT_EQ(OperatorMessage(problem), QString::fromUtf8(c.english));
+    }
+}
+
 TEST(OperatorLanguageTest, RussianOnlyWhereTheEnvironmentPrefersIt) {
     const struct {
         QStringList languages;
