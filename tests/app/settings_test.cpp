@@ -9,6 +9,7 @@
 
 #include "app/app_fixtures.h"
 #include "results/storage/password_hash.h"
+#include "support/case_name.h"
 
 namespace telvor {
 namespace {
@@ -248,7 +249,7 @@ const SettingsCase kSettingsCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, SettingsFileCaseTest, ::testing::ValuesIn(kSettingsCases),
-                         [](const auto& p) { return std::string(p.param.name); });
+                         testing::CaseName());
 
 TEST_F(SettingsTest, AFileWithoutOperatorKeysMeansTheEmptyDefaults) {
     fs::create_directories(ini.parent_path());

@@ -4,6 +4,7 @@
 
 #include "results/locale_guard.h"
 #include "results/results_fixture.h"
+#include "support/case_name.h"
 
 namespace telvor {
 namespace {
@@ -117,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "sets[4].clicks", ""},
                       BadInput{"not_in_cp1251", "name_not_in_cp1251.json", ReportEncoding::Cp1251,
                                ProblemCode::NotInEncoding, "subject.name", "CP1251"}),
-    [](const auto& tested) { return std::string(tested.param.name); });
+    testing::CaseName());
 
 } // namespace
 } // namespace telvor

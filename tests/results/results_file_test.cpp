@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "results/results_fixture.h"
+#include "support/case_name.h"
 
 namespace telvor {
 namespace {
@@ -330,7 +331,7 @@ INSTANTIATE_TEST_SUITE_P(
         Broken{"timing_priority_number", [](Json& j) { j["timing"] = {{"priority", 1}}; }, "timing.priority"},
         Broken{"timing_note_control", [](Json& j) { j["timing"] = {{"frames_note", "a\x01"}}; },
                "timing.frames_note"}),
-    [](const auto& tested) { return std::string(tested.param.name); });
+    testing::CaseName());
 
 struct BadText {
     const char* name;
@@ -362,7 +363,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadText{"name_in_cp1251", "{\"subject\": {\"code\": \"417\", \"name\": \"\xD2\xE5\xF1\"}}",
                 "subject.name", "invalid UTF-8"},
         BadText{"binary", std::string("\x00\x01\xFF", 3), "", "invalid UTF-8"}),
-    [](const auto& tested) { return std::string(tested.param.name); });
+    testing::CaseName());
 
 TEST(ResultsFile, DeepNestingIsRefusedWithoutACrash) {
     const std::string text = std::string(100000, '[') + std::string(100000, ']');
@@ -407,7 +408,7 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"subject": {"code": ")" + std::string(100, '[') + R"(\"[[["}})", std::string::npos},
         NestingCase{"closed_levels_do_not_count", Repeated("[[[[[]]]]]", 100), std::string::npos},
         NestingCase{"sixty_megabytes_of_brackets", std::string(60u << 20, '['), 32}),
-    [](const auto& p) { return std::string(p.param.name); });
+    testing::CaseName());
 
 struct MessageCase {
     const char* name;
@@ -440,7 +441,7 @@ INSTANTIATE_TEST_SUITE_P(
                     std::string(61, 'k') + "...[0]"},
         MessageCase{"long_token", "{\"format\": \"" + std::string(1u << 20, 'a'), "format"},
         MessageCase{"long_number", "{\"version\": 1" + std::string(1u << 20, '0') + "x}", "version"}),
-    [](const auto& p) { return std::string(p.param.name); });
+    testing::CaseName());
 
 struct IsoCase {
     const char* text;
@@ -585,7 +586,7 @@ INSTANTIATE_TEST_SUITE_P(
                "screen.physical_height_mm"},
         Broken{"refresh_text", [](Json& s) { s["refresh_hz"] = "60"; }, "screen.refresh_hz"},
         Broken{"digit_zero", [](Json& s) { s["digit_height_mm"] = 0; }, "screen.digit_height_mm"}),
-    [](const auto& tested) { return std::string(tested.param.name); });
+    testing::CaseName());
 
 } // namespace
 } // namespace telvor

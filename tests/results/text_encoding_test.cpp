@@ -1,5 +1,6 @@
 #include "results/text_encoding.h"
 
+#include "support/case_name.h"
 #include <gtest/gtest.h>
 #include <iconv.h>
 
@@ -93,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
         Utf8Case{"overlong_three", "\xE0\x80\xAF", false}, Utf8Case{"surrogate", "\xED\xA0\x80", false},
         Utf8Case{"beyond_unicode", "\xF4\x90\x80\x80", false}, Utf8Case{"ff", "\xFF", false},
         Utf8Case{"bad_second", "\xD0\x41", false}),
-    [](const auto& tested) { return std::string(tested.param.name); });
+    testing::CaseName());
 
 TEST(Utf8Length, CountsCharacters) {
     EXPECT_EQ(Utf8Length(""), 0u);
@@ -129,7 +130,10 @@ INSTANTIATE_TEST_SUITE_P(
                       EscapeCase{"newline_and_colour", "a\nb\x1B[31mRED", 200, "a\\nb\\x1B[31mRED"},
                       EscapeCase{"nul_tab_return_delete", std::string("x\0y\t\r\x7F", 6), 200,
                                  "x\\x00y\\t\\r\\x7F"},
-                      EscapeCase{"c1_control", "a\xC2\x85" "b\xC2\x9B", 200, "a\\u0085b\\u009B"},
+                      EscapeCase{"c1_control",
+                                 "a\xC2\x85"
+                                 "b\xC2\x9B",
+                                 200, "a\\u0085b\\u009B"},
                       EscapeCase{"not_utf8", "\xD2\xE5\xF1", 200, "\\xD2\\xE5\\xF1"},
                       EscapeCase{"cut", std::string(300, 'k'), 20, std::string(17, 'k') + "..."},
                       // A cut never splits a character or an escape.
@@ -137,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EscapeCase{"cut_before_an_escape", "abcd\n", 8, "abcd\\n"},
                       EscapeCase{"cut_before_an_escape_too_long", "abcd\nefgh", 8, "abcd..."},
                       EscapeCase{"exact_fit", "abcdefgh", 8, "abcdefgh"}),
-    [](const auto& p) { return std::string(p.param.name); });
+    testing::CaseName());
 
 TEST(PathForMessage, KeepsTheStartAndTheFileNameOfALongPath) {
     EXPECT_EQ(PathForMessage("/home/op/TELVOR-Quent/a.json", 160), "/home/op/TELVOR-Quent/a.json");

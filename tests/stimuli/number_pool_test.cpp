@@ -10,6 +10,7 @@
 #include "eligible_numbers.h"
 #include "stimuli/random_source.h"
 #include "stimuli/set_preparation.h"
+#include "support/case_name.h"
 #include "support/scripted_clock.h"
 #include "support/scripted_random.h"
 
@@ -159,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RejectionCase{"MultipleOfTenAtFirst", Rejected::MultipleOfTen, 1, 10},
                       RejectionCase{"MultipleOfTenInMiddle", Rejected::MultipleOfTen, 45, 50},
                       RejectionCase{"MultipleOfTenAtLast", Rejected::MultipleOfTen, 72, 90}),
-    [](const ::testing::TestParamInfo<RejectionCase>& tp) { return std::string(tp.param.name); });
+    testing::CaseName());
 
 TEST(FillNumberPool, SeedsExactlyOnceFromTheClock) {
     Mt19937Source real;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/case_name.h"
 #include "support/scripted_clock.h"
 #include "support/scripted_random.h"
 
@@ -158,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
         MomentPair{"SameTimeNextDay", {2024, 12, 21, 10, 15, 2, 345}, {2024, 12, 22, 10, 15, 2, 345}},
         MomentPair{"SameTimeNextMonth", {2024, 11, 21, 10, 15, 2, 345}, {2024, 12, 21, 10, 15, 2, 345}},
         MomentPair{"SameTimeNextYear", {2024, 12, 21, 10, 15, 2, 345}, {2025, 12, 21, 10, 15, 2, 345}}),
-    [](const ::testing::TestParamInfo<MomentPair>& tp) { return std::string(tp.param.name); });
+    testing::CaseName());
 
 TEST(SeedRandomFromClock, SameMomentSameSeed) {
     const LocalDateTime t{2024, 12, 21, 10, 15, 2, 345};

@@ -12,6 +12,7 @@
 
 #include "stimuli/number_pool.h"
 #include "stimuli/random_source.h"
+#include "support/case_name.h"
 #include "support/scripted_clock.h"
 #include "support/scripted_random.h"
 
@@ -186,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       Reason::TargetAfterTarget},
                       LayoutRejection{"TargetAcrossRowEnd", &kEvenTargets, 13, 7, Reason::TargetAfterTarget},
                       LayoutRejection{"PlacedTargetAtLastCell", &kLateTargets, 36, 8, Reason::AlreadyPlaced}),
-    [](const ::testing::TestParamInfo<LayoutRejection>& tp) { return std::string(tp.param.name); });
+    testing::CaseName());
 
 // Positions 1..34 of a layout that has only targets 8 and 9 left after target 7
 // at position 34: no draw for position 35 can be accepted.
@@ -265,9 +266,7 @@ TEST_P(PrepareSetLastCell, ThousandAndFirstDrawDiscardsEvenAFullLayout) {
 INSTANTIATE_TEST_SUITE_P(Counts, PrepareSetLastCell,
                          ::testing::Values(CountAtLastCell{"Draw1000Kept", 965, false},
                                            CountAtLastCell{"Draw1001Discarded", 966, true}),
-                         [](const ::testing::TestParamInfo<CountAtLastCell>& tp) {
-                             return std::string(tp.param.name);
-                         });
+                         testing::CaseName());
 
 bool IsTwoDigitText(const std::string& s) {
     return s.size() == 2 && s[0] >= '1' && s[0] <= '9' && s[1] >= '1' && s[1] <= '9';

@@ -5,6 +5,7 @@
 
 #include <ostream>
 
+#include "support/case_name.h"
 #include "ui/design_area.h"
 
 namespace telvor {
@@ -61,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(ClientAreas, Fit,
                                                    748},
                                            FitCase{"portrait", 800, 1280, 800.0 / 1028, 0, 348, 800, 583},
                                            FitCase{"not_laid_out", 0, 0, 1.0, 0, 0, 1028, 749}),
-                         [](const auto& tested) { return std::string(tested.param.name); });
+                         testing::CaseName());
 
 TEST(ScaleRect, AtOneIsTheDesignAndNeighboursStayNeighbours) {
     const DesignRect panel{8, 472, 1025, 273};
@@ -110,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Placements, PointOnScreen,
                              // A second screen to the right of a 1920 wide one, at 150 %.
                              PointCase{"second_screen", {1920, 0, 1.5, 0, 0, 1.0}, 100, 200, {2070, 300}},
                              PointCase{"origin_at_scale_2", {0, 0, 2.0, 10, 20, 0.5}, 0, 0, {20, 40}}),
-                         [](const auto& tested) { return std::string(tested.param.name); });
+                         testing::CaseName());
 
 TEST(DevicePixelsToMm, FollowsThePhysicalHeight) {
     EXPECT_DOUBLE_EQ(DevicePixelsToMm(108, 1080, 300), 30.0);

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "support/case_name.h"
 #include "ui/exposure_schedule.h"
 
 namespace telvor {
@@ -40,9 +41,7 @@ INSTANTIATE_TEST_SUITE_P(Remaining, NextStep,
                                            StepCase{"AlmostThere", 1ns, {Kind::Spin, 0ms}},
                                            StepCase{"Deadline", 0ns, {Kind::Tick, 0ms}},
                                            StepCase{"Past", -3ms, {Kind::Tick, 0ms}}),
-                         [](const ::testing::TestParamInfo<StepCase>& param) {
-                             return std::string(param.param.name);
-                         });
+                         testing::CaseName());
 
 // How late (or early) the precise timer wakes, wake after wake; the last entry repeats.
 struct Lateness {
@@ -99,9 +98,7 @@ INSTANTIATE_TEST_SUITE_P(Timers, ScriptedExposure,
                                            Lateness{"LongWaitPastTheDeadline", {25ms}, false},
                                            Lateness{"WakesEarly", {-300us}, true},
                                            Lateness{"EveryWakeSlightlyLate", {900us}, true}),
-                         [](const ::testing::TestParamInfo<Lateness>& param) {
-                             return std::string(param.param.name);
-                         });
+                         testing::CaseName());
 
 // --- the lead ----------------------------------------------------------------------
 
@@ -150,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
         LeadCase{"NegativeReadings", -500us, {-3000us, 1200us}, {1000us, 0us, 1000us}},
         LeadCase{"Stalls", 40000us, {50000us, 35000us}, {30000us, 30000us, 30000us}},
         LeadCase{"AtTheLimit", 29500us, {30000us, 30001us}, {30000us, 30000us, 30000us}}),
-    [](const ::testing::TestParamInfo<LeadCase>& param) { return std::string(param.param.name); });
+    testing::CaseName());
 
 } // namespace
 } // namespace telvor

@@ -13,6 +13,7 @@
 
 #include <ostream>
 
+#include "support/case_name.h"
 #include "ui/exposure_timer.h"
 
 namespace telvor {
@@ -129,9 +130,7 @@ INSTANTIATE_TEST_SUITE_P(Leads, LeadTable,
                                            LeadCase{"WholeInterval", 60ms, 60ms, 0us},
                                            LeadCase{"MoreThanTheInterval", 60ms, 90ms, 0us},
                                            LeadCase{"NegativeCountsAsNone", 60ms, -5ms, 60ms}),
-                         [](const ::testing::TestParamInfo<LeadCase>& param) {
-                             return std::string(param.param.name);
-                         });
+                         testing::CaseName());
 
 TEST(ExposureTimer, TicksOnceNeverBeforeTheIntervalLessTheLead) {
     ExposureTimer timer;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "form_harness.h"
+#include "support/case_name.h"
 
 namespace telvor::testing {
 namespace {
@@ -103,15 +104,15 @@ TEST_P(CellGestures, ReportAClickPerLeftPressAndReleaseOverTheCell) {
     EXPECT_EQ(clicks, GetParam().clicks);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Gestures, CellGestures,
-    ::testing::Values(GestureCase{"Click", Gesture::Click, 1},
-                      GestureCase{"DoubleClick", Gesture::DoubleClick, 2},
-                      GestureCase{"RightClick", Gesture::RightClick, 0},
-                      GestureCase{"RightDoubleClick", Gesture::RightDoubleClick, 0},
-                      GestureCase{"ReleasedOutside", Gesture::ReleasedOutside, 0},
-                      GestureCase{"DoubleClickThenClick", Gesture::DoubleClickThenClick, 3}),
-    [](const ::testing::TestParamInfo<GestureCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Gestures, CellGestures,
+                         ::testing::Values(GestureCase{"Click", Gesture::Click, 1},
+                                           GestureCase{"DoubleClick", Gesture::DoubleClick, 2},
+                                           GestureCase{"RightClick", Gesture::RightClick, 0},
+                                           GestureCase{"RightDoubleClick", Gesture::RightDoubleClick, 0},
+                                           GestureCase{"ReleasedOutside", Gesture::ReleasedOutside, 0},
+                                           GestureCase{"DoubleClickThenClick", Gesture::DoubleClickThenClick,
+                                                       3}),
+                         testing::CaseName());
 
 // --- a double click in the answer phase, then Enter at once ------------------------------
 
@@ -201,9 +202,7 @@ INSTANTIATE_TEST_SUITE_P(Sets, DoubleClickThenEnter,
                          ::testing::Values(DoubleClickCase{"OnAnUnmarkedCellByKey", false, false},
                                            DoubleClickCase{"OnAMarkedCellByKey", true, false},
                                            DoubleClickCase{"OnAnUnmarkedCellByButton", false, true}),
-                         [](const ::testing::TestParamInfo<DoubleClickCase>& param) {
-                             return std::string(param.param.name);
-                         });
+                         testing::CaseName());
 
 TEST(DoubleClickThenEnterInEverySet, EachSetEndsWithItsOwnTime) {
     FormHarness h;

@@ -23,6 +23,7 @@
 
 #include "form_harness.h"
 #include "results/results_file.h"
+#include "support/case_name.h"
 #include "ui/exposure_timer.h"
 
 namespace telvor::testing {
@@ -131,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Routing{"FinishedEnter", Where::Finished, Qt::Key_Return, 4, false, 5, 80},
                       Routing{"FinishedEsc", Where::Finished, Qt::Key_Escape, 4, false, 5, 80},
                       Routing{"FinishedF1", Where::Finished, Qt::Key_F1, 4, false, 5, 80}),
-    [](const ::testing::TestParamInfo<Routing>& param) { return std::string(param.param.name); });
+    testing::CaseName());
 
 TEST(KeyRoutingDuringExposure, NoKeyActsUntilTheTick) {
     FormHarness h;
@@ -206,9 +207,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, OperatorGateTable,
                                            GateCase{"CustomPasswordShort", true, "оператор", "секре", false},
                                            GateCase{"CustomCaseDiffers", true, "Оператор", "секрет", false},
                                            GateCase{"CustomEmpty", true, "", "", false}),
-                         [](const ::testing::TestParamInfo<GateCase>& param) {
-                             return std::string(param.param.name);
-                         });
+                         testing::CaseName());
 
 TEST(OperatorGateTyping, WrongThenRightSettingsByKeyboard) {
     FormHarness h(std::unique_ptr<OperatorGate>(new RefusingGate));
@@ -386,9 +385,7 @@ INSTANTIATE_TEST_SUITE_P(Fields, RegistrationTable,
                                            RegistrationCase{"Neither", "", "", false},
                                            RegistrationCase{"SpacesCountAsFilled", " ", " ", true},
                                            RegistrationCase{"Both", "417", "Петров П.П.", true}),
-                         [](const ::testing::TestParamInfo<RegistrationCase>& param) {
-                             return std::string(param.param.name);
-                         });
+                         testing::CaseName());
 
 TEST(Registration, AcceptedRegistrationSetsUpTheInstructionScreen) {
     FormHarness h;
@@ -472,7 +469,7 @@ INSTANTIATE_TEST_SUITE_P(
         PasteCase{"Delete", QStringLiteral("4\x7f") + QStringLiteral("17"), QStringLiteral("417")},
         PasteCase{"C1", QString(QChar(0x85)) + QStringLiteral("417") + QChar(0x9F), QStringLiteral("417")},
         PasteCase{"OnlyControls", QStringLiteral("\n\t\r"), QString()}),
-    [](const ::testing::TestParamInfo<PasteCase>& param) { return std::string(param.param.name); });
+    testing::CaseName());
 
 TEST(Registration, APasteInTheMiddleKeepsTheCursorAfterWhatItAdded) {
     FormHarness h;
@@ -545,7 +542,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NoticeCase{"GateProblem", true, nullptr, "Настройки оператора не прочитаны"},
                       NoticeCase{"Both", true, "Восстановлено обследование: 417",
                                  "Восстановлено обследование: 417\nНастройки оператора не прочитаны"}),
-    [](const ::testing::TestParamInfo<NoticeCase>& param) { return std::string(param.param.name); });
+    testing::CaseName());
 
 // The notice says what stands now: a problem fixed since is no longer shown.
 struct RefreshCase {
@@ -611,7 +608,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // A recorder telling its wait in the start-up notice too: said once.
                       RefreshCase{"TheSameProblemTwice", "Папка недоступна", false, "Папка недоступна",
                                   "Папка недоступна", "Папка недоступна", "Папка недоступна"}),
-    [](const ::testing::TestParamInfo<RefreshCase>& param) { return std::string(param.param.name); });
+    testing::CaseName());
 
 TEST(Notice, TroubledGateRefusesAndSaysWhy) {
     FormHarness h(std::unique_ptr<OperatorGate>(new TroubledGate));

@@ -18,6 +18,7 @@
 
 #include "form_harness.h"
 #include "results/storage/file_exam_recorder.h"
+#include "support/case_name.h"
 
 namespace telvor::testing {
 namespace {
@@ -113,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SaveCase{"FailedAtTheEnd", "TestFinished", nullptr, true},
                       SaveCase{"FailedInTheSetsAndStillSo", "TestStarted", nullptr, true},
                       SaveCase{"FailedInTheSetsThenSaved", "TestStarted", "TestFinished", false}),
-    [](const ::testing::TestParamInfo<SaveCase>& param) { return std::string(param.param.name); });
+    testing::CaseName());
 
 // The operator hears of a journal that could not be started before the subject begins.
 TEST(SaveErrorAtRegistration, IsShownOnTheInstructionScreenAndGoneForTheSets) {
@@ -183,9 +184,7 @@ INSTANTIATE_TEST_SUITE_P(Closing, ClosingTable,
                          ::testing::Values(CloseCase{"Saved", true, false, false},
                                            CloseCase{"NotSaved", true, true, true},
                                            CloseCase{"NotSavedDialogsOff", false, true, false}),
-                         [](const ::testing::TestParamInfo<CloseCase>& param) {
-                             return std::string(param.param.name);
-                         });
+                         testing::CaseName());
 
 TEST(ClosingWarning, NeverWhenTheWindowGoesWithoutClosing) {
     auto h = std::make_unique<FormHarness>();

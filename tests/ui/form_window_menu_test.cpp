@@ -15,6 +15,7 @@
 #include <string>
 
 #include "form_harness.h"
+#include "support/case_name.h"
 #include "ui/workstation/own_window_menu.h"
 
 namespace telvor::testing {
@@ -150,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(Stages, RightClickByStage,
                                            StageCase{"exposure", Stage::Exposure, kStageTest, false},
                                            StageCase{"answer_phase", Stage::AnswerPhase, kStageTest, false},
                                            StageCase{"closing", Stage::Closing, kStageFinished, true}),
-                         [](const auto& tested) { return std::string(tested.param.name); });
+                         testing::CaseName());
 
 } // namespace
 } // namespace telvor::testing

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "results/results_file.h"
+#include "support/case_name.h"
 #include "support/storage_fixtures.h"
 
 namespace telvor {
@@ -62,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LabelCase{"clash_keeps_the_first", {"417", "41 7", "417"}, {"417", "n1", "n2"}},
                       LabelCase{"case_alone_is_a_clash", {"ab", "AB"}, {"ab", "n1"}},
                       LabelCase{"numbers_skip_a_code_label", {"", "n1", "N2", ""}, {"n3", "n1", "N2", "n4"}}),
-    [](const auto& param) { return std::string(param.param.name); });
+    testing::CaseName());
 
 struct TimeCase {
     LocalDateTime local;

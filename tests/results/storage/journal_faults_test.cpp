@@ -12,6 +12,7 @@
 
 #include "results/results_file.h"
 #include "results/storage/file_exam_recorder.h"
+#include "support/case_name.h"
 #include "support/storage_fixtures.h"
 
 namespace telvor {
@@ -191,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"registration_not_written", Fault::Full, 1, 0, false},
                       FaultCase{"short_write_then_space_freed", Fault::ShortThenFull, 28, 33, true},
                       FaultCase{"io_error_then_healed", Fault::InputOutput, 5, 6, true}),
-    [](const auto& p) { return std::string(p.param.name); });
+    testing::CaseName());
 
 // A second instance starting while the first creates its journal finds nothing
 // it could take for a crashed run's journal.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "results/storage/password_hash.h"
+#include "support/case_name.h"
 
 namespace telvor {
 namespace {
@@ -107,22 +108,20 @@ TEST_P(HashCostTest, CostsBeyondTheSensitiveLimitsAreMalformed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Costs, HashCostTest,
-    ::testing::Values(CostCase{"standard", "m=65536,t=2,p=1", true},
-                      CostCase{"sensitive_limits", "m=1048576,t=4,p=1", true},
-                      CostCase{"least", "m=8,t=1,p=1", true}, CostCase{"eight_lanes", "m=64,t=1,p=8", true},
-                      CostCase{"passes_beyond", "m=65536,t=5,p=1", false},
-                      CostCase{"passes_absurd", "m=8,t=4294967295,p=1", false},
-                      CostCase{"passes_overflowing", "m=8,t=99999999999999999999,p=1", false},
-                      CostCase{"no_passes", "m=65536,t=0,p=1", false},
-                      CostCase{"memory_beyond", "m=1048577,t=2,p=1", false},
-                      CostCase{"four_gigabytes", "m=4194304,t=2,p=1", false},
-                      CostCase{"memory_too_small", "m=7,t=2,p=1", false},
-                      CostCase{"memory_short_of_the_lanes", "m=32,t=2,p=8", false},
-                      CostCase{"no_lanes", "m=65536,t=2,p=0", false},
-                      CostCase{"lanes_beyond", "m=65536,t=2,p=9", false},
-                      CostCase{"reordered", "t=2,m=65536,p=1", false},
-                      CostCase{"signed", "m=+65536,t=2,p=1", false}),
-    [](const auto& p) { return std::string(p.param.name); });
+    ::testing::Values(
+        CostCase{"standard", "m=65536,t=2,p=1", true},
+        CostCase{"sensitive_limits", "m=1048576,t=4,p=1", true}, CostCase{"least", "m=8,t=1,p=1", true},
+        CostCase{"eight_lanes", "m=64,t=1,p=8", true}, CostCase{"passes_beyond", "m=65536,t=5,p=1", false},
+        CostCase{"passes_absurd", "m=8,t=4294967295,p=1", false},
+        CostCase{"passes_overflowing", "m=8,t=99999999999999999999,p=1", false},
+        CostCase{"no_passes", "m=65536,t=0,p=1", false},
+        CostCase{"memory_beyond", "m=1048577,t=2,p=1", false},
+        CostCase{"four_gigabytes", "m=4194304,t=2,p=1", false},
+        CostCase{"memory_too_small", "m=7,t=2,p=1", false},
+        CostCase{"memory_short_of_the_lanes", "m=32,t=2,p=8", false},
+        CostCase{"no_lanes", "m=65536,t=2,p=0", false}, CostCase{"lanes_beyond", "m=65536,t=2,p=9", false},
+        CostCase{"reordered", "t=2,m=65536,p=1", false}, CostCase{"signed", "m=+65536,t=2,p=1", false}),
+    testing::CaseName());
 
 TEST(PasswordHash, TheCostIsReadFromTheHeader) {
     const std::optional<PasswordHashCost> cost = PasswordHashCostOf(HashOfSecret());
