@@ -545,9 +545,8 @@ int ChangeSettings(const ParsedCommandLine& p, Console& console) {
         settings.Set(kReportEncodingKey, QString::fromStdString(ReportEncodingName(*ParseReportEncoding(
                                              p.Value("report-encoding").toStdString()))));
     }
-    std::string error;
-    if (!settings.Save(error)) {
-        console.Message(QString::fromStdString(error));
+    if (const Status saved = settings.Save(); !saved) {
+        console.Message(QString::fromStdString(settings.SaveMessage(saved.problem())));
         return kExitFailed;
     }
     console.Out(

@@ -131,20 +131,21 @@ void SettingsFile::SetKept(const char* key, const QString& value) {
     changes_[QLatin1String(key)] = value;
 }
 
-bool SettingsFile::Save(std::string& error) {
+Status SettingsFile::Save() {
     const QFileInfo info(path_);
     const QString folder = info.absolutePath();
     // Private like the file: the operator's hash is kept there.
-    if (!QFileInfo::exists(folder) && !CreatePrivateFolders(PathFromUtf8(folder.toStdString()))) {
-        error = "Папку настроек " + Shown(folder) + " нельзя создать.";
-        return false;
+    if (!QFileInfo::exists(folder)) {
+        if (const Status made = CreatePrivateFolders(PathFromUtf8(folder.toStdString())); !made) {
+            return telvor::Problem{ProblemCode::FileMissing, folder.toStdString(), made.problem().detail};
+        }
     }
     QByteArray original;
     if (info.exists()) {
         QFile file(path_);
         if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
-            error = "Файл настроек " + Shown(path_) + " не читается.";
-            return false;
+            return telvor::Problem{ProblemCode::ReadFailed, path_.toStdString(),
+                                   file.errorString().toStdString()};
         }
         original = file.readAll();
     }
@@ -153,8 +154,8 @@ bool SettingsFile::Save(std::string& error) {
     // in one rename: a crash leaves the old settings or the new, never half.
     QTemporaryFile copy(folder + QStringLiteral("/.TELVOR-Quent-XXXXXX.ini"));
     if (!copy.open() || copy.write(original) != original.size() || !copy.flush()) {
-        error = "В папку настроек " + Shown(folder) + " нельзя записать.";
-        return false;
+        return telvor::Problem{ProblemCode::WriteFailed, folder.toStdString(),
+                               copy.errorString().toStdString()};
     }
     copy.close();
     {
@@ -167,15 +168,18 @@ bool SettingsFile::Save(std::string& error) {
             }
         }
         settings.sync();
+        if (settings.status() == QSettings::FormatError) {
+            return telvor::Problem{ProblemCode::BadData, path_.toStdString(), "QSettings format error"};
+        }
         if (settings.status() != QSettings::NoError) {
-            error = "Файл настроек " + Shown(path_) + " не записан.";
-            return false;
+            return telvor::Problem{ProblemCode::WriteFailed, copy.fileName().toStdString(),
+                                   "QSettings access error"};
         }
     }
     QFile edited(copy.fileName());
     if (!edited.open(QIODevice::ReadOnly)) {
-        error = "Файл настроек " + Shown(path_) + " не записан.";
-        return false;
+        return telvor::Problem{ProblemCode::ReadFailed, copy.fileName().toStdString(),
+                               edited.errorString().toStdString()};
     }
     const QByteArray bytes = edited.readAll();
     edited.close();
@@ -185,9 +189,9 @@ bool SettingsFile::Save(std::string& error) {
         PathFromUtf8(target), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
         ExistingFile::Replace, 0600);
     if (!written) {
-        error =
-            "Файл настроек " + Shown(path_) + " не записан: " + DescribeFileProblem(written.problem()) + ".";
-        return false;
+        telvor::Problem problem = written.problem();
+        problem.where = path_.toStdString();
+        return problem;
     }
     for (const auto& [key, value] : changes_) {
         if (value) {
@@ -198,7 +202,23 @@ bool SettingsFile::Save(std::string& error) {
     }
     changes_.clear();
     problem_.reset();
-    return true;
+    return {};
+}
+
+std::string SettingsFile::SaveMessage(const telvor::Problem& problem) const {
+    const QString folder = QFileInfo(path_).absolutePath();
+    if (problem.where == folder.toStdString()) {
+        return problem.code == ProblemCode::FileMissing
+                   ? "Папку настроек " + Shown(folder) + " нельзя создать."
+                   : "В папку настроек " + Shown(folder) + " нельзя записать.";
+    }
+    if (problem.where == path_.toStdString() && problem.code == ProblemCode::ReadFailed) {
+        return "Файл настроек " + Shown(path_) + " не читается.";
+    }
+    if (problem.where == path_.toStdString() && problem.code != ProblemCode::BadData) {
+        return "Файл настроек " + Shown(path_) + " не записан: " + DescribeFileProblem(problem) + ".";
+    }
+    return "Файл настроек " + Shown(path_) + " не записан."; // the private copy could not be edited
 }
 
 bool SettingsFile::SavePdf() const {

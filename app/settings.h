@@ -50,8 +50,13 @@ public:
     // The key is written even with an empty text.
     void SetKept(const char* key, const QString& value);
 
-    // Writes the file atomically, mode 0600 on POSIX; false with a Russian message.
-    bool Save(std::string& error);
+    // Writes the file atomically, mode 0600 on POSIX. The problem's `where` is the
+    // folder (FileMissing: it could not be made; otherwise it takes no file), the file
+    // (ReadFailed: not read; BadData: its text could not be edited; otherwise the
+    // write failed and the code says why) or the private copy it is edited in.
+    Status Save();
+    // The operator's sentence for a problem of Save(), in Russian.
+    std::string SaveMessage(const telvor::Problem& problem) const;
 
 private:
     QString Value(const char* key) const;

@@ -69,8 +69,10 @@ protected:
         SettingsFile settings(Ini());
         settings.Set(kResultsDirKey, QString::fromStdString(resultsDir.string()));
         settings.Set(kReportEncodingKey, QString::fromStdString(encoding));
-        std::string error;
-        ASSERT_TRUE(settings.Save(error)) << error;
+        {
+            const Status saved = settings.Save();
+            ASSERT_TRUE(saved.ok()) << settings.SaveMessage(saved.problem());
+        }
     }
     QString Ini() const { return QString::fromStdString((home.Dir() / "telvor.ini").string()); }
 

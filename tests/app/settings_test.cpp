@@ -59,8 +59,10 @@ TEST_F(SettingsTest, SaveWritesMode0600AndKeepsKeysItDoesNotKnow) {
         SettingsFile settings(Ini());
         settings.Set(kOperatorUserKey, QStringLiteral("Оператор"));
         settings.Set(kOperatorPasswordHashKey, QString::fromStdString(Hash()));
-        std::string error;
-        ASSERT_TRUE(settings.Save(error)) << error;
+        {
+            const Status saved = settings.Save();
+            ASSERT_TRUE(saved.ok()) << settings.SaveMessage(saved.problem());
+        }
     }
     EXPECT_EQ(ModeOf(ini), 0600u);
     EXPECT_EQ(FileNames(ini.parent_path()), std::vector<std::string>{"telvor.ini"});
@@ -80,10 +82,15 @@ TEST_F(SettingsTest, SaveWritesMode0600AndKeepsKeysItDoesNotKnow) {
 TEST_F(SettingsTest, AnEmptyValueRemovesTheKey) {
     SettingsFile settings(Ini());
     settings.Set(kOperatorPasswordHashKey, QString::fromStdString(Hash()));
-    std::string error;
-    ASSERT_TRUE(settings.Save(error)) << error;
+    {
+        const Status saved = settings.Save();
+        ASSERT_TRUE(saved.ok()) << settings.SaveMessage(saved.problem());
+    }
     settings.Set(kOperatorPasswordHashKey, QString());
-    ASSERT_TRUE(settings.Save(error)) << error;
+    {
+        const Status saved = settings.Save();
+        ASSERT_TRUE(saved.ok()) << settings.SaveMessage(saved.problem());
+    }
     EXPECT_FALSE(QSettings(Ini(), QSettings::IniFormat).contains(kOperatorPasswordHashKey));
     EXPECT_TRUE(CreateSettingsGate(SettingsFile(Ini()))->Check("", ""));
 }
@@ -118,10 +125,50 @@ TEST_F(SettingsTest, AFileThatCannotBeReadShutsTheGateAndIsNotOverwritten) {
 
     SettingsFile writer(Ini());
     writer.Set(kOperatorUserKey, QStringLiteral("x"));
-    std::string error;
-    EXPECT_FALSE(writer.Save(error));
-    EXPECT_FALSE(error.empty());
+    const Status saved = writer.Save();
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(writer.SaveMessage(saved.problem()), "Файл настроек «" + ini.string() + "» не читается.");
     EXPECT_TRUE(fs::is_directory(ini));
+}
+
+// Each way saving can fail, with the operator's whole sentence; the failures a test run
+// as root cannot cause on a real disk are given as the problems Save() answers with.
+TEST_F(SettingsTest, ASaveThatFailsTellsTheOperatorWhereAndWhy) {
+    const std::string folder = home.Dir().Path().string();
+    Spit(home.Dir() / "blocker", "x");
+    SettingsFile behindAFile(QString::fromStdString(folder + "/blocker/conf/telvor.ini"));
+    behindAFile.Set(kOperatorUserKey, QStringLiteral("x"));
+    const Status notMade = behindAFile.Save();
+    ASSERT_FALSE(notMade.ok());
+    EXPECT_EQ(behindAFile.SaveMessage(notMade.problem()),
+              "Папку настроек «" + folder + "/blocker/conf» нельзя создать.");
+
+    fs::create_symlink(home.Dir() / "nowhere", home.Dir() / "link");
+    SettingsFile inADanglingLink(QString::fromStdString(folder + "/link/telvor.ini"));
+    inADanglingLink.Set(kOperatorUserKey, QStringLiteral("x"));
+    const Status noCopy = inADanglingLink.Save();
+    ASSERT_FALSE(noCopy.ok());
+    EXPECT_EQ(inADanglingLink.SaveMessage(noCopy.problem()),
+              "В папку настроек «" + folder + "/link» нельзя записать.");
+    EXPECT_FALSE(fs::exists(home.Dir() / "nowhere"));
+
+    const SettingsFile settings(Ini());
+    const struct {
+        telvor::Problem problem;
+        std::string said;
+    } cases[] = {
+        {{ProblemCode::DiskFull, ini.string(), "ENOSPC"},
+         "Файл настроек «" + ini.string() + "» не записан: на диске нет места."},
+        {{ProblemCode::AccessDenied, ini.string(), "EACCES"},
+         "Файл настроек «" + ini.string() + "» не записан: нет прав доступа."},
+        {{ProblemCode::BadData, ini.string(), "QSettings format error"},
+         "Файл настроек «" + ini.string() + "» не записан."},
+        {{ProblemCode::WriteFailed, (ini.parent_path() / ".TELVOR-Quent-a1b2c3.ini").string(), ""},
+         "Файл настроек «" + ini.string() + "» не записан."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(settings.SaveMessage(c.problem), c.said) << c.problem.detail;
+    }
 }
 
 TEST_F(SettingsTest, TheRecorderFollowsTheSettingsAndRecoversAtCreation) {
@@ -265,8 +312,10 @@ TEST_F(SettingsTest, SavingMakesThePrivateFolderItNeeds) {
     SettingsFile settings(QString::fromStdString((home.Dir() / "a" / "b" / "telvor.ini").string()));
     settings.SetKept(kOperatorUserKey, QStringLiteral("op"));
     settings.SetKept(kOperatorPasswordHashKey, QString());
-    std::string error;
-    ASSERT_TRUE(settings.Save(error)) << error;
+    {
+        const Status saved = settings.Save();
+        ASSERT_TRUE(saved.ok()) << settings.SaveMessage(saved.problem());
+    }
     EXPECT_EQ(ModeOf(home.Dir() / "a"), 0700u);
     EXPECT_EQ(ModeOf(home.Dir() / "a" / "b"), 0700u);
     EXPECT_EQ(ModeOf(home.Dir() / "a" / "b" / "telvor.ini"), 0600u);
