@@ -448,14 +448,27 @@ Result<fs::path> ResultsFolderArgument(const QString& folder) {
     return path;
 }
 
-int PrintSummary(const ParsedCommandLine& p, Console& console) {
+// The results folder a reading command works on; where there is none, it has said why and
+// `failed` holds the exit status.
+std::optional<fs::path> CommandResultsFolder(const ParsedCommandLine& p, Console& console, int& failed) {
     const std::optional<QString> named = FolderArgument(p, console);
     if (!named) {
-        return kExitBadInput;
+        failed = kExitBadInput;
+        return std::nullopt;
     }
     const Result<fs::path> folder = ResultsFolderArgument(*named);
     if (!folder) {
-        return console.Fail(folder.problem());
+        failed = console.Fail(folder.problem());
+        return std::nullopt;
+    }
+    return *folder;
+}
+
+int PrintSummary(const ParsedCommandLine& p, Console& console) {
+    int failed = kExitFailed;
+    const std::optional<fs::path> folder = CommandResultsFolder(p, console, failed);
+    if (!folder) {
+        return failed;
     }
     // As a spreadsheet under the regional settings would read it, unless asked otherwise.
     const CsvDialect dialect = p.Has("csv") ? *ParseCsvDialect(p.Value("csv").toStdString())
@@ -466,13 +479,10 @@ int PrintSummary(const ParsedCommandLine& p, Console& console) {
 }
 
 int ExportBids(const ParsedCommandLine& p, Console& console) {
-    const std::optional<QString> named = FolderArgument(p, console);
-    if (!named) {
-        return kExitBadInput;
-    }
-    const Result<fs::path> folder = ResultsFolderArgument(*named);
+    int failed = kExitFailed;
+    const std::optional<fs::path> folder = CommandResultsFolder(p, console, failed);
     if (!folder) {
-        return console.Fail(folder.problem());
+        return failed;
     }
     const fs::path out = PathFromUtf8(p.Value("bids").toStdString());
     if (const Status usable = BidsFolderUsable(out); !usable) {

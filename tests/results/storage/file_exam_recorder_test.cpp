@@ -87,6 +87,28 @@ protected:
     TempFolder dir;
 };
 
+// A whole examination whose results folder goes away (a network share dropping) just before
+// the end, and comes back afterwards.
+class FolderGoneAtTheEndTest : public RecorderTest {
+protected:
+    void FinishWithTheFolderGone(FileExamRecorder& recorder) {
+        fs::create_directory(folder);
+        Drive(recorder, full, kSets);
+        fs::rename(folder, away);
+        Spit(folder, "x");
+        recorder.TestFinished(full, report);
+    }
+    void BringTheFolderBack() {
+        fs::remove(folder);
+        fs::rename(away, folder);
+    }
+
+    const ExaminationData full = SampleComplete();
+    const ReportLines report = RenderReport(full, RegionalFormats::Russian());
+    const fs::path folder = dir / "results";
+    const fs::path away = dir / "away";
+};
+
 TEST_F(RecorderTest, AMissingFolderIsMadeAtStartUp) {
     FileExamRecorder recorder(In(dir / "a" / "b"));
     EXPECT_EQ(recorder.RecoverAbandonedJournals(), 0);
@@ -343,49 +365,29 @@ TEST_F(RecorderTest, AFolderThatIsAFileIsReported) {
     EXPECT_NE(problem->find("обычный файл"), std::string::npos) << *problem;
 }
 
-TEST_F(RecorderTest, AFailedSaveKeepsTheJournalAndIsRetriedAtClosing) {
-    const ExaminationData full = SampleComplete();
-    const ReportLines report = RenderReport(full, RegionalFormats::Russian());
-    const fs::path folder = dir / "results";
-    const fs::path away = dir / "away";
-    fs::create_directory(folder);
+TEST_F(FolderGoneAtTheEndTest, AFailedSaveKeepsTheJournalAndIsRetriedAtClosing) {
     FileExamRecorder recorder(In(folder));
-    Drive(recorder, full, kSets);
-
-    // The folder goes away (a network share dropping) just before the end.
-    fs::rename(folder, away);
-    Spit(folder, "x");
-    recorder.TestFinished(full, report);
+    FinishWithTheFolderGone(recorder);
     ASSERT_TRUE(recorder.LastError().has_value());
     EXPECT_NE(recorder.LastError()->find("не сохранены"), std::string::npos) << *recorder.LastError();
     EXPECT_EQ(FileNames(away), std::vector<std::string>{kStem + ".journal"});
 
-    fs::remove(folder);
-    fs::rename(away, folder);
+    BringTheFolderBack();
     recorder.Closing(full, report);
     EXPECT_EQ(FileNames(folder), (std::vector<std::string>{kStem + ".json", kStem + ".txt"}));
     EXPECT_EQ(Slurp(folder / (kStem + ".txt")), Utf8File(report));
 }
 
-TEST_F(RecorderTest, AFailedSaveSaysWhereTheJournalIsAndARetryThatSavesClearsIt) {
-    const ExaminationData full = SampleComplete();
-    const ReportLines report = RenderReport(full, RegionalFormats::Russian());
-    const fs::path folder = dir / "results";
-    const fs::path away = dir / "away";
-    fs::create_directory(folder);
+TEST_F(FolderGoneAtTheEndTest, AFailedSaveSaysWhereTheJournalIsAndARetryThatSavesClearsIt) {
     FileExamRecorder recorder(In(folder));
-    Drive(recorder, full, kSets);
-    fs::rename(folder, away);
-    Spit(folder, "x");
-    recorder.TestFinished(full, report);
+    FinishWithTheFolderGone(recorder);
     ASSERT_TRUE(recorder.LastError().has_value());
     const std::string error = *recorder.LastError();
     EXPECT_NE(error.find("«" + PathToUtf8(folder / (kStem + ".journal")) + "»"), std::string::npos) << error;
     EXPECT_NE(error.find("при следующем запуске"), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos);
 
-    fs::remove(folder);
-    fs::rename(away, folder);
+    BringTheFolderBack();
     recorder.Closing(full, report);
     EXPECT_EQ(recorder.LastError(), std::nullopt);
     EXPECT_EQ(FileNames(folder), (std::vector<std::string>{kStem + ".json", kStem + ".txt"}));
