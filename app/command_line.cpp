@@ -412,13 +412,7 @@ int PrintReport(const ParsedCommandLine& p, Console& console) {
         const std::string detail = inside.where.empty() ? inside.detail : inside.where + ": " + inside.detail;
         return console.Fail({inside.code, file, detail});
     }
-    std::ostream& out = console.Streams().out;
-    out.write(report->data(), static_cast<std::streamsize>(report->size()));
-    out.flush();
-    if (!out) {
-        return console.Fail(
-            {ProblemCode::WriteFailed, CommandLine::tr("стандартный вывод").toStdString(), {}});
-    }
+    console.Streams().out.write(report->data(), static_cast<std::streamsize>(report->size()));
     return kExitDone;
 }
 
@@ -673,19 +667,15 @@ QString HelpText() {
     return text;
 }
 
-std::optional<int> RunCommandLine(const std::vector<std::string>& args, CommandLineStreams s,
-                                  GuiOptions& gui) {
-    Console console(s);
-    const ParsedCommandLine p = Parse(args);
-    if (p.error) {
-        return console.BadUsage(*p.error);
-    }
+namespace {
+
+int RunCommand(const ParsedCommandLine& p, Console& console) {
     switch (p.verb) {
     case Verb::Help:
         console.Out(HelpText());
         return kExitDone;
     case Verb::Version:
-        s.out << "TELVOR-Quent " << TELVOR_VERSION << "\n";
+        console.Streams().out << "TELVOR-Quent " << TELVOR_VERSION << "\n";
         return kExitDone;
     case Verb::Report:
         return PrintReport(p, console);
@@ -701,11 +691,50 @@ std::optional<int> RunCommandLine(const std::vector<std::string>& args, CommandL
     case Verb::Window:
         break;
     }
-    gui.configFile = p.Value("config");
-    return std::nullopt;
+    return kExitDone;
+}
+
+// Done only when what was written reached the file, pipe or terminal: flushed, its state
+// checked, then closed, since a full disk may tell only at the flush or the close.
+int Finished(int status, Console& console) {
+    CommandLineStreams& s = console.Streams();
+    s.out.flush();
+    const bool outFailed = !s.out;
+    const std::error_code closeError = s.closeOut ? s.closeOut() : std::error_code();
+    if (status != kExitDone) {
+        return status; // told already
+    }
+    if (outFailed || closeError) {
+        const std::string where = CommandLine::tr("стандартный вывод").toStdString();
+        return console.Fail(closeError ? telvor::FileProblem(closeError, PathFromUtf8(where), true)
+                                       : Problem{ProblemCode::WriteFailed, where, {}});
+    }
+    // A message that was lost, a file passed over unsaid: nobody can be told, yet it is not done.
+    s.err.flush();
+    return s.err ? kExitDone : kExitFailed;
+}
+
+} // namespace
+
+std::optional<int> RunCommandLine(const std::vector<std::string>& args, CommandLineStreams s,
+                                  GuiOptions& gui) {
+    Console console(s);
+    const ParsedCommandLine p = Parse(args);
+    if (p.error) {
+        return Finished(console.BadUsage(*p.error), console);
+    }
+    if (p.verb == Verb::Window) {
+        gui.configFile = p.Value("config");
+        return std::nullopt;
+    }
+    return Finished(RunCommand(p, console), console);
 }
 
 std::optional<int> HandleCommandLine(int argc, char** argv, GuiOptions& gui) {
+#ifndef _WIN32
+    // Before anything is opened: a journal must never get the number of a closed stderr.
+    HoldClosedStandardDescriptors();
+#endif
     std::vector<std::string> args;
 #ifdef _WIN32
     // The wide command line: argv holds the ANSI code page, which lacks most of Unicode.
@@ -749,7 +778,16 @@ std::optional<int> HandleCommandLine(int argc, char** argv, GuiOptions& gui) {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
     const ScopedOperatorLanguage language(EnvironmentLanguage());
+#ifdef _WIN32
+    // The console the command was started from has its own stream buffers.
     return RunCommandLine(args, {std::cout, std::cerr, std::cin, terminal, ConsoleCharset()}, gui);
+#else
+    StandardOutputBuffer buffer;
+    std::ostream out(&buffer);
+    return RunCommandLine(
+        args, {out, std::cerr, std::cin, terminal, ConsoleCharset(), [&buffer] { return buffer.Close(); }},
+        gui);
+#endif
 }
 
 } // namespace telvor

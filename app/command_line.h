@@ -4,9 +4,11 @@
 
 #include <QString>
 
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "exam/problem.h"
@@ -32,13 +34,17 @@ std::optional<int> HandleCommandLine(int argc, char** argv, GuiOptions& gui);
 
 // The same over arguments without the program name (UTF-8), with the streams and the
 // password source given (tests pass their own). Messages are in the installed operator
-// language, written in `consoleCharset` (empty: UTF-8).
+// language, written in `consoleCharset` (empty: UTF-8). Output that does not reach `out` or
+// `err` fails the command, whatever it did.
 struct CommandLineStreams {
     std::ostream& out;
     std::ostream& err;
     std::istream& in;
     bool inIsTerminal = false;
     std::string consoleCharset;
+    // Closes `out` once the command is done and gives why a write to it failed, if one did;
+    // unset, the stream's state alone tells.
+    std::function<std::error_code()> closeOut = nullptr;
 };
 std::optional<int> RunCommandLine(const std::vector<std::string>& args, CommandLineStreams streams,
                                   GuiOptions& gui);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <sstream>
 
@@ -18,6 +19,7 @@
 #include "results/storage/bids_export.h"
 #include "results/storage/summary.h"
 #include "results/text_encoding.h"
+#include "support/small_disk.h"
 #include "ui/operator_messages.h"
 #include "ui/workstation/unavailable_operations.h"
 
@@ -241,6 +243,18 @@ const BadCase kBadCases[] = {
      "«стандартный вывод» не записан",
      "\"standard output\" was not written",
      true},
+    {"help_output_fails",
+     {"--help"},
+     1,
+     "«стандартный вывод» не записан",
+     "\"standard output\" was not written",
+     true},
+    {"version_output_fails",
+     {"--version"},
+     1,
+     "«стандартный вывод» не записан",
+     "\"standard output\" was not written",
+     true},
     {"summary_missing_folder",
      {"--summary", "@no_such_folder"},
      2,
@@ -416,7 +430,9 @@ TEST_F(CommandLineTest, CommandsTakeNoValueFromSettingsThatCannotBeBelieved) {
     const fs::path results = home.Dir() / "results";
     fs::create_directories(results);
     Spit(results / "a.json", WriteResultsJson(SampleComplete()));
-    ASSERT_EQ(Invoke({"--config", ini, "--results-dir", results.string(), "--report-encoding", "cp1251"}).status, 0);
+    ASSERT_EQ(
+        Invoke({"--config", ini, "--results-dir", results.string(), "--report-encoding", "cp1251"}).status,
+        0);
     ASSERT_EQ(::chmod(ini.c_str(), 0666), 0);
     const std::string example = DataPath("example.json");
     const std::string bids = (home.Dir() / "bids").string();
@@ -427,7 +443,8 @@ TEST_F(CommandLineTest, CommandsTakeNoValueFromSettingsThatCannotBeBelieved) {
         const Outcome o = Invoke(full);
         EXPECT_EQ(o.status, 2) << args[0];
         EXPECT_EQ(o.out, "") << args[0];
-        EXPECT_NE(o.err.find("нельзя верить: его могут изменить другие пользователи"), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find("нельзя верить: его могут изменить другие пользователи"), std::string::npos)
+            << o.err;
         EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << o.err;
     }
     EXPECT_FALSE(fs::exists(bids));
@@ -659,8 +676,9 @@ struct ProgramRun {
     std::string err;
 };
 
+// `setUp` may send standard output elsewhere.
 ProgramRun RunProgram(const QStringList& args, const std::map<QString, QString>& env,
-                      const QByteArray& input = {}) {
+                      const QByteArray& input = {}, const std::function<void(QProcess&)>& setUp = nullptr) {
     const char* program = std::getenv("TELVOR_QUENT");
     EXPECT_NE(program, nullptr) << "TELVOR_QUENT names the program under test";
     if (program == nullptr) {
@@ -675,6 +693,9 @@ ProgramRun RunProgram(const QStringList& args, const std::map<QString, QString>&
     }
     QProcess process;
     process.setProcessEnvironment(environment);
+    if (setUp) {
+        setUp(process);
+    }
     process.start(QString::fromLocal8Bit(program), args);
     EXPECT_TRUE(process.waitForStarted());
     process.write(input);
@@ -714,6 +735,120 @@ TEST_F(CommandLineTest, TheProgramSetsTheOperatorFromStandardInput) {
     EXPECT_FALSE(gate->Check("Врач", "пароль врача\n"));
     EXPECT_FALSE(gate->Check("Врач", ""));
 }
+
+// Where the real program's standard output goes when it cannot take what is written.
+enum class Stdout { DevFull, FullDisk, Closed };
+
+struct OutputCase {
+    const char* name;
+    Stdout target;
+    bool russian;
+    const char* message; // what stderr says of standard output
+};
+
+const OutputCase kOutputs[] = {
+    {"dev_full", Stdout::DevFull, true, "Нет места на диске для «стандартный вывод»: "},
+    {"dev_full_en", Stdout::DevFull, false, "No space left on the disk for \"standard output\": "},
+    {"full_disk", Stdout::FullDisk, true, "Нет места на диске для «стандартный вывод»: "},
+    {"closed", Stdout::Closed, true, "«стандартный вывод» не записан: "},
+};
+
+struct WritingCommand {
+    const char* name;
+    // "@json" a results file, "@folder" a results folder, "@out" the file or folder the command
+    // writes itself: on the full disk when standard output goes there.
+    std::vector<std::string> args;
+    bool writesStdout;
+    const char* ownFileFull; // what stderr says when @out is on the full disk; nullptr: no @out
+};
+
+const WritingCommand kWritingCommands[] = {
+    {"help", {"--help"}, true, nullptr},
+    {"version", {"--version"}, true, nullptr},
+    {"report", {"--report", "@json", "--encoding", "utf-8"}, true, nullptr},
+    {"summary", {"--summary", "@folder", "--csv", "rfc4180"}, true, nullptr},
+    {"bids", {"--bids", "@out", "@folder"}, true, "Нет места на диске для «"},
+    {"pdf", {"--pdf", "@json", "@out"}, false, "Нет места на диске для «"},
+    {"settings", {"--config", "@out", "--results-dir", "/tmp"}, true, "не записан"},
+};
+
+void PrintTo(const WritingCommand& c, std::ostream* os) {
+    *os << c.name;
+}
+void PrintTo(const OutputCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OutputFailureTest : public ::testing::TestWithParam<std::tuple<WritingCommand, OutputCase>> {
+protected:
+    PrivateHome home;
+    testing::SmallDisk disk;
+};
+
+// Whatever the command did, what did not reach its output is said and fails it.
+TEST_P(OutputFailureTest, ExitsOneAndSaysWhy) {
+    const auto& [command, output] = GetParam();
+    if (output.target == Stdout::FullDisk && !disk.Problem().empty()) {
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << disk.Problem();
+    }
+    const fs::path json = home.Dir() / "r.json";
+    Spit(json, WriteResultsJson(SampleComplete()));
+    const fs::path folder = home.Dir() / "results";
+    fs::create_directories(folder);
+    Spit(folder / "a.json", WriteResultsJson(SampleComplete()));
+    const bool full = output.target == Stdout::FullDisk;
+    const fs::path own = (full ? disk.Path() : home.Dir().Path()) / "own";
+    QStringList args;
+    for (const std::string& a : command.args) {
+        args << QString::fromStdString(a == "@json"     ? json.string()
+                                       : a == "@folder" ? folder.string()
+                                       : a == "@out"    ? own.string()
+                                                        : a);
+    }
+    if (!args.contains(QStringLiteral("--config"))) {
+        args << QStringLiteral("--config") << home.Q("t.ini");
+    }
+    if (full) {
+        ASSERT_TRUE(disk.Fill(0));
+    }
+    const fs::path out = disk / "out";
+    const ProgramRun run =
+        RunProgram(args, {{"LC_ALL", "C.UTF-8"}, {"LANGUAGE", output.russian ? "ru" : "en"}}, {},
+                   [&](QProcess& process) {
+                       switch (output.target) {
+                       case Stdout::DevFull:
+                           process.setStandardOutputFile(QStringLiteral("/dev/full"));
+                           break;
+                       case Stdout::FullDisk:
+                           process.setStandardOutputFile(QString::fromStdString(out.string()));
+                           break;
+                       case Stdout::Closed:
+                           process.setChildProcessModifier([] { ::close(STDOUT_FILENO); });
+                           break;
+                       }
+                   });
+    if (full && command.ownFileFull != nullptr) {
+        // Its own file fails first, on the same disk.
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.err.find(command.ownFileFull), std::string::npos) << run.err;
+    } else if (command.writesStdout) {
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.err.find(output.message), std::string::npos) << run.err;
+    } else {
+        // Nothing for standard output: nothing lost there.
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+    }
+    EXPECT_TRUE(run.err.starts_with("telvor-quent: ") || run.err.empty()) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), run.status == 0 ? 0 : 1) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, OutputFailureTest,
+                         ::testing::Combine(::testing::ValuesIn(kWritingCommands),
+                                            ::testing::ValuesIn(kOutputs)),
+                         [](const auto& p) {
+                             return std::string(std::get<0>(p.param).name) + "_" + std::get<1>(p.param).name;
+                         });
 
 } // namespace
 } // namespace telvor

@@ -3,16 +3,12 @@
 // operator is told which.
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
 #include <functional>
-
-#include <sys/mount.h>
-#include <sys/statvfs.h>
 
 #include "results/results_file.h"
 #include "results/storage/file_exam_recorder.h"
 #include "support/case_name.h"
+#include "support/small_disk.h"
 #include "support/storage_fixtures.h"
 
 namespace telvor {
@@ -240,33 +236,17 @@ TEST_P(CreationRaceTest, ALiveJournalIsNeverTakenForAnAbandonedOne) {
 INSTANTIATE_TEST_SUITE_P(Creation, CreationRaceTest, ::testing::Values(false, true),
                          [](const auto& p) { return std::string(p.param ? "named_temporary" : "unnamed"); });
 
-// A real file system with a few KiB left (the parameter). Needs the right to
-// mount (root); skipped elsewhere.
+// A real file system with a few KiB left (the parameter).
 class SmallDiskTest : public ::testing::TestWithParam<std::size_t> {
 protected:
     void SetUp() override {
-        fs::create_directory(mountPoint);
-        if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0) {
-            GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
-        }
-        mounted = true;
-    }
-    void TearDown() override {
-        if (mounted) {
-            ::umount2(mountPoint.c_str(), MNT_DETACH);
+        if (!disk.Problem().empty()) {
+            GTEST_SKIP() << "cannot mount a tmpfs here: " << disk.Problem();
         }
     }
-    // Leaves about `bytes` free.
-    void Fill(std::size_t bytes) {
-        struct statvfs st {};
-        ASSERT_EQ(::statvfs(mountPoint.c_str(), &st), 0);
-        const std::size_t free = static_cast<std::size_t>(st.f_bavail) * st.f_frsize;
-        ASSERT_GT(free, bytes);
-        Spit(mountPoint / "filler", std::string(free - bytes, 'x'));
-    }
-    TempFolder dir;
-    fs::path mountPoint = dir / "disk";
-    bool mounted = false;
+    void Fill(std::size_t bytes) { ASSERT_TRUE(disk.Fill(bytes)); }
+    testing::SmallDisk disk;
+    fs::path mountPoint = disk.Path();
     std::size_t journaledLines = 0;
 };
 
@@ -304,7 +284,7 @@ TEST_P(SmallDiskTest, FullDiskMidExaminationRecoversEveryEventTheJournalHolds) {
         RecordProperty("journaled_events", static_cast<int>(journaled));
         RecordProperty("events", static_cast<int>(events.size()));
     }
-    fs::remove(mountPoint / "filler");
+    disk.Empty();
     FileExamRecorder next(In(folder));
     ASSERT_EQ(next.RecoverAbandonedJournals(), 1);
     TempFolder reference;
