@@ -10,11 +10,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <vector>
 
 #include "exam/clock.h"
-#include "results/storage/durable_file.h"
+#include "results/storage/report_file.h"
 #include "results/storage/summary.h"
 #include "ui/look.h"
 
@@ -240,21 +239,6 @@ void DrawChart(QPainter& painter, const QRectF& area, const std::vector<SetBar>&
     painter.setRenderHint(QPainter::Antialiasing, false);
 }
 
-// Whether what is at `file` may be replaced: nothing, or a PDF (an earlier printout).
-bool MayReplace(const std::filesystem::path& file) {
-    std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::status(file, ec);
-    if (!std::filesystem::exists(status)) {
-        return true;
-    }
-    if (!std::filesystem::is_regular_file(status)) {
-        return false;
-    }
-    std::ifstream in(file, std::ios::binary);
-    char head[5] = {};
-    return in.read(head, sizeof head) && std::string(head, sizeof head) == "%PDF-";
-}
-
 } // namespace
 
 std::string ReportPdfBytes(const ReportLines& lines, const ExaminationData& data) {
@@ -301,19 +285,9 @@ std::string ReportPdfBytes(const ReportLines& lines, const ExaminationData& data
     return bytes.toStdString();
 }
 
-Status WriteReportPdf(const std::filesystem::path& file, const ReportLines& lines, const ExaminationData& data) {
-    // A slip of the command line (the results file named twice) must not print over an examination.
-    if (!MayReplace(file)) {
-        return Problem{ProblemCode::AlreadyExists, PathToUtf8(file), "not a PDF, left as it is"};
-    }
-    Status written = WriteFileAtomically(file, ReportPdfBytes(lines, data), ExistingFile::Replace, 0600);
-    if (!written && written.problem().code == ProblemCode::FileMissing) {
-        // The file is new: what is missing is its folder.
-        Problem missing = written.problem();
-        missing.where = PathToUtf8(file.parent_path());
-        return missing;
-    }
-    return written;
+Status WriteReportPdf(const std::filesystem::path& file, const ReportLines& lines,
+                      const ExaminationData& data) {
+    return WritePrintedReport(file, ReportPdfBytes(lines, data));
 }
 
 } // namespace telvor

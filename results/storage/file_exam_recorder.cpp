@@ -95,9 +95,21 @@ Result<SavedFiles> SavePair(const fs::path& folder, const std::string& stem, con
 
 struct SaveOutcome {
     std::optional<SavedFiles> files;
-    std::string problem; // Russian; empty when all went well
-    std::string reason;  // Russian, naming no file: why nothing was saved
+    std::string problem;      // Russian; empty when all went well
+    std::string reason;       // Russian, naming no file: why nothing was saved
+    std::string printProblem; // Russian, naming no file: why the report for print was not saved
 };
+
+// The report for print beside the saved report; made from the saved files again whenever
+// wanted, so that a failure here loses nothing.
+Status SavePrinted(const RecorderOptions& options, const fs::path& pdf, const ExaminationData& data,
+                   const ReportLines& report) {
+    try {
+        return WritePrintedReport(pdf, options.printedReport(data, report), options.faults);
+    } catch (const std::exception&) {
+        return Problem{ProblemCode::WriteFailed, PathToUtf8(pdf), "the report for print could not be made"};
+    }
+}
 
 SaveOutcome SaveExamination(const RecorderOptions& options, const std::string& stem,
                             const ExaminationData& data, int unfinishedSet,
@@ -115,17 +127,16 @@ SaveOutcome SaveExamination(const RecorderOptions& options, const std::string& s
     if (saved) {
         outcome.files = *saved;
         if (options.printedReport) {
-            // Made from the saved files again whenever wanted: a failure here loses nothing.
             fs::path pdf = saved->report;
             pdf.replace_extension(".pdf");
-            const Status printed = WriteFileAtomically(pdf, options.printedReport(data, report),
-                                                       ExistingFile::Replace, 0600, options.faults);
+            const Status printed = SavePrinted(options, pdf, data, report);
             if (printed) {
                 outcome.files->printed = pdf;
             } else {
+                outcome.printProblem = DescribeFileProblem(printed.problem());
                 outcome.problem += std::string(outcome.problem.empty() ? "" : " ") + "Отчёт для печати «" +
-                                   PathToUtf8(pdf.filename()) +
-                                   "» не сохранён: " + DescribeFileProblem(printed.problem()) + ".";
+                                   PathToUtf8(pdf.filename()) + "» не сохранён: " + outcome.printProblem +
+                                   ".";
             }
         }
     } else {
@@ -286,6 +297,7 @@ int FileExamRecorder::RecoverJournals() {
     int complete = 0;
     int damaged = 0;
     std::vector<std::string> problems;
+    std::vector<std::string> unprinted; // why, for each one recovered without its report for print
     for (const fs::path& journal : journals) {
         const std::unique_ptr<RecoveryLock> lock = RecoveryLock::TryAcquire(journal);
         if (lock == nullptr) {
@@ -328,6 +340,9 @@ int FileExamRecorder::RecoverJournals() {
             }
             (void)RemoveDurably(journal);
             ++recovered;
+            if (!outcome.printProblem.empty()) {
+                unprinted.push_back(outcome.printProblem);
+            }
             complete += contents.data.complete ? 1 : 0;
         } catch (const std::exception&) {
             problems.push_back("журнал не удалось разобрать");
@@ -350,6 +365,10 @@ int FileExamRecorder::RecoverJournals() {
     if (!problems.empty()) {
         notice += (notice.empty() ? "" : " ") + std::string("Не восстановлено журналов: ") +
                   std::to_string(problems.size()) + " (" + problems.front() + ").";
+    }
+    if (!unprinted.empty()) {
+        notice += (notice.empty() ? "" : " ") + std::string("Не сохранено отчётов для печати: ") +
+                  std::to_string(unprinted.size()) + " (" + unprinted.front() + ").";
     }
     if (!notice.empty()) {
         startupNotice_ = notice;

@@ -19,6 +19,8 @@
 #include "form_harness.h"
 #include "results/storage/file_exam_recorder.h"
 #include "support/case_name.h"
+#include "support/storage_fixtures.h"
+#include "ui/report_pdf.h"
 
 namespace telvor::testing {
 namespace {
@@ -249,6 +251,50 @@ TEST(SaveFailure, TheOperatorLearnsWhereTheJournalIsKept) {
     fs::rename(away, folder);
     EXPECT_TRUE(fs::exists(*recorder.JournalPath()));
     form.reset();
+}
+
+// A report for print that the recovery at start-up could not save is told on the entry
+// screen, by count and reason; the recovered results are saved all the same.
+TEST(RecoveryAtStartUp, APrintedReportNotSavedIsToldOnTheEntryScreen) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const fs::path folder = fs::path(temp.path().toStdString());
+    RecorderOptions options;
+    options.folder = folder;
+    options.formats = RegionalFormats::Russian();
+    {
+        FileExamRecorder dead(options); // goes without Closing, as a process that died
+        dead.Registered(SampleRegistration());
+        ASSERT_TRUE(dead.JournalPath().has_value());
+    }
+    const std::string stem = "2024-12-21_10-15-02_417_incomplete";
+    // Someone's own file under the printout's name.
+    const std::string own = "\xEF\xBB\xBFКод: 417\r\n";
+    Spit(folder / (stem + ".pdf"), own);
+    options.printedReport = [](const ExaminationData& data, const ReportLines& report) {
+        return ReportPdfBytes(report, data);
+    };
+    FileExamRecorder recorder(options);
+    ASSERT_EQ(recorder.RecoverAbandonedJournals(), 1);
+
+    ScriptedClock clock;
+    Mt19937Source random;
+    RecordingWorkstation workstation;
+    FixedOperatorGate gate;
+    TForm1 form(TForm1Deps{clock, random, RegionalFormats::Russian(), workstation, gate, recorder});
+    form.show();
+    const QLabel* notice = Named<QLabel>(form, "lbNotice");
+    EXPECT_EQ(notice->parentWidget(), static_cast<QWidget*>(Named<ScreenPanel>(form, "PaPassword")));
+    ASSERT_TRUE(notice->isVisible());
+    EXPECT_TRUE(notice->text().contains(QString::fromUtf8("Восстановлено обследований, прерванных сбоем "
+                                                          "программы: 1")))
+        << notice->text().toStdString();
+    EXPECT_TRUE(
+        notice->text().contains(QString::fromUtf8("Не сохранено отчётов для печати: 1 (имя уже занято).")))
+        << notice->text().toStdString();
+    EXPECT_EQ(Slurp(folder / (stem + ".pdf")), own);
+    EXPECT_TRUE(fs::exists(folder / (stem + ".json")));
+    EXPECT_TRUE(fs::exists(folder / (stem + ".txt")));
 }
 
 } // namespace

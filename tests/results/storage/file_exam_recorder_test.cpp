@@ -10,6 +10,7 @@
 
 #include "results/results_file.h"
 #include "results/text_encoding.h"
+#include "support/case_name.h"
 #include "support/storage_fixtures.h"
 
 namespace telvor {
@@ -268,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(Codes, HostileCodeTest,
 struct UnusableFolder {
     const char* label;
     std::function<fs::path(const fs::path&)> make; // lays out the case, gives the folder
-    const char* said;                               // %s stands for the folder as shown
+    const char* said;                              // %s stands for the folder as shown
 };
 
 class UnusableFolderTest : public ::testing::TestWithParam<UnusableFolder> {
@@ -310,7 +311,8 @@ INSTANTIATE_TEST_SUITE_P(
                        },
                        "Папку результатов %s нельзя создать: на пути к ней стоит обычный файл. "
                        "Регистрация невозможна, пока это не исправлено."},
-        UnusableFolder{"name_too_long", [](const fs::path& d) { return d / std::string(300, 'n') / "results"; },
+        UnusableFolder{"name_too_long",
+                       [](const fs::path& d) { return d / std::string(300, 'n') / "results"; },
                        "Папку результатов %s нельзя создать: слишком длинный путь. Регистрация невозможна, "
                        "пока это не исправлено."},
         UnusableFolder{"behind_a_dangling_link",
@@ -725,6 +727,87 @@ TEST_F(RecorderTest, EveryFileWithSubjectsDataAndEveryFolderMadeArePrivate) {
         EXPECT_EQ(ModeOf(folder / name), 0600u) << name;
     }
 }
+
+// What stands at the report's name with ".pdf" when a report for print is asked for: only an
+// earlier PDF is replaced; anything else is left as it is and the operator told.
+struct PrintedGuardCase {
+    const char* name;
+    std::optional<std::string> before; // nullopt: nothing there
+    bool replaced;
+};
+
+void PrintTo(const PrintedGuardCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PrintedReportGuardTest : public RecoveryTest, public ::testing::WithParamInterface<PrintedGuardCase> {
+protected:
+    RecorderOptions Printing() const {
+        RecorderOptions options = Options();
+        options.printedReport = FakePdf;
+        return options;
+    }
+    void Place(const fs::path& pdf) const {
+        if (GetParam().before) {
+            Spit(pdf, *GetParam().before);
+        }
+    }
+    void ExpectPdf(const fs::path& pdf, const ExaminationData& data) const {
+        if (GetParam().replaced) {
+            EXPECT_EQ(Slurp(pdf), FakePdf(data, RenderReport(data, RegionalFormats::Russian())));
+        } else {
+            EXPECT_EQ(Slurp(pdf), *GetParam().before);
+        }
+    }
+};
+
+TEST_P(PrintedReportGuardTest, AtTheEndOfAnExamination) {
+    const ExaminationData full = SampleComplete();
+    const fs::path pdf = dir / (kStem + ".pdf");
+    Place(pdf);
+    FileExamRecorder recorder(Printing());
+    Finish(recorder, full);
+    EXPECT_EQ(Slurp(dir / (kStem + ".json")), WriteResultsJson(full));
+    ExpectPdf(pdf, full);
+    ASSERT_TRUE(recorder.LastSaved().has_value());
+    EXPECT_EQ(recorder.LastSaved()->printed.has_value(), GetParam().replaced);
+    if (GetParam().replaced) {
+        EXPECT_EQ(recorder.LastError(), std::nullopt);
+    } else {
+        ASSERT_TRUE(recorder.LastError().has_value());
+        EXPECT_EQ(*recorder.LastError(), "Отчёт для печати «" + kStem + ".pdf» не сохранён: имя уже занято.");
+    }
+}
+
+TEST_P(PrintedReportGuardTest, WhenAJournalIsRecoveredAtStartUp) {
+    const ExaminationData data = DeadRun(1, {});
+    const std::string stem = kStem + "_incomplete";
+    const fs::path pdf = dir / (stem + ".pdf");
+    Place(pdf);
+    FileExamRecorder next(Printing());
+    ASSERT_EQ(next.RecoverAbandonedJournals(), 1);
+    EXPECT_EQ(Slurp(dir / (stem + ".json")), ResultsFileText(data, 0, {}));
+    EXPECT_TRUE(fs::exists(dir / (stem + ".txt")));
+    ExpectPdf(pdf, data);
+    const std::optional<std::string> notice = next.StartupNotice();
+    ASSERT_TRUE(notice.has_value());
+    // By count and reason: the entry screen names no subject.
+    const std::string unprinted = "Не сохранено отчётов для печати: 1 (имя уже занято).";
+    if (GetParam().replaced) {
+        EXPECT_EQ(notice->find("печати"), std::string::npos) << *notice;
+    } else {
+        EXPECT_NE(notice->find(unprinted), std::string::npos) << *notice;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AtThePdfsName, PrintedReportGuardTest,
+    ::testing::Values(PrintedGuardCase{"nothing", std::nullopt, true},
+                      PrintedGuardCase{"earlier_pdf", "%PDF-1.4\nold", true},
+                      PrintedGuardCase{"results_file", "{\"format\": \"telvor-quent-results\"}\n", false},
+                      PrintedGuardCase{"report", "\xEF\xBB\xBFКод: 417\r\n", false},
+                      PrintedGuardCase{"empty_file", "", false}),
+    testing::CaseName());
 
 } // namespace
 } // namespace telvor
