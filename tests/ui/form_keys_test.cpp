@@ -272,18 +272,31 @@ private:
     std::optional<bool> answer_;
 };
 
-TEST(SlowOperatorGate, IsCheckedOffTheWindowsThreadWhileTheWindowAnswers) {
-    auto owned = std::make_unique<HeldGate>();
+// The real window with a gate as slow as a password hash.
+class SlowOperatorGate : public ::testing::Test {
+protected:
+    // The About box's OK, and the refusal of its own check of the empty entry.
+    void PastTheOksCheck() {
+        h.OpenAboutAndConfirm();
+        ASSERT_TRUE(WaitUntil([&] { return gate.Checks() == 1; }));
+        gate.Answer(false);
+        ASSERT_TRUE(WaitUntil([&] { return !form.GateChecking(); }));
+    }
+    void TypeTheOperator(const char* password) {
+        h.Type(QString::fromUtf8("оператор"));
+        h.Key(Qt::Key_Tab);
+        h.Type(QString::fromUtf8(password));
+    }
+
+    std::unique_ptr<HeldGate> owned = std::make_unique<HeldGate>();
     HeldGate& gate = *owned;
-    FormHarness h(std::move(owned));
+    FormHarness h{std::move(owned)};
     TForm1& form = h.Form();
-    h.OpenAboutAndConfirm();
-    ASSERT_TRUE(WaitUntil([&] { return gate.Checks() == 1; })); // the OK's own entry action
-    gate.Answer(false);
-    ASSERT_TRUE(WaitUntil([&] { return !form.GateChecking(); }));
-    h.Type(QString::fromUtf8("оператор"));
-    h.Key(Qt::Key_Tab);
-    h.Type(QString::fromUtf8("секрет"));
+};
+
+TEST_F(SlowOperatorGate, IsCheckedOffTheWindowsThreadWhileTheWindowAnswers) {
+    ASSERT_NO_FATAL_FAILURE(PastTheOksCheck());
+    TypeTheOperator("секрет");
     h.Key(Qt::Key_Return);
     ASSERT_TRUE(WaitUntil([&] { return gate.Checks() == 2; }));
     EXPECT_NE(gate.CheckThread(), std::this_thread::get_id());
@@ -322,19 +335,13 @@ struct TypeAheadCase {
     const char* password; // typed after the Tab
 };
 
-class GateTypeAheadTest : public ::testing::TestWithParam<TypeAheadCase> {};
+class GateTypeAheadTest : public SlowOperatorGate, public ::testing::WithParamInterface<TypeAheadCase> {};
 
 TEST_P(GateTypeAheadTest, NoKeyTypedDuringTheOksCheckIsLost) {
     const TypeAheadCase& c = GetParam();
-    auto owned = std::make_unique<HeldGate>();
-    HeldGate& gate = *owned;
-    FormHarness h(std::move(owned));
-    TForm1& form = h.Form();
     h.OpenAboutAndConfirm();
     ASSERT_TRUE(WaitUntil([&] { return gate.Checks() == 1; }));
-    h.Type(QString::fromUtf8("оператор"));
-    h.Key(Qt::Key_Tab);
-    h.Type(QString::fromUtf8(c.password));
+    TypeTheOperator(c.password);
     if (c.enter) {
         h.Key(Qt::Key_Return);
     }
@@ -365,18 +372,9 @@ INSTANTIATE_TEST_SUITE_P(Gate, GateTypeAheadTest,
 
 // Keys typed after the operator's Enter wait for its answer and are then handled as if it
 // had come at once: on the opened gate they are the subject's code and name.
-TEST(SlowOperatorGate, KeysAfterAnEnterWaitForItsAnswer) {
-    auto owned = std::make_unique<HeldGate>();
-    HeldGate& gate = *owned;
-    FormHarness h(std::move(owned));
-    TForm1& form = h.Form();
-    h.OpenAboutAndConfirm();
-    ASSERT_TRUE(WaitUntil([&] { return gate.Checks() == 1; }));
-    gate.Answer(false);
-    ASSERT_TRUE(WaitUntil([&] { return !form.GateChecking(); }));
-    h.Type(QString::fromUtf8("оператор"));
-    h.Key(Qt::Key_Tab);
-    h.Type(QString::fromUtf8("секрет"));
+TEST_F(SlowOperatorGate, KeysAfterAnEnterWaitForItsAnswer) {
+    ASSERT_NO_FATAL_FAILURE(PastTheOksCheck());
+    TypeTheOperator("секрет");
     h.Key(Qt::Key_Return);
     ASSERT_TRUE(WaitUntil([&] { return gate.Checks() == 2; }));
     h.Type(QStringLiteral("417"));
@@ -393,15 +391,8 @@ TEST(SlowOperatorGate, KeysAfterAnEnterWaitForItsAnswer) {
 
 // The OK's last step puts the focus into the user field, also when the gate answers later:
 // the operator then types the name where the method expects it, not into the password.
-TEST(SlowOperatorGate, RefusalAfterTheAboutBoxsOkLeavesTheFocusInTheUserField) {
-    auto owned = std::make_unique<HeldGate>();
-    HeldGate& gate = *owned;
-    FormHarness h(std::move(owned));
-    TForm1& form = h.Form();
-    h.OpenAboutAndConfirm();
-    ASSERT_TRUE(WaitUntil([&] { return gate.Checks() == 1; }));
-    gate.Answer(false);
-    ASSERT_TRUE(WaitUntil([&] { return !form.GateChecking(); }));
+TEST_F(SlowOperatorGate, RefusalAfterTheAboutBoxsOkLeavesTheFocusInTheUserField) {
+    ASSERT_NO_FATAL_FAILURE(PastTheOksCheck());
     EXPECT_EQ(form.ExamStage(), kStageStart);
     EXPECT_EQ(FocusName(form), QStringLiteral("EditUser"));
 
@@ -415,11 +406,7 @@ TEST(SlowOperatorGate, RefusalAfterTheAboutBoxsOkLeavesTheFocusInTheUserField) {
     EXPECT_EQ(FocusName(form), QStringLiteral("EditPassword"));
 }
 
-TEST(SlowOperatorGate, ClosingDuringTheCheckDropsItsAnswer) {
-    auto owned = std::make_unique<HeldGate>();
-    HeldGate& gate = *owned;
-    FormHarness h(std::move(owned));
-    TForm1& form = h.Form();
+TEST_F(SlowOperatorGate, ClosingDuringTheCheckDropsItsAnswer) {
     h.OpenAboutAndConfirm();
     h.Key(Qt::Key_Return);
     ASSERT_TRUE(WaitUntil([&] { return gate.Checks() == 1; }));

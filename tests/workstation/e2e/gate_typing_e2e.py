@@ -26,29 +26,11 @@ OPERATOR, PASSWORD = "operator", "s3cret pass"
 CODE, NAME = "417", "Testov T.T."
 
 
-def fail(message):
-    print("FAIL: " + message, file=sys.stderr)
-    sys.exit(1)
+# The pointer, keyboard and window look-ups of the scaled-screen run.
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from scaled_screen_e2e import Screen, fail, wait_for  # noqa: E402
 
-
-def wait_for(what, seconds, check, step=0.05):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        value = check()
-        if value:
-            return value
-        time.sleep(step)
-    fail(what)
-
-
-def xdotool(*args):
-    return subprocess.run(["xdotool", *map(str, args)], check=True, capture_output=True, text=True).stdout
-
-
-def windows(name):
-    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name], capture_output=True,
-                           text=True)
-    return found.stdout.split()
+xdotool, windows = Screen.xdotool, Screen.windows
 
 
 class Sodium:
