@@ -28,7 +28,7 @@ CODE, NAME = "417", "Testov T.T."
 
 # The pointer, keyboard and window look-ups of the scaled-screen run.
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from scaled_screen_e2e import Screen, fail, wait_for  # noqa: E402
+from scaled_screen_e2e import Screen, fail, stop_program, wait_for  # noqa: E402
 
 xdotool, windows = Screen.xdotool, Screen.windows
 
@@ -99,13 +99,8 @@ def main():
         print("PASS: typed at once after OK, the gate opened and the examination was registered")
         return 0
     finally:
-        if app is not None and app.poll() is None:
-            app.kill()
-            app.wait()
-        if log is not None:
-            log.close()
-            if sys.exc_info()[0] is not None:
-                sys.stderr.write("--- program output\n" + open(log.name).read())
+        failed = sys.exc_info()[0] is not None
+        stop_program(app, log, lambda: failed)
         shutil.rmtree(work, ignore_errors=True)
 
 
