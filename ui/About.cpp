@@ -163,8 +163,8 @@ void TAboutBox::OKButtonClick() {
     form_.BtnEnterClick();
     form_.activateWindow();
     form_.EditUser->setFocus();
-    // A password hash answers later; its answer must not take the focus from here.
-    form_.FocusUserWhenGateChecked();
+    // A password hash answers later: the operator types on meanwhile.
+    form_.OperatorTypesDuringGateCheck();
 }
 
 void TAboutBox::setVisible(bool visible) {

@@ -513,6 +513,8 @@ void TForm1::BtnEnterClick() {
     if (gate_.CheckIsSlow()) {
         // A password hash takes a moment: the window keeps answering meanwhile.
         BtnEnter->setEnabled(false);
+        holdKeys_ = true;
+        typedDuringCheck_ = false;
         gateCheck_ = std::thread([this, u = user.toStdString(), p = password.toStdString()] {
             const bool opened = gate_.Check(u, p);
             QMetaObject::invokeMethod(this, [this, opened] { GateChecked(opened); }, Qt::QueuedConnection);
@@ -527,29 +529,70 @@ void TForm1::GateChecked(bool opened) {
         gateCheck_.join();
     }
     BtnEnter->setEnabled(true);
+    holdKeys_ = false;
     if (closed_) {
+        heldKeys_.clear();
         return;
     }
     const bool focusUser = std::exchange(focusUserWhenChecked_, false);
+    const bool typed = std::exchange(typedDuringCheck_, false);
     if (!opened) {
-        EditPassword->clear();
-        EditPassword->setFocus();
-        if (focusUser) {
-            EditUser->setFocus(); // the About box's OK ends there
+        // What the operator typed meanwhile stays where it was typed.
+        if (!typed) {
+            EditPassword->clear();
+            EditPassword->setFocus();
+            if (focusUser) {
+                EditUser->setFocus(); // the About box's OK ends there
+            }
         }
         RefreshNotice(std::nullopt);
-        return;
+    } else {
+        workstation_.SelectKeyboardLayout("00000419");
+        exam_.GatePassed();
+        EditPassword->setEchoMode(QLineEdit::Normal);
+        EditPassword->clear();
+        EditUser->clear();
+        EditUser->setFocus();
+        GroupBoxUser->setTitle(Text("Введите код обследуемого"));
+        GroupBoxPasswrd->setTitle(Text("Введите Фамилию И.О. обследуемого"));
+        // Said now, not first when the subject's names have been typed.
+        RefreshNotice(recorder_.ReadyForRegistration());
     }
-    workstation_.SelectKeyboardLayout("00000419");
-    exam_.GatePassed();
-    EditPassword->setEchoMode(QLineEdit::Normal);
-    EditPassword->clear();
-    EditUser->clear();
-    EditUser->setFocus();
-    GroupBoxUser->setTitle(Text("Введите код обследуемого"));
-    GroupBoxPasswrd->setTitle(Text("Введите Фамилию И.О. обследуемого"));
-    // Said now, not first when the subject's names have been typed.
-    RefreshNotice(recorder_.ReadyForRegistration());
+    ReplayHeldKeys();
+}
+
+void TForm1::OperatorTypesDuringGateCheck() {
+    focusUserWhenChecked_ = GateChecking();
+    holdKeys_ = false;
+}
+
+bool TForm1::HeldForGate(QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress) {
+        typedDuringCheck_ = true;
+        return false;
+    }
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Escape) {
+        return false; // leaving waits for nothing
+    }
+    if (event->type() == QEvent::KeyPress && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+        holdKeys_ = true;
+    }
+    if (!holdKeys_) {
+        typedDuringCheck_ = true;
+        return false;
+    }
+    heldKeys_.emplace_back(key->clone());
+    return true;
+}
+
+void TForm1::ReplayHeldKeys() {
+    std::vector<std::unique_ptr<QKeyEvent>> held;
+    held.swap(heldKeys_);
+    for (const std::unique_ptr<QKeyEvent>& key : held) {
+        // An Enter among them may start another check: the keys after it then wait again.
+        QCoreApplication::sendEvent(windowHandle(), key.get());
+    }
 }
 
 void TForm1::BtnExitClick() {
@@ -1040,6 +1083,12 @@ void TForm1::ShowMaximised() {
 // --- events ----------------------------------------------------------------------
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (GateChecking() && windowHandle() != nullptr && watched == windowHandle() &&
+        (type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::MouseButtonPress) &&
+        HeldForGate(event)) {
+        return true;
+    }
     if (event->type() == QEvent::KeyPress && windowHandle() != nullptr && watched == windowHandle()) {
         const auto* keyEvent = static_cast<QKeyEvent*>(event);
         if (OnKeyDown != nullptr) {

@@ -9,6 +9,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -28,6 +29,7 @@
 #include "ui/workstation/workstation.h"
 
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -118,8 +120,10 @@ public:
     ScreenRecord CurrentScreenRecord() const;
     // The operator's entry is being checked off the window's thread.
     bool GateChecking() const { return gateCheck_.joinable(); }
-    // The check under way ends, whatever its answer, with the focus in the user field.
-    void FocusUserWhenGateChecked() { focusUserWhenChecked_ = GateChecking(); }
+    // The check under way is the About box's OK's, not the operator's: the operator types on
+    // meanwhile, and a refusal leaves the focus in the user field unless the operator has
+    // typed or clicked since.
+    void OperatorTypesDuringGateCheck();
     bool KeyHandlerAttached() const { return OnKeyDown != nullptr; }
     // The examination as it stands: its test record, its report and what is kept of it.
     const Examination& Exam() const { return exam_; }
@@ -148,6 +152,10 @@ private:
     void CloseExamination(bool mayAsk);
     // The rest of the entry action once the gate has answered.
     void GateChecked(bool opened);
+    // While the gate is checked: true when `event` waits for its answer.
+    bool HeldForGate(QEvent* event);
+    // The keys that waited for the gate's answer, in the order they were typed.
+    void ReplayHeldKeys();
     // Starts the exposure whose stimulus frame went out at `onset`.
     void StartExposure(FineClockTime onset);
     void ShowSetTexts(const SetTexts& texts);
@@ -229,6 +237,11 @@ private:
     // A slow gate's check of the operator's entry; joined when its answer arrives.
     std::thread gateCheck_;
     bool focusUserWhenChecked_ = false;
+    // From the operator's Enter on, keys typed during a check are handled after its answer, as
+    // if it had answered at once; before it (the About box's check) they go on to the fields.
+    bool holdKeys_ = false;
+    bool typedDuringCheck_ = false; // a key or a click went on to the fields during the check
+    std::vector<std::unique_ptr<QKeyEvent>> heldKeys_;
     std::chrono::milliseconds exposureInterval_ = kExposure;
     // What producing the answer frame costs: the tick comes that much early.
     FrameCostEstimate frameCost_;

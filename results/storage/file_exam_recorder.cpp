@@ -114,14 +114,14 @@ Status SavePrinted(const RecorderOptions& options, const fs::path& pdf, const Ex
 SaveOutcome SaveExamination(const RecorderOptions& options, const std::string& stem,
                             const ExaminationData& data, int unfinishedSet,
                             const std::vector<ClickEvent>& unfinishedClicks, const ReportLines& report,
-                            bool finishedFromJournal = false) {
+                            const FromJournal& recovery = {}) {
     SaveOutcome outcome;
     Result<std::string> reportBytes = ReportFileBytes(report, options.encoding);
     if (!reportBytes) {
         reportBytes = ReportFileBytes(report, ReportEncoding::Utf8);
         outcome.problem = "В отчёте есть знаки, которых нет в кодировке cp1251: он сохранён в UTF-8.";
     }
-    const std::string json = ResultsFileText(data, unfinishedSet, unfinishedClicks, finishedFromJournal);
+    const std::string json = ResultsFileText(data, unfinishedSet, unfinishedClicks, recovery);
     Result<SavedFiles> saved = SavePair(options.folder, stem, data.complete ? "" : kIncompleteSuffix, json,
                                         *reportBytes, options.faults);
     if (saved) {
@@ -169,14 +169,17 @@ std::optional<std::string> FolderSentence(const fs::path& folder) {
 } // namespace
 
 std::string ResultsFileText(const ExaminationData& data, int unfinishedSet,
-                            const std::vector<ClickEvent>& unfinishedClicks, bool finishedFromJournal) {
+                            const std::vector<ClickEvent>& unfinishedClicks, const FromJournal& recovery) {
     const std::string text = WriteResultsJson(data);
-    if (unfinishedClicks.empty() && !finishedFromJournal) {
+    if (unfinishedClicks.empty() && !recovery.finished && !recovery.headerDamaged) {
         return text;
     }
     Json json = Json::parse(text);
-    if (finishedFromJournal) {
+    if (recovery.finished) {
         json["finished_from_journal"] = true;
+    }
+    if (recovery.headerDamaged) {
+        json["journal_header_damaged"] = true;
     }
     if (!unfinishedClicks.empty()) {
         Json events = Json::array();
@@ -322,17 +325,17 @@ int FileExamRecorder::RecoverJournals() {
             }
             JournalContents& contents = *replay;
             contents.data.complete = contents.finished;
-            bool finishedFromJournal = false;
+            FromJournal recovery;
+            recovery.headerDamaged = contents.headerDamaged;
             if (!contents.finished && CompleteFromLastSet(contents.data)) {
-                finishedFromJournal = true;
+                recovery.finished = true;
                 contents.unfinishedSet = 0;
                 contents.unfinishedClicks.clear();
             }
             const ReportLines report = RenderReport(contents.data, options_.formats);
             const std::string stem = PathToUtf8(journal.stem());
-            const SaveOutcome outcome =
-                SaveExamination(options_, stem, contents.data, contents.unfinishedSet,
-                                contents.unfinishedClicks, report, finishedFromJournal);
+            const SaveOutcome outcome = SaveExamination(options_, stem, contents.data, contents.unfinishedSet,
+                                                        contents.unfinishedClicks, report, recovery);
             if (!outcome.files) {
                 // The stem carries the subject's code: the entry screen gets the reason only.
                 problems.push_back("результаты не сохранены: " + outcome.reason);

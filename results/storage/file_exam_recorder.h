@@ -35,13 +35,21 @@ struct SavedFiles {
         std::nullopt; // the ".pdf", when one was asked for and saved
 };
 
+// How a results file rebuilt from a journal was rebuilt.
+struct FromJournal {
+    // "finished_from_journal": true: the test's end was taken from the journal's last
+    // event, the fifth set's end, because the run died before it.
+    bool finished = false;
+    // "journal_header_damaged": true: the journal's first line was damaged; what the
+    // file holds came from the snapshots after it.
+    bool headerDamaged = false;
+};
+
 // The results file of `data`. Clicks of a set the subject had not finished are
-// kept under "unfinished_set" so that none is lost. `finishedFromJournal` says
-// ("finished_from_journal": true) that the test's end was taken from the
-// journal's last event, the fifth set's end, because the run died before it.
+// kept under "unfinished_set" so that none is lost.
 std::string ResultsFileText(const ExaminationData& data, int unfinishedSet,
                             const std::vector<ClickEvent>& unfinishedClicks,
-                            bool finishedFromJournal = false);
+                            const FromJournal& recovery = {});
 
 class FileExamRecorder final : public ExamRecorder {
 public:

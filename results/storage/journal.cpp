@@ -1,12 +1,18 @@
 #include "results/storage/journal.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <limits>
+#include <optional>
 #include <string_view>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "results/program_version.h"
 #include "results/results_file.h"
 
 namespace telvor {
@@ -27,6 +33,114 @@ const char* EventName(JournalEvent event) {
         return "test_finished";
     }
     return "";
+}
+
+// The first line of a journal, judged on its own.
+enum class HeaderKind {
+    Ours,    // this format and version, whole
+    Damaged, // ours with a damaged format name or version, or a line that does not read
+    Foreign, // whole, naming a format far from ours: another program's
+};
+
+// How many single-character edits (insertions, deletions, replacements) turn `a` into `b`.
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) {
+        row[j] = j;
+    }
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// A format name this many edits from ours is ours damaged; one further off is another program's.
+constexpr std::size_t kDamagedNameEdits = 2;
+
+HeaderKind HeaderOf(std::string_view lineText) {
+    if (JsonNestingExceededAt(lineText) != std::string::npos) {
+        return HeaderKind::Damaged;
+    }
+    const Json line = Json::parse(lineText, nullptr, false);
+    if (line.is_discarded() || !line.is_object()) {
+        return HeaderKind::Damaged;
+    }
+    const auto format = line.find("journal");
+    if (format == line.end() || !format->is_string()) {
+        return HeaderKind::Damaged;
+    }
+    const std::string name = format->get<std::string>();
+    if (name != kJournalFormat) {
+        const bool near = name.size() < 2 * std::string_view(kJournalFormat).size() &&
+                          EditDistance(name, kJournalFormat) <= kDamagedNameEdits;
+        return near ? HeaderKind::Damaged : HeaderKind::Foreign;
+    }
+    const auto version = line.find("version");
+    const auto event = line.find("event");
+    const bool whole = version != line.end() && version->is_number_integer() &&
+                       version->get<std::int64_t>() == kJournalVersion && event != line.end() &&
+                       *event == "registered";
+    // A later version in the header is taken for damage only when the snapshots prove otherwise.
+    return whole ? HeaderKind::Ours : HeaderKind::Damaged;
+}
+
+// The numbers of a version such as "2.1.0"; nullopt for text that is not one.
+std::optional<std::vector<std::uint64_t>> VersionNumbers(std::string_view text) {
+    std::vector<std::uint64_t> numbers;
+    std::size_t at = 0;
+    while (true) {
+        std::size_t end = at;
+        std::uint64_t n = 0;
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9' && end - at < 9) {
+            n = n * 10 + static_cast<std::uint64_t>(text[end] - '0');
+            ++end;
+        }
+        if (end == at) {
+            return std::nullopt;
+        }
+        numbers.push_back(n);
+        if (end == text.size()) {
+            while (numbers.size() > 1 && numbers.back() == 0) {
+                numbers.pop_back(); // 2.1 is 2.1.0
+            }
+            return numbers;
+        }
+        if (text[end] != '.') {
+            return std::nullopt;
+        }
+        at = end + 1;
+    }
+}
+
+// Every program up to this one writes journal version 1: an examination one of them recorded
+// is in a journal of that version, whatever its damaged header says.
+bool RecordedByThisOrAnEarlierProgram(const ExaminationData& data) {
+    if (!data.programVersion) {
+        return true; // recorded before versions were kept
+    }
+    const auto recorded = VersionNumbers(*data.programVersion);
+    const auto ours = VersionNumbers(ProgramVersion());
+    return recorded && ours &&
+           !std::lexicographical_compare(ours->begin(), ours->end(), recorded->begin(), recorded->end());
+}
+
+// `newest` as it stood at registration: what the header's snapshot must hold.
+ExaminationData AsRegistered(const ExaminationData& newest) {
+    ExaminationData data = newest;
+    data.complete = false;
+    data.instructionMs.reset();
+    data.exampleClicks.reset();
+    data.finishedAt.reset();
+    data.durationMs.reset();
+    data.sets.clear();
+    data.timing.reset(); // taken at F1
+    return data;
 }
 
 } // namespace
@@ -55,6 +169,10 @@ std::string JournalClickLine(int set, const ClickEvent& click) {
 Result<JournalContents> ReplayJournal(const std::string& text) {
     JournalContents contents;
     bool snapshotRead = false;
+    bool firstLine = true;
+    HeaderKind header = HeaderKind::Damaged;
+    std::optional<ExaminationData> registration; // the header's own snapshot, when it reads
+    bool laterProgram = false;                   // a snapshot recorded by a program later than this one
     struct PendingClick {
         int set;
         ClickEvent click;
@@ -73,6 +191,13 @@ Result<JournalContents> ReplayJournal(const std::string& text) {
         begin = end + 1;
         if (lineText.empty()) {
             continue;
+        }
+        const bool isHeader = std::exchange(firstLine, false);
+        if (isHeader) {
+            header = HeaderOf(lineText);
+            if (header == HeaderKind::Foreign) {
+                return Problem{ProblemCode::BadData, "", "a journal of another program or format"};
+            }
         }
         const int damaged = torn ? 0 : 1;
         // Const throughout: a lookup never adds a key (and never moves what was looked up before).
@@ -121,16 +246,9 @@ Result<JournalContents> ReplayJournal(const std::string& text) {
             contents.damagedLines += damaged;
             continue;
         }
-        // A journal of another program or version is not read as ours.
-        if (const Json* format = member("journal")) {
-            const Json* version = member("version");
-            if (!format->is_string() || format->get<std::string>() != kJournalFormat || version == nullptr ||
-                !version->is_number_integer() || version->get<std::int64_t>() != kJournalVersion) {
-                return Problem{ProblemCode::BadData, "", "not a journal of version 1"};
-            }
-        }
         const Json* examination = member("examination");
-        if (examination == nullptr) {
+        // Only the first line names the format: a later line that does is not one of ours.
+        if (examination == nullptr || (!isHeader && member("journal") != nullptr)) {
             contents.damagedLines += damaged;
             continue;
         }
@@ -142,10 +260,20 @@ Result<JournalContents> ReplayJournal(const std::string& text) {
         contents.data = std::move(read).value();
         contents.finished = event == "test_finished";
         snapshotRead = true;
+        laterProgram = laterProgram || !RecordedByThisOrAnEarlierProgram(contents.data);
+        if (isHeader) {
+            registration = contents.data;
+        }
     }
     if (!snapshotRead) {
         return Problem{ProblemCode::BadData, "", "no examination recorded"};
     }
+    if (header == HeaderKind::Damaged && laterProgram) {
+        // A later program may write a later format: its journal is not guessed at.
+        return Problem{ProblemCode::BadData, "", "a damaged header and a later program's examination"};
+    }
+    contents.headerDamaged =
+        header != HeaderKind::Ours || !registration || *registration != AsRegistered(contents.data);
     // Clicks of finished sets are in the snapshot already.
     const int finishedSets = static_cast<int>(contents.data.sets.size());
     for (const PendingClick& c : clicks) {

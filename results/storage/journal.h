@@ -26,11 +26,18 @@ struct JournalContents {
     int unfinishedSet = 0; // the set whose clicks follow the last snapshot, 0 if none
     std::vector<ClickEvent> unfinishedClicks;
     int damagedLines = 0; // lines skipped; a torn last line is not counted
+    // The first line did not read whole as this format's header, or its registration
+    // differs from what the later snapshots hold.
+    bool headerDamaged = false;
 };
 
-// Rebuilds what a journal recorded from its newest intact snapshot, whatever
-// lines before it are damaged. Fails (ProblemCode::BadData) only when no
-// snapshot at all can be read from it, or when it is a journal of another format.
+// Rebuilds what a journal recorded from its newest intact snapshot, each line
+// read on its own content, whatever lines before it are damaged. Fails
+// (ProblemCode::BadData) when no snapshot at all can be read from it, and
+// when it is not ours: a first line that reads whole and names a format more
+// than two edits from ours, or one whose format name or version is not ours
+// (a later version, or damage) while a snapshot was recorded by a later
+// program than this one, which may write a later format.
 Result<JournalContents> ReplayJournal(const std::string& text);
 
 // The examination of a journal whose fifth set was recorded but not the test's

@@ -17,6 +17,7 @@
 #include "results/report_text.h"
 #include "results/results_file.h"
 #include "results/storage/bids_export.h"
+#include "results/storage/file_exam_recorder.h"
 #include "results/storage/summary.h"
 #include "results/text_encoding.h"
 #include "support/small_disk.h"
@@ -565,6 +566,31 @@ TEST_F(CommandLineTest, ReportFollowsTheEncodingSettingUnlessOneIsGiven) {
     EXPECT_EQ(asked.out, utf8.out);
     const Outcome joined = Invoke({"--config", ini, "--report=" + json.string(), "--encoding=UTF8"});
     EXPECT_EQ(joined.out, utf8.out);
+}
+
+// A results file rebuilt from a journal carries how it was rebuilt; the commands read it as any
+// other, and a file from before those marks as well.
+TEST_F(CommandLineTest, ReportAndSummaryReadFilesRebuiltFromADamagedJournal) {
+    const fs::path results = home.Dir() / "results";
+    fs::create_directories(results);
+    const ExaminationData data = SampleComplete();
+    Spit(results / "a.json", ResultsFileText(data, 0, {}, FromJournal{true, true}));
+    Spit(results / "b.json", WriteResultsJson(data));
+    ASSERT_NE(Slurp(results / "a.json").find("\"journal_header_damaged\": true"), std::string::npos);
+
+    const Outcome rebuilt = Invoke({"--report", (results / "a.json").string(), "--encoding", "utf-8"});
+    ASSERT_EQ(rebuilt.status, 0) << rebuilt.err;
+    const Outcome plain = Invoke({"--report", (results / "b.json").string(), "--encoding", "utf-8"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_NE(rebuilt.out.find("Код: 417"), std::string::npos);
+    EXPECT_EQ(rebuilt.out, plain.out);
+
+    const Outcome summary = Invoke({"--summary", results.string(), "--csv", "rfc4180"});
+    ASSERT_EQ(summary.status, 0) << summary.err;
+    EXPECT_EQ(summary.err, "");
+    EXPECT_EQ(summary.out, SummaryHeader(CsvDialect::Rfc4180) + "\r\n" +
+                               SummaryRow("a", data, CsvDialect::Rfc4180) + "\r\n" +
+                               SummaryRow("b", data, CsvDialect::Rfc4180) + "\r\n");
 }
 
 TEST_F(CommandLineTest, AFileTooLargeForAResultsFileIsNotRead) {

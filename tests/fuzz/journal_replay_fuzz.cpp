@@ -23,9 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         std::abort();
     }
     contents.data.complete = contents.finished;
-    const bool finishedFromJournal = !contents.finished && telvor::CompleteFromLastSet(contents.data);
-    const std::string file = telvor::ResultsFileText(contents.data, contents.unfinishedSet,
-                                                     contents.unfinishedClicks, finishedFromJournal);
+    const telvor::FromJournal recovery{!contents.finished && telvor::CompleteFromLastSet(contents.data),
+                                       contents.headerDamaged};
+    const std::string file =
+        telvor::ResultsFileText(contents.data, contents.unfinishedSet, contents.unfinishedClicks, recovery);
     if (!telvor::ReadResultsJson(file)) {
         std::abort();
     }

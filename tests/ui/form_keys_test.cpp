@@ -249,6 +249,11 @@ public:
         std::lock_guard lock(mutex_);
         return checks_.back().thread;
     }
+    // The user and password of the last check asked for.
+    std::pair<std::string, std::string> Entry() {
+        std::lock_guard lock(mutex_);
+        return {checks_.back().user, checks_.back().password};
+    }
     void Answer(bool opened) {
         std::lock_guard lock(mutex_);
         answer_ = opened;
@@ -267,37 +272,53 @@ private:
     std::optional<bool> answer_;
 };
 
-TEST(SlowOperatorGate, IsCheckedOffTheWindowsThreadWhileTheWindowAnswers) {
-    auto owned = std::make_unique<HeldGate>();
+// The real window with a gate as slow as a password hash.
+class SlowOperatorGate : public ::testing::Test {
+protected:
+    // The About box's OK, and the refusal of its own check of the empty entry.
+    void PastTheOksCheck() {
+        h.OpenAboutAndConfirm();
+        ASSERT_TRUE(WaitUntil([&] { return gate.Checks() == 1; }));
+        gate.Answer(false);
+        ASSERT_TRUE(WaitUntil([&] { return !form.GateChecking(); }));
+    }
+    void TypeTheOperator(const char* password) {
+        h.Type(QString::fromUtf8("оператор"));
+        h.Key(Qt::Key_Tab);
+        h.Type(QString::fromUtf8(password));
+    }
+
+    std::unique_ptr<HeldGate> owned = std::make_unique<HeldGate>();
     HeldGate& gate = *owned;
-    FormHarness h(std::move(owned));
+    FormHarness h{std::move(owned)};
     TForm1& form = h.Form();
-    h.OpenAboutAndConfirm();
-    h.Type(QString::fromUtf8("оператор"));
-    h.Key(Qt::Key_Tab);
-    h.Type(QString::fromUtf8("секрет"));
+};
+
+TEST_F(SlowOperatorGate, IsCheckedOffTheWindowsThreadWhileTheWindowAnswers) {
+    ASSERT_NO_FATAL_FAILURE(PastTheOksCheck());
+    TypeTheOperator("секрет");
     h.Key(Qt::Key_Return);
-    ASSERT_TRUE(WaitUntil([&] { return gate.Checks() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return gate.Checks() == 2; }));
     EXPECT_NE(gate.CheckThread(), std::this_thread::get_id());
     EXPECT_TRUE(form.GateChecking());
-    // The window goes on handling events while the check runs; a second Enter waits for the first.
+    // The window goes on handling events while the check runs.
     bool timerRan = false;
     QTimer::singleShot(0, &form, [&] { timerRan = true; });
     ASSERT_TRUE(WaitUntil([&] { return timerRan; }));
-    h.Key(Qt::Key_Return);
     EXPECT_FALSE(Named<QPushButton>(form, "BtnEnter")->isEnabled());
     EXPECT_EQ(form.ExamStage(), kStageStart);
 
     gate.Answer(false);
     ASSERT_TRUE(WaitUntil([&] { return !form.GateChecking(); }));
-    EXPECT_EQ(gate.Checks(), 1u);
+    EXPECT_EQ(gate.Checks(), 2u);
     EXPECT_EQ(form.ExamStage(), kStageStart);
     EXPECT_TRUE(Named<QLineEdit>(form, "EditPassword")->text().isEmpty());
+    EXPECT_EQ(FocusName(form), QStringLiteral("EditPassword"));
     EXPECT_TRUE(Named<QPushButton>(form, "BtnEnter")->isEnabled());
 
     h.Type(QString::fromUtf8("секрет"));
     h.Key(Qt::Key_Return);
-    ASSERT_TRUE(WaitUntil([&] { return gate.Checks() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return gate.Checks() == 3; }));
     gate.Answer(true);
     ASSERT_TRUE(WaitUntil([&] { return form.ExamStage() == kStageRegistration; }));
     EXPECT_FALSE(form.GateChecking());
@@ -305,17 +326,73 @@ TEST(SlowOperatorGate, IsCheckedOffTheWindowsThreadWhileTheWindowAnswers) {
     EXPECT_TRUE(Named<QLineEdit>(form, "EditUser")->text().isEmpty());
 }
 
-// The OK's last step puts the focus into the user field, also when the gate answers later:
-// the operator then types the name where the method expects it, not into the password.
-TEST(SlowOperatorGate, RefusalAfterTheAboutBoxsOkLeavesTheFocusInTheUserField) {
-    auto owned = std::make_unique<HeldGate>();
-    HeldGate& gate = *owned;
-    FormHarness h(std::move(owned));
-    TForm1& form = h.Form();
+// The operator types at once after the About box's OK, while its own check of the empty
+// entry runs: every key lands in the field it was typed into, and an Enter is acted on
+// when that check answers, on the fields as they then stand.
+struct TypeAheadCase {
+    const char* name;
+    bool enter;           // the entry ends with Enter during the OK's check
+    const char* password; // typed after the Tab
+};
+
+class GateTypeAheadTest : public SlowOperatorGate, public ::testing::WithParamInterface<TypeAheadCase> {};
+
+TEST_P(GateTypeAheadTest, NoKeyTypedDuringTheOksCheckIsLost) {
+    const TypeAheadCase& c = GetParam();
     h.OpenAboutAndConfirm();
     ASSERT_TRUE(WaitUntil([&] { return gate.Checks() == 1; }));
+    TypeTheOperator(c.password);
+    if (c.enter) {
+        h.Key(Qt::Key_Return);
+    }
+    EXPECT_EQ(Named<QLineEdit>(form, "EditUser")->text(), QString::fromUtf8("оператор"));
+    EXPECT_EQ(Named<QLineEdit>(form, "EditPassword")->text(), QString::fromUtf8(c.password));
     gate.Answer(false);
-    ASSERT_TRUE(WaitUntil([&] { return !form.GateChecking(); }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return gate.Checks() == (c.enter ? 2u : 1u) && (c.enter || !form.GateChecking()); }));
+    // The refusal of the empty entry takes nothing the operator typed since, nor the focus.
+    EXPECT_EQ(Named<QLineEdit>(form, "EditUser")->text(), QString::fromUtf8("оператор"));
+    EXPECT_EQ(Named<QLineEdit>(form, "EditPassword")->text(), QString::fromUtf8(c.password));
+    EXPECT_EQ(FocusName(form), QStringLiteral("EditPassword"));
+    if (!c.enter) {
+        h.Type(QString::fromUtf8("рет"));
+        h.Key(Qt::Key_Return);
+        ASSERT_TRUE(WaitUntil([&] { return gate.Checks() == 2; }));
+    }
+    EXPECT_EQ(gate.Entry(), (std::pair<std::string, std::string>{"оператор", "секрет"}));
+    gate.Answer(true);
+    ASSERT_TRUE(WaitUntil([&] { return form.ExamStage() == kStageRegistration; }));
+    EXPECT_EQ(FocusName(form), QStringLiteral("EditUser"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Gate, GateTypeAheadTest,
+                         ::testing::Values(TypeAheadCase{"EnterAtOnce", true, "секрет"},
+                                           TypeAheadCase{"EnterAfterTheAnswer", false, "сек"}),
+                         testing::CaseName());
+
+// Keys typed after the operator's Enter wait for its answer and are then handled as if it
+// had come at once: on the opened gate they are the subject's code and name.
+TEST_F(SlowOperatorGate, KeysAfterAnEnterWaitForItsAnswer) {
+    ASSERT_NO_FATAL_FAILURE(PastTheOksCheck());
+    TypeTheOperator("секрет");
+    h.Key(Qt::Key_Return);
+    ASSERT_TRUE(WaitUntil([&] { return gate.Checks() == 2; }));
+    h.Type(QStringLiteral("417"));
+    h.Key(Qt::Key_Tab);
+    h.Type(QString::fromUtf8("Тестов Т.Т."));
+    EXPECT_EQ(Named<QLineEdit>(form, "EditPassword")->text(), QString::fromUtf8("секрет"));
+    gate.Answer(true);
+    ASSERT_TRUE(WaitUntil([&] { return form.ExamStage() == kStageRegistration; }));
+    EXPECT_EQ(Named<QLineEdit>(form, "EditUser")->text(), QStringLiteral("417"));
+    EXPECT_EQ(Named<QLineEdit>(form, "EditPassword")->text(), QString::fromUtf8("Тестов Т.Т."));
+    EXPECT_EQ(FocusName(form), QStringLiteral("EditPassword"));
+    EXPECT_EQ(gate.Checks(), 2u);
+}
+
+// The OK's last step puts the focus into the user field, also when the gate answers later:
+// the operator then types the name where the method expects it, not into the password.
+TEST_F(SlowOperatorGate, RefusalAfterTheAboutBoxsOkLeavesTheFocusInTheUserField) {
+    ASSERT_NO_FATAL_FAILURE(PastTheOksCheck());
     EXPECT_EQ(form.ExamStage(), kStageStart);
     EXPECT_EQ(FocusName(form), QStringLiteral("EditUser"));
 
@@ -329,11 +406,7 @@ TEST(SlowOperatorGate, RefusalAfterTheAboutBoxsOkLeavesTheFocusInTheUserField) {
     EXPECT_EQ(FocusName(form), QStringLiteral("EditPassword"));
 }
 
-TEST(SlowOperatorGate, ClosingDuringTheCheckDropsItsAnswer) {
-    auto owned = std::make_unique<HeldGate>();
-    HeldGate& gate = *owned;
-    FormHarness h(std::move(owned));
-    TForm1& form = h.Form();
+TEST_F(SlowOperatorGate, ClosingDuringTheCheckDropsItsAnswer) {
     h.OpenAboutAndConfirm();
     h.Key(Qt::Key_Return);
     ASSERT_TRUE(WaitUntil([&] { return gate.Checks() == 1; }));

@@ -638,20 +638,54 @@ TEST_F(RecoveryTest, RecoveryWaitsForTheFolderAndRunsOnceItCanBeWritten) {
               (std::vector<std::string>{kStem + "_incomplete.json", kStem + "_incomplete.txt"}));
 }
 
-TEST_F(RecoveryTest, ADamagedFirstLineStillGivesTheResultsOfTheLaterSnapshots) {
+// A first line damaged in place, or another program's: `from` replaced by `to`.
+struct HeaderDamageCase {
+    const char* name;
+    std::string from;
+    std::string to;
+    bool recovered; // else kept aside untouched
+};
+
+class DamagedHeaderTest : public RecoveryTest, public ::testing::WithParamInterface<HeaderDamageCase> {};
+
+TEST_P(DamagedHeaderTest, TheLaterSnapshotsGiveTheResultsAndTheFileSaysTheHeaderWasDamaged) {
+    const HeaderDamageCase& c = GetParam();
     const std::vector<ClickEvent> unfinished = {{700ms, 12, true}};
     const ExaminationData data = DeadRun(2, unfinished);
     const fs::path journal = dir / (kStem + ".journal");
     std::string text = Slurp(journal);
-    text.replace(10, 20, std::string(20, '\x01')); // the registration line, damaged in place
+    const std::size_t at = text.find(c.from);
+    ASSERT_LT(at, text.find('\n'));
+    text.replace(at, c.from.size(), c.to);
     Spit(journal, text);
 
     FileExamRecorder next(Options());
+    if (!c.recovered) {
+        EXPECT_EQ(next.RecoverAbandonedJournals(), 0);
+        EXPECT_EQ(FileNames(dir.Path()), std::vector<std::string>{kStem + ".journal.damaged"});
+        EXPECT_EQ(Slurp(dir / (kStem + ".journal.damaged")), text);
+        return;
+    }
     EXPECT_EQ(next.RecoverAbandonedJournals(), 1);
     const std::string stem = kStem + "_incomplete";
     EXPECT_EQ(FileNames(dir.Path()), (std::vector<std::string>{stem + ".json", stem + ".txt"}));
-    EXPECT_EQ(Slurp(dir / (stem + ".json")), ResultsFileText(data, 3, unfinished));
+    const std::string json = Slurp(dir / (stem + ".json"));
+    EXPECT_EQ(json, ResultsFileText(data, 3, unfinished, FromJournal{false, true}));
+    EXPECT_EQ(nlohmann::json::parse(json)["journal_header_damaged"], true);
+    const Result<ExaminationData> read = ReadResultsJson(json);
+    ASSERT_TRUE(read.ok()) << read.problem().detail;
+    EXPECT_EQ(*read, data);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, DamagedHeaderTest,
+    ::testing::Values(
+        HeaderDamageCase{"bytes_overwritten", "telvor-quent-journal\",\"version\":1,\"event",
+                         std::string(33, '\x01'), true},
+        HeaderDamageCase{"format_name_flipped", "telvor-quent-journal", "telvor-quent-journaL", true},
+        HeaderDamageCase{"version_flipped", "\"version\":1", "\"version\":3", true},
+        HeaderDamageCase{"another_programs", "telvor-quent-journal", "someone-elses-log", false}),
+    testing::CaseName());
 
 TEST_F(RecoveryTest, ARunKilledAfterTheFifthSetIsCompleteAndSaysWhereItsEndCameFrom) {
     const ExaminationData full = SampleComplete();

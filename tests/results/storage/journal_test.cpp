@@ -1,10 +1,13 @@
 #include "results/storage/journal.h"
 
+#include <optional>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "results/results_file.h"
 
+#include "support/case_name.h"
 #include "support/storage_fixtures.h"
 
 namespace telvor {
@@ -139,34 +142,128 @@ std::vector<std::pair<std::string, Expected>> LinesWithStates(const ExaminationD
     return lines;
 }
 
-TEST(Journal, ACutAtAnyByteRecoversEveryWholeLineBeforeIt) {
-    const ExaminationData full = SampleComplete();
-    const auto lines = LinesWithStates(full);
+std::string Joined(const std::vector<std::pair<std::string, Expected>>& lines) {
     std::string text;
-    std::vector<std::size_t> ends;
     for (const auto& [line, state] : lines) {
         text += line;
-        ends.push_back(text.size());
     }
-    // Lines wholly before the cut; a line that lost only its newline is whole too.
-    std::size_t whole = 0;
-    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
-        while (whole < ends.size() && ends[whole] - 1 <= cut) {
-            ++whole;
+    return text;
+}
+
+enum class Damage {
+    Cut,             // the journal ends at the byte: a crash
+    FirstLineFlipped // one bit of the byte flipped, in the first line only
+};
+
+struct DamageCase {
+    const char* name;
+    Damage damage;
+};
+
+class DamageAtAnyByteTest : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(DamageAtAnyByteTest, RecoversWhatTheWholeLinesHold) {
+    const auto lines = LinesWithStates(SampleComplete());
+    const std::string text = Joined(lines);
+    std::vector<std::size_t> ends;
+    for (std::size_t end = 0; const auto& [line, state] : lines) {
+        end += line.size();
+        ends.push_back(end);
+    }
+    if (GetParam().damage == Damage::Cut) {
+        // Lines wholly before the cut; a line that lost only its newline is whole too.
+        std::size_t whole = 0;
+        for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+            while (whole < ends.size() && ends[whole] - 1 <= cut) {
+                ++whole;
+            }
+            const auto replay = ReplayJournal(text.substr(0, cut));
+            if (whole == 0) {
+                ASSERT_FALSE(replay) << cut;
+                continue;
+            }
+            ASSERT_TRUE(replay) << "cut at byte " << cut;
+            const Expected& expected = lines[whole - 1].second;
+            ASSERT_EQ(replay->data, expected.data) << "cut at byte " << cut;
+            ASSERT_EQ(replay->unfinishedSet, expected.unfinishedSet) << "cut at byte " << cut;
+            ASSERT_EQ(replay->unfinishedClicks, expected.unfinishedClicks) << "cut at byte " << cut;
+            ASSERT_EQ(replay->damagedLines, 0) << "cut at byte " << cut;
+            ASSERT_FALSE(replay->headerDamaged) << "cut at byte " << cut;
         }
-        const auto replay = ReplayJournal(text.substr(0, cut));
-        if (whole == 0) {
-            ASSERT_FALSE(replay) << cut;
-            continue;
+        return;
+    }
+    // Whatever the flip does to the header (its format name, its version, its snapshot, the
+    // line's end), the later lines hold the whole examination, and the header is known damaged.
+    const Expected& expected = lines.back().second;
+    for (std::size_t at = 0; at < ends[0]; ++at) {
+        for (int bit = 0; bit < 8; ++bit) {
+            std::string flipped = text;
+            flipped[at] = static_cast<char>(flipped[at] ^ (1 << bit));
+            const auto replay = ReplayJournal(flipped);
+            const std::string where = "bit " + std::to_string(bit) + " of byte " + std::to_string(at) + " (" +
+                                      std::to_string(static_cast<unsigned char>(text[at])) + ")";
+            ASSERT_TRUE(replay) << where << ": " << replay.problem().detail;
+            ASSERT_EQ(replay->data, expected.data) << where;
+            ASSERT_EQ(replay->unfinishedSet, expected.unfinishedSet) << where;
+            ASSERT_TRUE(replay->headerDamaged) << where;
         }
-        ASSERT_TRUE(replay) << "cut at byte " << cut;
-        const Expected& expected = lines[whole - 1].second;
-        ASSERT_EQ(replay->data, expected.data) << "cut at byte " << cut;
-        ASSERT_EQ(replay->unfinishedSet, expected.unfinishedSet) << "cut at byte " << cut;
-        ASSERT_EQ(replay->unfinishedClicks, expected.unfinishedClicks) << "cut at byte " << cut;
-        ASSERT_EQ(replay->damagedLines, 0) << "cut at byte " << cut;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Journal, DamageAtAnyByteTest,
+                         ::testing::Values(DamageCase{"cut", Damage::Cut},
+                                           DamageCase{"first_line_flipped", Damage::FirstLineFlipped}),
+                         testing::CaseName());
+
+// The first line as a run of another program, another format or a later version might write it.
+struct HeaderCase {
+    const char* name;
+    const char* header;                    // what comes before "event" in the first line
+    std::optional<std::string> recordedBy; // program_version of every snapshot
+    bool recovered;
+};
+
+class JournalHeaderTest : public ::testing::TestWithParam<HeaderCase> {};
+
+TEST_P(JournalHeaderTest, OnlyOurDamagedHeaderIsReadPastAndSaysSo) {
+    const HeaderCase& c = GetParam();
+    ExaminationData full = SampleComplete();
+    full.programVersion = c.recordedBy;
+    auto lines = LinesWithStates(full);
+    const std::string ours = std::string(R"({"journal":")") + kJournalFormat + R"(","version":1,)";
+    ASSERT_EQ(lines[0].first.substr(0, ours.size()), ours);
+    lines[0].first = c.header + lines[0].first.substr(ours.size());
+    const auto replay = ReplayJournal(Joined(lines));
+    if (!c.recovered) {
+        ASSERT_FALSE(replay);
+        EXPECT_EQ(replay.problem().code, ProblemCode::BadData);
+        return;
+    }
+    ASSERT_TRUE(replay) << replay.problem().detail;
+    EXPECT_EQ(replay->data, lines.back().second.data);
+    EXPECT_EQ(replay->headerDamaged, c.header != ours);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, JournalHeaderTest,
+    ::testing::Values(
+        HeaderCase{"ours", R"({"journal":"telvor-quent-journal","version":1,)", "2.1.0", true},
+        HeaderCase{"ours_by_a_later_program", R"({"journal":"telvor-quent-journal","version":1,)", "9.0.0",
+                   true},
+        HeaderCase{"name_one_edit_off", R"({"journal":"telvor-quent-journaL","version":1,)", "2.1.0", true},
+        HeaderCase{"name_two_edits_off", R"({"journal":"telvor-quent-jurnl","version":1,)", std::nullopt,
+                   true},
+        HeaderCase{"version_flipped", R"({"journal":"telvor-quent-journal","version":3,)", "2.0.9", true},
+        HeaderCase{"version_zero", R"({"journal":"telvor-quent-journal","version":0,)", "2.1", true},
+        HeaderCase{"header_unreadable", R"({"journal":"telvor-quent-journal","vers)", "2.1.0", true},
+        HeaderCase{"another_program", R"({"journal":"other-journal","version":1,)", "2.1.0", false},
+        HeaderCase{"name_three_edits_off", R"({"journal":"telvor-quent-jrnl","version":1,)", "2.1.0", false},
+        HeaderCase{"later_version_by_a_later_program", R"({"journal":"telvor-quent-journal","version":2,)",
+                   "2.2.0", false},
+        HeaderCase{"unreadable_by_a_later_program", R"({"jour)", "2.1.1", false},
+        HeaderCase{"later_version_by_an_unknown_version", R"({"journal":"telvor-quent-journal","version":2,)",
+                   "2.1.0-beta", false}),
+    testing::CaseName());
 
 TEST(Journal, ADamagedFirstLineLosesNothingTheLaterSnapshotsHold) {
     const auto lines = LinesWithStates(SampleComplete());

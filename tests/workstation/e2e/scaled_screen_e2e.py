@@ -156,6 +156,18 @@ def wait_for(what, seconds, check, step=0.05):
     return wait_for_or(lambda: what, seconds, check, step)
 
 
+def stop_program(app, log, show_output):
+    """Ends the program where it still runs; its output goes to the error output when
+    show_output(), asked once it has ended, says so."""
+    if app is not None and app.poll() is None:
+        app.kill()
+        app.wait()
+    if log is not None:
+        log.close()
+        if show_output():
+            sys.stderr.write("--- program output\n" + open(log.name).read())
+
+
 class Server:
     """An Xvfb of the given size with its frame buffer in a file, and openbox on it."""
 
@@ -346,13 +358,7 @@ def main():
         status = run(screen, app, float(args.scale), results, shot)
         return status
     finally:
-        if app is not None and app.poll() is None:
-            app.kill()
-            app.wait()
-        if log is not None:
-            log.close()
-            if app is not None and app.returncode != 0:
-                sys.stderr.write("--- program output\n" + open(log.name).read())
+        stop_program(app, log, lambda: app is not None and app.returncode != 0)
         if server is not None:
             server.close()
         shutil.rmtree(work, ignore_errors=True)
