@@ -38,6 +38,10 @@ public:
     virtual bool NamedTemporaries() { return false; }
 };
 
+// A name beside `target` that no other writer in its folder picks: dot-prefixed so listings
+// skip it, with the writer's process so that a start-up clean-up tells one a dead writer left.
+std::filesystem::path TemporaryNameFor(const std::filesystem::path& target);
+
 enum class ExistingFile { Replace, Keep };
 
 // Writes `bytes` to a temporary file in the target's folder, syncs it, renames it

@@ -1,6 +1,7 @@
 """What the lab-side tests share: the program under test and the results files they start from."""
 
 import json
+import math
 import os
 
 PROGRAM = os.environ["TELVOR_QUENT"]
@@ -17,3 +18,21 @@ def write(folder, stem, document):
     """Puts `document` into `folder` as the results file `stem`.json."""
     with open(os.path.join(folder, stem + ".json"), "w", encoding="utf-8") as f:
         json.dump(document, f, ensure_ascii=False, indent=2)
+
+
+def set_values(s):
+    """N, N+, N-, the answer time in milliseconds and the extra clicks of one set."""
+    keys = set(s["keys"])
+    n = len(s["answers"])
+    plus = sum(1 for a in s["answers"] if a in keys)
+    return n, plus, n - plus, s["time_ms"], s["clicks"] - n
+
+
+def statistics(sets):
+    """Tcp, SD and V of the five sets' answer times."""
+    times = [s["time_ms"] / 1000.0 for s in sets]
+    total = sum(times)
+    squares = sum(t * t for t in times)
+    sd = math.sqrt(max(0.0, (5 * squares - total * total) / 20))
+    mean = total / 5
+    return mean, sd, (100 * sd / mean if mean > 0 else 0.0)

@@ -5,14 +5,13 @@ dialects: every value must be the one the results files hold."""
 import copy
 import csv
 import io
-import math
 import os
 import subprocess
 import sys
 import tempfile
 import unittest
 
-from lab_fixtures import PROGRAM, load, write
+from lab_fixtures import PROGRAM, load, set_values, statistics, write
 
 
 # A code beginning with a tab or CR never gets this far: the reader refuses control characters
@@ -83,25 +82,9 @@ def make_folder(folder):
     return expected, broken
 
 
-def set_values(s):
-    keys = set(s["keys"])
-    n = len(s["answers"])
-    plus = sum(1 for a in s["answers"] if a in keys)
-    return n, plus, n - plus, s["time_ms"], s["clicks"] - n
-
-
 def seconds_text(ms, decimal):
     sign = "-" if ms < 0 else ""
     return "%s%d%s%03d" % (sign, abs(ms) // 1000, decimal, abs(ms) % 1000)
-
-
-def statistics(sets):
-    times = [s["time_ms"] / 1000.0 for s in sets]
-    total = sum(times)
-    squares = sum(t * t for t in times)
-    sd = math.sqrt(max(0.0, (5 * squares - total * total) / 20))
-    mean = total / 5
-    return mean, sd, (100 * sd / mean if mean > 0 else 0.0)
 
 
 class SummaryCsvTest(unittest.TestCase):
