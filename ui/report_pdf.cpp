@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <utility>
 #include <vector>
 
 #include "exam/clock.h"
@@ -307,13 +308,7 @@ Status WriteReportPdf(const std::filesystem::path& file, const ReportLines& line
         return Problem{ProblemCode::AlreadyExists, PathToUtf8(file), "not a PDF, left as it is"};
     }
     Status written = WriteFileAtomically(file, ReportPdfBytes(lines, data), ExistingFile::Replace, 0600);
-    if (!written && written.problem().code == ProblemCode::FileMissing) {
-        // The file is new: what is missing is its folder.
-        Problem missing = written.problem();
-        missing.where = PathToUtf8(file.parent_path());
-        return missing;
-    }
-    return written;
+    return NamingMissingFolder(std::move(written), file);
 }
 
 } // namespace telvor

@@ -273,6 +273,15 @@ Status WriteFileAtomically(const fs::path& target, std::string_view bytes, Exist
 #endif
 }
 
+Status NamingMissingFolder(Status written, const fs::path& file) {
+    if (!written && written.problem().code == ProblemCode::FileMissing) {
+        Problem missing = written.problem();
+        missing.where = PathToUtf8(file.parent_path());
+        return missing;
+    }
+    return written;
+}
+
 Status RemoveDurably(const fs::path& file) {
     std::error_code ec;
     if (!fs::remove(file, ec)) {

@@ -51,6 +51,9 @@ enum class ExistingFile { Replace, Keep };
 Status WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes, ExistingFile existing,
                            unsigned mode = 0600, StorageFaults* faults = nullptr);
 
+// A failed write of a file that may be new: FileMissing then means its folder, which it names.
+Status NamingMissingFolder(Status written, const std::filesystem::path& file);
+
 // Makes a rename or removal in `folder` durable (no-op where the system has no such call).
 void SyncFolder(const std::filesystem::path& folder);
 

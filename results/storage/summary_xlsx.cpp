@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 #include <system_error>
+#include <utility>
 #include <variant>
 
 #include "results/results_file.h"
@@ -242,13 +243,7 @@ Status WriteSummaryXlsx(const fs::path& file, const std::vector<FolderExaminatio
     }
     std::error_code ignored;
     fs::remove(temp, ignored);
-    if (!written && written.problem().code == ProblemCode::FileMissing) {
-        // The file is new: what is missing is its folder.
-        Problem missing = written.problem();
-        missing.where = PathToUtf8(file.parent_path());
-        return missing;
-    }
-    return written;
+    return NamingMissingFolder(std::move(written), file);
 }
 
 } // namespace telvor

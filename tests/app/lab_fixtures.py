@@ -14,6 +14,21 @@ def load(name):
         return json.load(f)
 
 
+def recorded_complete():
+    """example.json as the program writes it now: with its version, UTC offsets and screen."""
+    complete = load("example.json")
+    complete["program_version"] = "2.1.0"
+    complete["registered_utc_offset"] = "+03:00"
+    complete["finished_utc_offset"] = "+03:00"
+    complete["screen"] = {
+        "logical_width_px": 1097, "logical_height_px": 617, "device_width_px": 1920,
+        "device_height_px": 1080, "device_pixel_ratio": 1.75, "physical_width_mm": 344.2,
+        "physical_height_mm": 193.6, "refresh_hz": 60.0, "area_scale": 0.8237650200267023,
+        "digit_height_mm": 10.72,
+    }
+    return complete
+
+
 def write(folder, stem, document):
     """Puts `document` into `folder` as the results file `stem`.json."""
     with open(os.path.join(folder, stem + ".json"), "w", encoding="utf-8") as f:

@@ -11,7 +11,7 @@ import sys
 import tempfile
 import unittest
 
-from lab_fixtures import PROGRAM, load, set_values, statistics, write
+from lab_fixtures import PROGRAM, load, recorded_complete, set_values, statistics, write
 
 
 # A code beginning with a tab or CR never gets this far: the reader refuses control characters
@@ -31,16 +31,7 @@ def make_folder(folder):
     expected = {}
     example = load("example.json")  # version 1, no program version, no offsets
 
-    complete = copy.deepcopy(example)
-    complete["program_version"] = "2.1.0"
-    complete["registered_utc_offset"] = "+03:00"
-    complete["finished_utc_offset"] = "+03:00"
-    complete["screen"] = {
-        "logical_width_px": 1097, "logical_height_px": 617, "device_width_px": 1920,
-        "device_height_px": 1080, "device_pixel_ratio": 1.75, "physical_width_mm": 344.2,
-        "physical_height_mm": 193.6, "refresh_hz": 60.0, "area_scale": 0.8237650200267023,
-        "digit_height_mm": 10.72,
-    }
+    complete = recorded_complete()
     complete["subject"]["name"] = "Тестов; \"Т\", Т."
     complete["sets"][2]["time_ms"] = 31517
     complete["sets"][3]["clicks"] = 300

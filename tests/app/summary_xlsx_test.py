@@ -16,7 +16,7 @@ import zipfile
 
 import openpyxl
 
-from lab_fixtures import PROGRAM, load, set_values, statistics, write
+from lab_fixtures import PROGRAM, load, recorded_complete, set_values, statistics, write
 
 # Codes a spreadsheet likes to take for numbers, dates, booleans or formulas.
 AWKWARD_CODES = ["007", "00123", "12.03", "1,5", "1e5", "TRUE", "+7", " 42", "a;b", "=HYPERLINK(\"x\")",
@@ -29,16 +29,7 @@ SKIPPED = "2024-12-23_09-00-00_broken.json"
 def make_folder(folder):
     """Returns {stem: results document} of the files that must appear."""
     example = load("example.json")  # no program version, no offsets, no screen
-    complete = copy.deepcopy(example)
-    complete["program_version"] = "2.1.0"
-    complete["registered_utc_offset"] = "+03:00"
-    complete["finished_utc_offset"] = "+03:00"
-    complete["screen"] = {
-        "logical_width_px": 1097, "logical_height_px": 617, "device_width_px": 1920,
-        "device_height_px": 1080, "device_pixel_ratio": 1.75, "physical_width_mm": 344.2,
-        "physical_height_mm": 193.6, "refresh_hz": 60.0, "area_scale": 0.8237650200267023,
-        "digit_height_mm": 10.72,
-    }
+    complete = recorded_complete()
     complete["subject"]["name"] = CYRILLIC_NAME
     complete["sets"][2]["time_ms"] = 31517
     expected = {"2024-12-21_10-15-02_417": complete, "2024-12-20_09-00-00_old": example}
