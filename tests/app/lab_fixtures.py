@@ -29,6 +29,16 @@ def recorded_complete():
     return complete
 
 
+def stopped_after_two_sets():
+    """example.json of an examination that ended after its second set."""
+    partial = load("example.json")
+    partial["complete"] = False
+    partial["finished_at"] = None
+    partial["duration_ms"] = None
+    partial["sets"] = partial["sets"][:2]
+    return partial
+
+
 def write(folder, stem, document):
     """Puts `document` into `folder` as the results file `stem`.json."""
     with open(os.path.join(folder, stem + ".json"), "w", encoding="utf-8") as f:

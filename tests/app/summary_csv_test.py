@@ -11,7 +11,8 @@ import sys
 import tempfile
 import unittest
 
-from lab_fixtures import PROGRAM, load, recorded_complete, set_values, statistics, write
+from lab_fixtures import (PROGRAM, load, recorded_complete, set_values, statistics, stopped_after_two_sets,
+                          write)
 
 
 # A code beginning with a tab or CR never gets this far: the reader refuses control characters
@@ -46,12 +47,7 @@ def make_folder(folder):
 
     started = load("incomplete_started.json")
     expected["2024-12-21_11-00-00_8_incomplete"] = started
-    partial = copy.deepcopy(example)
-    partial["complete"] = False
-    partial["finished_at"] = None
-    partial["duration_ms"] = None
-    partial["sets"] = partial["sets"][:2]
-    expected["2024-12-21_12-00-00_9_incomplete"] = partial
+    expected["2024-12-21_12-00-00_9_incomplete"] = stopped_after_two_sets()
     expected["2024-12-21_12-30-00_10_incomplete"] = load("incomplete_registered.json")
 
     for stem, document in expected.items():

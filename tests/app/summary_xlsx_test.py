@@ -16,7 +16,8 @@ import zipfile
 
 import openpyxl
 
-from lab_fixtures import PROGRAM, load, recorded_complete, set_values, statistics, write
+from lab_fixtures import (PROGRAM, load, recorded_complete, set_values, statistics, stopped_after_two_sets,
+                          write)
 
 # Codes a spreadsheet likes to take for numbers, dates, booleans or formulas.
 AWKWARD_CODES = ["007", "00123", "12.03", "1,5", "1e5", "TRUE", "+7", " 42", "a;b", "=HYPERLINK(\"x\")",
@@ -40,12 +41,7 @@ def make_folder(folder):
         awkward["sets"][0]["time_ms"] = 1000 * i + 7
         expected["2024-12-22_10-00-%02d_awkward" % i] = awkward
     expected["2024-12-21_11-00-00_8_incomplete"] = load("incomplete_started.json")
-    partial = copy.deepcopy(example)
-    partial["complete"] = False
-    partial["finished_at"] = None
-    partial["duration_ms"] = None
-    partial["sets"] = partial["sets"][:2]
-    expected["2024-12-21_12-00-00_9_incomplete"] = partial
+    expected["2024-12-21_12-00-00_9_incomplete"] = stopped_after_two_sets()
     for stem, document in expected.items():
         write(folder, stem, document)
     with open(os.path.join(folder, SKIPPED), "w") as f:
