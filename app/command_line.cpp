@@ -25,6 +25,9 @@
 #include "results/storage/password_hash.h"
 #include "results/storage/report_file.h"
 #include "results/storage/summary.h"
+#ifdef TELVOR_HAVE_XLSX
+#include "results/storage/summary_xlsx.h"
+#endif
 #include "ui/operator_messages.h"
 #include "ui/report_pdf.h"
 
@@ -88,6 +91,10 @@ const OptionSpec kOptions[] = {
     {"csv", nullptr, "excel|rfc4180",
      QT_TRANSLATE_NOOP("CommandLine", "вид сводки --summary: excel — «;», десятичная запятая, метка BOM;\n"
                                       "rfc4180 — «,» и точка (если не указан — по региональным настройкам)"),
+     Verb::Summary, false},
+    {"xlsx", nullptr, "OUT.xlsx",
+     QT_TRANSLATE_NOOP("CommandLine", "с --summary: та же сводка книгой Excel в OUT.xlsx вместо CSV\n"
+                                      "(тексты — текстом, числа — числами, регистрация — датой)"),
      Verb::Summary, false},
     {"bids", nullptr, "OUT_DIR",
      QT_TRANSLATE_NOOP("CommandLine", "записывает обследования папки FOLDER набором данных BIDS в новую\n"
@@ -266,6 +273,14 @@ ParsedCommandLine Parse(const std::vector<std::string>& args) {
     if (p.Has("csv") && !ParseCsvDialect(p.Value("csv").toStdString())) {
         return fail(
             CommandLine::tr("вид CSV %1 неизвестен: нужен excel или rfc4180").arg(Quoted(p.Value("csv"))));
+    }
+    if (p.Has("xlsx") && p.Has("csv")) {
+        return fail(CommandLine::tr("%1 и %2 нельзя совмещать")
+                        .arg(QStringLiteral("--csv"), QStringLiteral("--xlsx")));
+    }
+    if (p.Has("xlsx") && p.Value("xlsx").isEmpty()) {
+        return fail(
+            CommandLine::tr("после %1 нужен %2").arg(QStringLiteral("--xlsx"), QStringLiteral("OUT.xlsx")));
     }
     return p;
 }
@@ -458,11 +473,42 @@ std::optional<fs::path> CommandResultsFolder(const ParsedCommandLine& p, Console
     return *folder;
 }
 
+// Said by a build without libxlsxwriter; marked outside the condition so that it is always translated.
+[[maybe_unused]] const char* const kNoXlsx =
+    QT_TRANSLATE_NOOP("CommandLine", "сводка xlsx в этой сборке программы недоступна");
+
+int WriteSummaryWorkbook(const ParsedCommandLine& p, const fs::path& folder, Console& console) {
+#ifdef TELVOR_HAVE_XLSX
+    const std::optional<std::vector<FolderExamination>> examinations =
+        ReadResultsFolder(folder, console.Streams().err);
+    if (!examinations) {
+        return kExitFailed;
+    }
+    if (const Status written = WriteSummaryXlsx(PathFromUtf8(p.Value("xlsx").toStdString()), *examinations);
+        !written) {
+        return console.Fail(written.problem());
+    }
+    console.Out(CommandLine::tr("Обследований: %1, сводка записана в %2.")
+                    .arg(examinations->size())
+                    .arg(Quoted(QDir::toNativeSeparators(p.Value("xlsx")))) +
+                QLatin1Char('\n'));
+    return kExitDone;
+#else
+    (void)p;
+    (void)folder;
+    console.Message(Translated(kNoXlsx));
+    return kExitFailed;
+#endif
+}
+
 int PrintSummary(const ParsedCommandLine& p, Console& console) {
     int failed = kExitFailed;
     const std::optional<fs::path> folder = CommandResultsFolder(p, console, failed);
     if (!folder) {
         return failed;
+    }
+    if (p.Has("xlsx")) {
+        return WriteSummaryWorkbook(p, *folder, console);
     }
     // As a spreadsheet under the regional settings would read it, unless asked otherwise.
     const CsvDialect dialect = p.Has("csv") ? *ParseCsvDialect(p.Value("csv").toStdString())

@@ -4,11 +4,12 @@ set -euo pipefail
 
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
   qt6-multimedia-dev qt6-tools-dev qt6-l10n-tools nlohmann-json3-dev libsodium-dev libx11-dev libxtst-dev libxfixes-dev
-  libxcb1-dev libxcb-present-dev
+  libxcb1-dev libxcb-present-dev libxlsxwriter-dev
   fonts-liberation)
 TEST_PACKAGES=(libgtest-dev libgmock-dev googletest xvfb xauth openbox xdotool x11-xkb-utils x11-utils
   pulseaudio pulseaudio-utils sox g++-mingw-w64-x86-64 wine64 libbenchmark-dev libxdamage-dev
-  locales lintian desktop-file-utils appstream dpkg-dev file python3 poppler-utils)
+  locales lintian desktop-file-utils appstream dpkg-dev file python3 poppler-utils
+  python3-openpyxl libreoffice-calc-nogui)
 # What scripts/package.sh needs besides the build: dpkg-shlibdeps and file for CPack's Debian
 # package, dpkg-buildflags for Debian's hardening flags.
 PACKAGE_PACKAGES=(dpkg-dev file)

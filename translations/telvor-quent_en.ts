@@ -179,6 +179,24 @@ folder OUT_DIR (if FOLDER is not given, the folder of the settings)</translation
         <source>Обследований: %1, набор данных BIDS записан в %2.</source>
         <translation>Examinations: %1; the BIDS dataset is written to %2.</translation>
     </message>
+    <message>
+        <source>с --summary: та же сводка книгой Excel в OUT.xlsx вместо CSV
+(тексты — текстом, числа — числами, регистрация — датой)</source>
+        <translation>with --summary: the same summary as an Excel workbook OUT.xlsx instead
+of CSV (texts as text, numbers as numbers, the registration as a date)</translation>
+    </message>
+    <message>
+        <source>%1 и %2 нельзя совмещать</source>
+        <translation>%1 and %2 cannot be combined</translation>
+    </message>
+    <message>
+        <source>сводка xlsx в этой сборке программы недоступна</source>
+        <translation>the xlsx summary is not available in this build of the program</translation>
+    </message>
+    <message>
+        <source>Обследований: %1, сводка записана в %2.</source>
+        <translation>Examinations: %1; the summary is written to %2.</translation>
+    </message>
 </context>
 <context>
     <name>OperatorMessages</name>

@@ -179,6 +179,24 @@ rfc4180 — «,» и точка (если не указан — по регио�
         <source>Обследований: %1, набор данных BIDS записан в %2.</source>
         <translation>Обследований: %1, набор данных BIDS записан в %2.</translation>
     </message>
+    <message>
+        <source>с --summary: та же сводка книгой Excel в OUT.xlsx вместо CSV
+(тексты — текстом, числа — числами, регистрация — датой)</source>
+        <translation>с --summary: та же сводка книгой Excel в OUT.xlsx вместо CSV
+(тексты — текстом, числа — числами, регистрация — датой)</translation>
+    </message>
+    <message>
+        <source>%1 и %2 нельзя совмещать</source>
+        <translation>%1 и %2 нельзя совмещать</translation>
+    </message>
+    <message>
+        <source>сводка xlsx в этой сборке программы недоступна</source>
+        <translation>сводка xlsx в этой сборке программы недоступна</translation>
+    </message>
+    <message>
+        <source>Обследований: %1, сводка записана в %2.</source>
+        <translation>Обследований: %1, сводка записана в %2.</translation>
+    </message>
 </context>
 <context>
     <name>OperatorMessages</name>

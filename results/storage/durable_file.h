@@ -38,6 +38,10 @@ public:
     virtual bool NamedTemporaries() { return false; }
 };
 
+// A name beside `target` that no other writer in its folder picks: dot-prefixed so listings
+// skip it, with the writer's process so that a start-up clean-up tells one a dead writer left.
+std::filesystem::path TemporaryNameFor(const std::filesystem::path& target);
+
 enum class ExistingFile { Replace, Keep };
 
 // Writes `bytes` to a temporary file in the target's folder, syncs it, renames it
@@ -46,6 +50,9 @@ enum class ExistingFile { Replace, Keep };
 // `mode` is the POSIX permission of a new file (before the umask).
 Status WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes, ExistingFile existing,
                            unsigned mode = 0600, StorageFaults* faults = nullptr);
+
+// A failed write of a file that may be new: FileMissing then means its folder, which it names.
+Status NamingMissingFolder(Status written, const std::filesystem::path& file);
 
 // Makes a rename or removal in `folder` durable (no-op where the system has no such call).
 void SyncFolder(const std::filesystem::path& folder);

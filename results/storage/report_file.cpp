@@ -61,14 +61,7 @@ Status WritePrintedReport(const std::filesystem::path& file, std::string_view pd
     if (!MayReplace(file)) {
         return Problem{ProblemCode::AlreadyExists, PathToUtf8(file), "not a PDF, left as it is"};
     }
-    Status written = WriteFileAtomically(file, pdf, ExistingFile::Replace, 0600, faults);
-    if (!written && written.problem().code == ProblemCode::FileMissing) {
-        // The file is new: what is missing is its folder.
-        Problem missing = written.problem();
-        missing.where = PathToUtf8(file.parent_path());
-        return missing;
-    }
-    return written;
+    return NamingMissingFolder(WriteFileAtomically(file, pdf, ExistingFile::Replace, 0600, faults), file);
 }
 
 } // namespace telvor

@@ -1,6 +1,7 @@
 #include "results/storage/summary.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <string_view>
 #include <vector>
@@ -98,45 +99,107 @@ std::string SpreadsheetText(const std::string& text) {
     return text;
 }
 
-std::string SummaryHeader(CsvDialect dialect) {
-    const std::string sep = Separator(dialect);
-    std::string header = "stem" + sep + "code" + sep + "name" + sep + "registered_at" + sep + "complete";
-    for (int n = 1; n <= kSets; ++n) {
-        const std::string i = std::to_string(n);
-        for (const char* column : {"N_", "N_plus_", "N_minus_", "T_", "N_extra_"}) {
-            header += sep + column + i;
+const std::vector<SummaryColumn>& SummaryColumns() {
+    static const std::vector<SummaryColumn> columns = [] {
+        std::vector<SummaryColumn> c = {{"stem", SummaryType::Text},
+                                        {"code", SummaryType::Text},
+                                        {"name", SummaryType::Text},
+                                        {"registered_at", SummaryType::DateTime},
+                                        {"complete", SummaryType::Boolean}};
+        for (int n = 1; n <= kSets; ++n) {
+            const std::string i = std::to_string(n);
+            c.push_back({"N_" + i, SummaryType::Integer});
+            c.push_back({"N_plus_" + i, SummaryType::Integer});
+            c.push_back({"N_minus_" + i, SummaryType::Integer});
+            c.push_back({"T_" + i, SummaryType::Seconds});
+            c.push_back({"N_extra_" + i, SummaryType::Integer});
         }
-    }
-    return header + sep + "Tcp" + sep + "SD" + sep + "V" + sep + "program_version" + sep + "scale";
+        c.push_back({"Tcp", SummaryType::Decimal, 2});
+        c.push_back({"SD", SummaryType::Decimal, 2});
+        c.push_back({"V", SummaryType::Decimal, 2});
+        c.push_back({"program_version", SummaryType::Text});
+        c.push_back({"scale", SummaryType::Decimal, 4});
+        return c;
+    }();
+    return columns;
 }
 
-std::string SummaryRow(const std::string& stem, const ExaminationData& data, CsvDialect dialect) {
-    const std::string sep = Separator(dialect);
+namespace {
+
+// The value the CSV shows, so that both forms of the summary hold the same number.
+double Rounded(double value, int decimals) {
+    const std::string text = FormatFixed(value, 0, decimals, CsvNumbers(CsvDialect::Rfc4180));
+    double rounded = value;
+    std::from_chars(text.data(), text.data() + text.size(), rounded);
+    return rounded;
+}
+
+std::string CsvText(const SummaryColumn& column, const SummaryCell& cell, CsvDialect dialect) {
     const RegionalFormats numbers = CsvNumbers(dialect);
+    struct Writer {
+        const SummaryColumn& column;
+        const RegionalFormats& numbers;
+        std::string operator()(std::monostate) const { return {}; }
+        std::string operator()(const std::string& text) const { return TextCell(text); }
+        std::string operator()(std::int64_t n) const { return std::to_string(n); }
+        std::string operator()(std::chrono::milliseconds ms) const {
+            return ExactSeconds(ms, numbers.decimalSeparator);
+        }
+        std::string operator()(double value) const { return FormatFixed(value, 0, column.decimals, numbers); }
+        std::string operator()(const LocalDateTime& t) const { return FormatIsoWithOffset(t); }
+        std::string operator()(bool flag) const { return flag ? "true" : "false"; }
+    };
+    return std::visit(Writer{column, numbers}, cell);
+}
+
+} // namespace
+
+std::vector<SummaryCell> SummaryCells(const std::string& stem, const ExaminationData& data) {
     const ExaminationScore score = ScoreRecorded(data);
-    std::string row = TextCell(stem) + sep + TextCell(data.code) + sep + TextCell(data.name) + sep +
-                      FormatIsoWithOffset(data.registeredAt) + sep + (data.complete ? "true" : "false");
+    std::vector<SummaryCell> cells = {stem, data.code, data.name, data.registeredAt, data.complete};
     for (int n = 1; n <= kSets; ++n) {
         const auto s =
             std::find_if(data.sets.begin(), data.sets.end(), [n](const SetRecord& r) { return r.set == n; });
         if (s == data.sets.end()) {
-            row += sep + sep + sep + sep + sep;
+            cells.insert(cells.end(), 5, std::monostate());
             continue;
         }
         const SetScore& sc = score.scores[n];
-        row += sep + std::to_string(sc.N) + sep + std::to_string(sc.NPlus) + sep + std::to_string(sc.NMinus) +
-               sep + ExactSeconds(s->timeMs, numbers.decimalSeparator) + sep + std::to_string(sc.Extra);
+        cells.insert(cells.end(), {std::int64_t{sc.N}, std::int64_t{sc.NPlus}, std::int64_t{sc.NMinus},
+                                   s->timeMs, std::int64_t{sc.Extra}});
     }
     // The statistics mean something only over all five sets.
     if (data.complete && data.sets.size() == static_cast<std::size_t>(kSets)) {
-        row += sep + FormatFixed(score.stats.MeanTime, 0, 2, numbers) + sep +
-               FormatFixed(score.stats.SD, 0, 2, numbers) + sep + FormatFixed(score.stats.V, 0, 2, numbers);
+        cells.insert(cells.end(), {Rounded(score.stats.MeanTime, 2), Rounded(score.stats.SD, 2),
+                                   Rounded(score.stats.V, 2)});
     } else {
-        row += sep + sep + sep;
+        cells.insert(cells.end(), 3, std::monostate());
     }
-    row += sep + TextCell(data.programVersion.value_or(""));
+    cells.emplace_back(data.programVersion.value_or(""));
     // Below 1 where the screen was too small for the designed area; empty in older files.
-    row += sep + (data.screen ? FormatFixed(data.screen->areaScale, 0, 4, numbers) : std::string());
+    if (data.screen) {
+        cells.emplace_back(Rounded(data.screen->areaScale, 4));
+    } else {
+        cells.emplace_back();
+    }
+    return cells;
+}
+
+std::string SummaryHeader(CsvDialect dialect) {
+    std::string header;
+    for (const SummaryColumn& column : SummaryColumns()) {
+        header += (header.empty() ? "" : Separator(dialect)) + column.name;
+    }
+    return header;
+}
+
+std::string SummaryRow(const std::string& stem, const ExaminationData& data, CsvDialect dialect) {
+    const std::vector<SummaryColumn>& columns = SummaryColumns();
+    const std::vector<SummaryCell> cells = SummaryCells(stem, data);
+    std::string row;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        row += (i == 0 ? "" : Separator(dialect)) + CsvText(columns[i], cells[i], dialect);
+    }
     return row;
 }
 

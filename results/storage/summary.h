@@ -2,12 +2,15 @@
 // One CSV row per results file of a folder, for the operator's spreadsheet.
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "exam/clock.h"
 #include "results/examination_data.h"
 #include "results/regional_formats.h"
 #include "results/scoring.h"
@@ -36,6 +39,23 @@ std::string SpreadsheetText(const std::string& text);
 ExaminationScore ScoreRecorded(const ExaminationData& data);
 // Whole milliseconds as seconds with three decimals: "40.213", "-0.250".
 std::string ExactSeconds(std::chrono::milliseconds duration, const std::string& decimal);
+
+// What a summary column holds; a cell of it is that or empty.
+enum class SummaryType { Text = 1, Integer, Seconds, Decimal, DateTime, Boolean };
+struct SummaryColumn {
+    std::string name; // letters, digits and '_' only
+    SummaryType type;
+    int decimals = 0; // Decimal: the places the CSV writes
+};
+// Every column of the summary, in order: the CSV and the spreadsheet are written from it.
+const std::vector<SummaryColumn>& SummaryColumns();
+
+// One cell, its alternative's index the column's SummaryType; monostate where it is empty.
+// Seconds are whole milliseconds, a Decimal is already rounded to its column's places.
+using SummaryCell = std::variant<std::monostate, std::string, std::int64_t, std::chrono::milliseconds, double,
+                                 LocalDateTime, bool>;
+// One cell per column of SummaryColumns().
+std::vector<SummaryCell> SummaryCells(const std::string& stem, const ExaminationData& data);
 
 // Column names are letters, digits and '_' only, the same in both dialects.
 std::string SummaryHeader(CsvDialect dialect);

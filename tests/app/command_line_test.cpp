@@ -174,6 +174,21 @@ const BadCase kBadCases[] = {
      2,
      "--csv относится только к --summary",
      "--csv goes only with --summary"},
+    {"usage_xlsx_without_summary",
+     {"--xlsx", "out.xlsx"},
+     2,
+     "--xlsx относится только к --summary",
+     "--xlsx goes only with --summary"},
+    {"usage_xlsx_and_csv",
+     {"--summary", "@", "--xlsx", "out.xlsx", "--csv", "excel"},
+     2,
+     "--csv и --xlsx нельзя совмещать",
+     "--csv and --xlsx cannot be combined"},
+    {"usage_xlsx_empty",
+     {"--summary", "--xlsx", ""},
+     2,
+     "после --xlsx нужен OUT.xlsx",
+     "--xlsx needs OUT.xlsx after it"},
     {"usage_bad_csv",
      {"--summary", "--csv", "tsv"},
      2,
@@ -328,9 +343,9 @@ TEST_F(CommandLineTest, HelpListsEveryOptionAndTheExitStatuses) {
         EXPECT_EQ(help.err, "");
         for (const char* option :
              {"--report FILE.json", "--encoding utf-8|cp1251", "--summary", "[FOLDER]", "--csv excel|rfc4180",
-              "--bids OUT_DIR [--with-names] [FOLDER]", "--pdf FILE.json OUT.pdf", "--set-operator NAME",
-              "--results-dir DIR", "--report-encoding utf-8|cp1251", "--config FILE", "-h, --help",
-              "--version"}) {
+              "--xlsx OUT.xlsx", "--bids OUT_DIR [--with-names] [FOLDER]", "--pdf FILE.json OUT.pdf",
+              "--set-operator NAME", "--results-dir DIR", "--report-encoding utf-8|cp1251", "--config FILE",
+              "-h, --help", "--version"}) {
             EXPECT_NE(help.out.find(option), std::string::npos) << option;
         }
         const bool ru = language == OperatorLanguage::Russian;
@@ -551,6 +566,83 @@ TEST_F(CommandLineTest, PdfReplacesOnlyAnEarlierPdf) {
     EXPECT_EQ(bytes.find("old"), std::string::npos);
     EXPECT_GT(bytes.size(), 1000u);
 }
+
+#ifdef TELVOR_HAVE_XLSX
+TEST_F(CommandLineTest, XlsxSummaryIsWrittenWholeAndPrivate) {
+    const fs::path results = home.Dir() / "results";
+    fs::create_directories(results);
+    Spit(results / "2024-12-21_10-15-02_417.json", WriteResultsJson(SampleComplete()));
+    const fs::path lab = home.Dir() / "lab";
+    fs::create_directories(lab);
+    const fs::path xlsx = lab / "summary.xlsx";
+    const Outcome o = Invoke({"--summary", results.string(), "--xlsx", xlsx.string(), "--config", ini});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.out, "Обследований: 1, сводка записана в «" + xlsx.string() + "».\n");
+    EXPECT_TRUE(Slurp(xlsx).starts_with("PK\x03\x04"));
+    EXPECT_EQ(fs::status(xlsx).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    // Nothing but the workbook is left beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(lab), fs::directory_iterator()), 1);
+
+    // Into a folder that is not there: it is named, and nothing is made.
+    const Outcome missing = Invoke({"--summary", results.string(), "--xlsx",
+                                    (home.Dir() / "gone" / "s.xlsx").string(), "--config", ini});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("gone» не найден"), std::string::npos) << missing.err;
+    EXPECT_FALSE(fs::exists(home.Dir() / "gone"));
+}
+
+TEST_F(CommandLineTest, XlsxSummaryReplacesOnlyAnEarlierWorkbook) {
+    const fs::path results = home.Dir() / "results";
+    fs::create_directories(results);
+    const std::string json = WriteResultsJson(SampleComplete());
+    const fs::path file = results / "2024-12-21_10-15-02_417.json";
+    Spit(file, json);
+    const fs::path csv = home.Dir() / "summary.csv";
+    Spit(csv, "stem,code\r\n");
+    const fs::path zip = home.Dir() / "archive.xlsx";
+    Spit(zip, std::string("PK\x03\x04", 4) + "not a workbook");
+    const fs::path folder = home.Dir() / "folder.xlsx";
+    fs::create_directories(folder);
+    // A results file, the CSV summary, another zip, a folder: each left as it was.
+    const struct {
+        fs::path out;
+        std::string before;
+    } kept[] = {{file, json}, {csv, "stem,code\r\n"}, {zip, Slurp(zip)}, {folder, ""}};
+    for (const auto& k : kept) {
+        const Outcome o = Invoke({"--summary", results.string(), "--xlsx", k.out.string(), "--config", ini});
+        EXPECT_EQ(o.status, 1) << k.out;
+        EXPECT_NE(
+            o.err.find(k.out.filename().string() + "» уже существует: not an xlsx workbook, left as it is."),
+            std::string::npos)
+            << o.err;
+        if (!k.before.empty()) {
+            EXPECT_EQ(Slurp(k.out), k.before);
+        }
+    }
+    EXPECT_TRUE(fs::is_empty(folder));
+
+    // An earlier summary is replaced by the new one.
+    const fs::path xlsx = home.Dir() / "summary.xlsx";
+    ASSERT_EQ(Invoke({"--summary", results.string(), "--xlsx", xlsx.string(), "--config", ini}).status, 0);
+    const std::string one = Slurp(xlsx);
+    ExaminationData second = SampleComplete();
+    second.code = "418";
+    Spit(results / "2024-12-21_11-15-02_418.json", WriteResultsJson(second));
+    const Outcome again = Invoke({"--summary", results.string(), "--xlsx", xlsx.string(), "--config", ini});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.out.find("Обследований: 2"), std::string::npos) << again.out;
+    EXPECT_GT(Slurp(xlsx).size(), one.size());
+}
+#else
+TEST_F(CommandLineTest, XlsxSummarySaysItIsNotInThisBuild) {
+    const Outcome o = Invoke({"--summary", home.Dir().string(), "--xlsx", (home.Dir() / "s.xlsx").string()});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("в этой сборке программы недоступна"), std::string::npos) << o.err;
+    EXPECT_FALSE(fs::exists(home.Dir() / "s.xlsx"));
+}
+#endif
 
 TEST_F(CommandLineTest, ReportFollowsTheEncodingSettingUnlessOneIsGiven) {
     const fs::path json = home.Dir() / "r.json";

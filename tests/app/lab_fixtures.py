@@ -1,6 +1,7 @@
 """What the lab-side tests share: the program under test and the results files they start from."""
 
 import json
+import math
 import os
 
 PROGRAM = os.environ["TELVOR_QUENT"]
@@ -13,7 +14,50 @@ def load(name):
         return json.load(f)
 
 
+def recorded_complete():
+    """example.json as the program writes it now: with its version, UTC offsets and screen."""
+    complete = load("example.json")
+    complete["program_version"] = "2.1.0"
+    complete["registered_utc_offset"] = "+03:00"
+    complete["finished_utc_offset"] = "+03:00"
+    complete["screen"] = {
+        "logical_width_px": 1097, "logical_height_px": 617, "device_width_px": 1920,
+        "device_height_px": 1080, "device_pixel_ratio": 1.75, "physical_width_mm": 344.2,
+        "physical_height_mm": 193.6, "refresh_hz": 60.0, "area_scale": 0.8237650200267023,
+        "digit_height_mm": 10.72,
+    }
+    return complete
+
+
+def stopped_after_two_sets():
+    """example.json of an examination that ended after its second set."""
+    partial = load("example.json")
+    partial["complete"] = False
+    partial["finished_at"] = None
+    partial["duration_ms"] = None
+    partial["sets"] = partial["sets"][:2]
+    return partial
+
+
 def write(folder, stem, document):
     """Puts `document` into `folder` as the results file `stem`.json."""
     with open(os.path.join(folder, stem + ".json"), "w", encoding="utf-8") as f:
         json.dump(document, f, ensure_ascii=False, indent=2)
+
+
+def set_values(s):
+    """N, N+, N-, the answer time in milliseconds and the extra clicks of one set."""
+    keys = set(s["keys"])
+    n = len(s["answers"])
+    plus = sum(1 for a in s["answers"] if a in keys)
+    return n, plus, n - plus, s["time_ms"], s["clicks"] - n
+
+
+def statistics(sets):
+    """Tcp, SD and V of the five sets' answer times."""
+    times = [s["time_ms"] / 1000.0 for s in sets]
+    total = sum(times)
+    squares = sum(t * t for t in times)
+    sd = math.sqrt(max(0.0, (5 * squares - total * total) / 20))
+    mean = total / 5
+    return mean, sd, (100 * sd / mean if mean > 0 else 0.0)

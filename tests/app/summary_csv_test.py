@@ -5,14 +5,14 @@ dialects: every value must be the one the results files hold."""
 import copy
 import csv
 import io
-import math
 import os
 import subprocess
 import sys
 import tempfile
 import unittest
 
-from lab_fixtures import PROGRAM, load, write
+from lab_fixtures import (PROGRAM, load, recorded_complete, set_values, statistics, stopped_after_two_sets,
+                          write)
 
 
 # A code beginning with a tab or CR never gets this far: the reader refuses control characters
@@ -32,16 +32,7 @@ def make_folder(folder):
     expected = {}
     example = load("example.json")  # version 1, no program version, no offsets
 
-    complete = copy.deepcopy(example)
-    complete["program_version"] = "2.1.0"
-    complete["registered_utc_offset"] = "+03:00"
-    complete["finished_utc_offset"] = "+03:00"
-    complete["screen"] = {
-        "logical_width_px": 1097, "logical_height_px": 617, "device_width_px": 1920,
-        "device_height_px": 1080, "device_pixel_ratio": 1.75, "physical_width_mm": 344.2,
-        "physical_height_mm": 193.6, "refresh_hz": 60.0, "area_scale": 0.8237650200267023,
-        "digit_height_mm": 10.72,
-    }
+    complete = recorded_complete()
     complete["subject"]["name"] = "Тестов; \"Т\", Т."
     complete["sets"][2]["time_ms"] = 31517
     complete["sets"][3]["clicks"] = 300
@@ -56,12 +47,7 @@ def make_folder(folder):
 
     started = load("incomplete_started.json")
     expected["2024-12-21_11-00-00_8_incomplete"] = started
-    partial = copy.deepcopy(example)
-    partial["complete"] = False
-    partial["finished_at"] = None
-    partial["duration_ms"] = None
-    partial["sets"] = partial["sets"][:2]
-    expected["2024-12-21_12-00-00_9_incomplete"] = partial
+    expected["2024-12-21_12-00-00_9_incomplete"] = stopped_after_two_sets()
     expected["2024-12-21_12-30-00_10_incomplete"] = load("incomplete_registered.json")
 
     for stem, document in expected.items():
@@ -83,25 +69,9 @@ def make_folder(folder):
     return expected, broken
 
 
-def set_values(s):
-    keys = set(s["keys"])
-    n = len(s["answers"])
-    plus = sum(1 for a in s["answers"] if a in keys)
-    return n, plus, n - plus, s["time_ms"], s["clicks"] - n
-
-
 def seconds_text(ms, decimal):
     sign = "-" if ms < 0 else ""
     return "%s%d%s%03d" % (sign, abs(ms) // 1000, decimal, abs(ms) % 1000)
-
-
-def statistics(sets):
-    times = [s["time_ms"] / 1000.0 for s in sets]
-    total = sum(times)
-    squares = sum(t * t for t in times)
-    sd = math.sqrt(max(0.0, (5 * squares - total * total) / 20))
-    mean = total / 5
-    return mean, sd, (100 * sd / mean if mean > 0 else 0.0)
 
 
 class SummaryCsvTest(unittest.TestCase):

@@ -73,7 +73,7 @@ depends=$(field Depends)
 echo "Depends: $depends"
 depends_names=$(sed -E 's/ *\([^)]*\)//g; s/ *, */\n/g' <<<"$depends")
 # From the libraries the program links.
-for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6multimedia6 libsodium23 \
+for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6multimedia6 libsodium23 libxlsxwriter4 \
   libx11-6 libxtst6 libxfixes3 fonts-liberation; do
   grep -qxF "$package" <<<"$depends_names" || fail "Depends lacks $package"
 done

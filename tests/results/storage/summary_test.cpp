@@ -184,6 +184,34 @@ TEST(SummaryRow, AnIncompleteExaminationHasEmptyFieldsForWhatItLacks) {
     }
 }
 
+// The spreadsheet writes each cell by its column's type: a cell of another type would be
+// written as something the column does not say it holds.
+TEST(SummaryCells, EachCellIsOfItsColumnsTypeOrEmpty) {
+    ExaminationData started = SampleStarted();
+    started.sets.push_back(SampleSet(1, 3));
+    ExaminationData screened = SampleComplete();
+    screened.screen = ScreenRecord{};
+    for (const ExaminationData& data : {SampleComplete(), screened, started}) {
+        const std::vector<SummaryCell> cells = SummaryCells("s", data);
+        ASSERT_EQ(cells.size(), SummaryColumns().size());
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            const std::size_t type = static_cast<std::size_t>(SummaryColumns()[i].type);
+            EXPECT_TRUE(cells[i].index() == 0 || cells[i].index() == type) << SummaryColumns()[i].name;
+        }
+    }
+    const std::vector<SummaryCell> cells = SummaryCells("s", screened);
+    EXPECT_EQ(std::get<std::string>(cells[1]), "417");
+    EXPECT_EQ(std::get<LocalDateTime>(cells[3]), SampleComplete().registeredAt);
+    EXPECT_EQ(std::get<bool>(cells[4]), true);
+    EXPECT_EQ(std::get<std::int64_t>(cells[5]), 6);
+    EXPECT_EQ(std::get<std::chrono::milliseconds>(cells[8]), SampleComplete().sets[0].timeMs);
+    // Rounded as the CSV shows it: both forms of the summary hold the same number.
+    EXPECT_EQ(std::get<double>(cells[30]),
+              std::stod(Fields(SummaryRow("s", screened, CsvDialect::Rfc4180))[30]));
+    EXPECT_EQ(std::get<double>(cells[34]), 1.0);
+    EXPECT_EQ(SummaryCells("s", started)[34].index(), 0u);
+}
+
 TEST(PrintResultsSummary, OneRowPerReadableFileBrokenOnesNamedAndSkipped) {
     TempFolder dir;
     Spit(dir / "2024-12-21_10-15-02_417.json", WriteResultsJson(SampleComplete()));
