@@ -49,10 +49,10 @@ bool AlreadyWritten(const fs::path& file, const std::string& bytes) {
 enum class PairResult { Written, Taken, Failed };
 
 PairResult WritePair(const SavedFiles& files, const std::string& json, const std::string& report,
-                     StorageFaults* faults, std::optional<Problem>& problem) {
+                     unsigned mode, StorageFaults* faults, std::optional<Problem>& problem) {
     const bool jsonThere = AlreadyWritten(files.json, json);
     if (!jsonThere) {
-        const Status written = WriteFileAtomically(files.json, json, ExistingFile::Keep, 0600, faults);
+        const Status written = WriteFileAtomically(files.json, json, ExistingFile::Keep, mode, faults);
         if (!written) {
             problem = written.problem();
             return problem->code == ProblemCode::AlreadyExists ? PairResult::Taken : PairResult::Failed;
@@ -61,7 +61,7 @@ PairResult WritePair(const SavedFiles& files, const std::string& json, const std
     if (AlreadyWritten(files.report, report)) {
         return PairResult::Written;
     }
-    const Status written = WriteFileAtomically(files.report, report, ExistingFile::Keep, 0600, faults);
+    const Status written = WriteFileAtomically(files.report, report, ExistingFile::Keep, mode, faults);
     if (written) {
         return PairResult::Written;
     }
@@ -76,12 +76,13 @@ PairResult WritePair(const SavedFiles& files, const std::string& json, const std
 // Writes "<stem><suffix>.json" and ".txt", taking "<stem>-2<suffix>" and so on
 // when a name is taken; nothing existing is overwritten.
 Result<SavedFiles> SavePair(const fs::path& folder, const std::string& stem, const std::string& suffix,
-                            const std::string& json, const std::string& report, StorageFaults* faults) {
+                            const std::string& json, const std::string& report, unsigned mode,
+                            StorageFaults* faults) {
     for (int n = 1; n <= kMaxStemCandidates; ++n) {
         const std::string name = StemCandidate(stem, n) + suffix;
         const SavedFiles files{InFolder(folder, name + ".json"), InFolder(folder, name + ".txt")};
         std::optional<Problem> problem;
-        switch (WritePair(files, json, report, faults, problem)) {
+        switch (WritePair(files, json, report, mode, faults, problem)) {
         case PairResult::Written:
             return files;
         case PairResult::Taken:
@@ -111,15 +112,16 @@ SaveOutcome SaveExamination(const RecorderOptions& options, const std::string& s
     }
     const std::string json = ResultsFileText(data, unfinishedSet, unfinishedClicks, finishedFromJournal);
     Result<SavedFiles> saved = SavePair(options.folder, stem, data.complete ? "" : kIncompleteSuffix, json,
-                                        *reportBytes, options.faults);
+                                        *reportBytes, ResultsFileMode(options.access), options.faults);
     if (saved) {
         outcome.files = *saved;
         if (options.printedReport) {
             // Made from the saved files again whenever wanted: a failure here loses nothing.
             fs::path pdf = saved->report;
             pdf.replace_extension(".pdf");
-            const Status printed = WriteFileAtomically(pdf, options.printedReport(data, report),
-                                                       ExistingFile::Replace, 0600, options.faults);
+            const Status printed =
+                WriteFileAtomically(pdf, options.printedReport(data, report), ExistingFile::Replace,
+                                    ResultsFileMode(options.access), options.faults);
             if (printed) {
                 outcome.files->printed = pdf;
             } else {
@@ -138,8 +140,8 @@ SaveOutcome SaveExamination(const RecorderOptions& options, const std::string& s
 
 // Nothing when examinations can be saved in `folder`; otherwise the operator's
 // sentence saying what is wrong and that registration waits for it.
-std::optional<std::string> FolderSentence(const fs::path& folder) {
-    const Status prepared = PrepareResultsFolder(folder);
+std::optional<std::string> FolderSentence(const fs::path& folder, ResultsAccess access) {
+    const Status prepared = PrepareResultsFolder(folder, access);
     if (prepared) {
         return std::nullopt;
     }
@@ -190,7 +192,7 @@ std::optional<fs::path> FileExamRecorder::JournalPath() const {
 }
 
 std::optional<std::string> FileExamRecorder::ReadyForRegistration() {
-    std::optional<std::string> problem = FolderSentence(options_.folder);
+    std::optional<std::string> problem = FolderSentence(options_.folder, options_.access);
     // The start-up notice tells the folder as it is now.
     folderProblem_ = problem;
     if (!problem) {
@@ -256,7 +258,7 @@ std::optional<std::string> FileExamRecorder::LastError() {
 }
 
 int FileExamRecorder::RecoverAbandonedJournals() {
-    folderProblem_ = FolderSentence(options_.folder);
+    folderProblem_ = FolderSentence(options_.folder, options_.access);
     if (folderProblem_) {
         return 0; // tried again at each registration
     }
@@ -365,7 +367,8 @@ bool FileExamRecorder::OpenJournal() {
             continue;
         }
         Result<std::unique_ptr<AppendOnlyFile>> created =
-            AppendOnlyFile::CreateNew(InFolder(options_.folder, candidate + ".journal"), options_.faults);
+            AppendOnlyFile::CreateNew(InFolder(options_.folder, candidate + ".journal"), options_.faults,
+                                      ResultsFileMode(options_.access));
         if (!created) {
             if (created.problem().code == ProblemCode::AlreadyExists) {
                 continue;
