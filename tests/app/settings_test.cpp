@@ -465,5 +465,38 @@ TEST_F(SettingsTest, SavePdfPutsThePrintedReportBesideEachSavedReport) {
     }
 }
 
+// A bad value is told like a bad encoding and keeps the files private: the safe side.
+TEST_F(SettingsTest, ResultsAccessChoosesWhoMayReadTheResults) {
+    const std::string stem = "2024-12-21_10-15-02_417";
+    const struct {
+        const char* value;
+        unsigned mode;
+        const char* told; // nullptr: nothing
+    } cases[] = {
+        {"group", 0640, nullptr},
+        {" Group ", 0640, nullptr},
+        {"private", 0600, nullptr},
+        {"", 0600, nullptr},
+        {"shared", 0600,
+         "Доступ к результатам «shared» в настройках неизвестен: файлы результатов доступны только их "
+         "владельцу."}};
+    int n = 0;
+    for (const auto& c : cases) {
+        const fs::path results = home.Dir() / ("results" + std::to_string(++n));
+        fs::create_directories(ini.parent_path());
+        Spit(ini, "[General]\nResultsDir=" + results.string() + "\nResultsAccess=" + c.value + "\n");
+        const auto recorder = CreateFileExamRecorder(SettingsFile(Ini()), RegionalFormats::Russian());
+        EXPECT_EQ(recorder->StartupNotice(),
+                  c.told == nullptr ? std::nullopt : std::optional<std::string>(c.told))
+            << c.value;
+        Finish(*recorder, testing::SampleComplete());
+        ASSERT_EQ(FileNames(results), (std::vector<std::string>{stem + ".json", stem + ".txt"})) << c.value;
+        EXPECT_EQ(ModeOf(results), c.mode == 0640 ? 0750u : 0700u) << c.value;
+        for (const std::string& name : FileNames(results)) {
+            EXPECT_EQ(ModeOf(results / name), c.mode) << c.value << " " << name;
+        }
+    }
+}
+
 } // namespace
 } // namespace telvor
