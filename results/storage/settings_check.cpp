@@ -188,9 +188,19 @@ std::optional<std::string> SettingsAccessProblem(const std::filesystem::path& fi
     if (std::optional<std::string> problem = FolderAccessProblem(target.parent_path(), true)) {
         return problem;
     }
-    const std::filesystem::path named = std::filesystem::absolute(file, ec).lexically_normal();
-    if (!ec && named.parent_path() != target.parent_path()) {
-        return FolderAccessProblem(named.parent_path(), false);
+    // Each link on the way to it, as a chain of links leads there.
+    std::filesystem::path named = std::filesystem::absolute(file, ec).lexically_normal();
+    for (int hop = 0; !ec && hop < 40; ++hop) {
+        if (named.parent_path() != target.parent_path()) {
+            if (std::optional<std::string> problem = FolderAccessProblem(named.parent_path(), false)) {
+                return problem;
+            }
+        }
+        if (!std::filesystem::is_symlink(named, ec)) {
+            break;
+        }
+        const std::filesystem::path next = std::filesystem::read_symlink(named, ec);
+        named = (next.is_absolute() ? next : named.parent_path() / next).lexically_normal();
     }
     return std::nullopt;
 #endif

@@ -26,9 +26,9 @@ std::optional<std::string> SettingsTextProblem(const std::string& bytes,
 
 // A file (or a folder holding it or above it) that others may write could have been
 // changed by them; so could one whose owner is neither the user nor root. For a link
-// the target is checked in its folder and the link's own folder too. Sticky folders
-// (/tmp) are fine: no one else can replace a file there. Not checked on Windows,
-// where the user's own folders are private.
+// the target is checked in its folder, and the folder of each link on the way too.
+// Sticky folders (/tmp) are fine: no one else can replace a file there. Not checked
+// on Windows, where the user's own folders are private.
 std::optional<std::string> SettingsAccessProblem(const std::filesystem::path& file);
 
 } // namespace telvor

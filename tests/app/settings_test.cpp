@@ -377,6 +377,16 @@ const SettingsCase kSettingsCases[] = {
     {"link_from_an_open_folder", [] { return "[General]\n" + Operator(); }, 0600, 0777,
      "со ссылкой на него могут изменить другие пользователи",
      [](const fs::path& home, const fs::path& ini) { LinkTo(ini, home / "private" / "telvor.ini", 0700); }},
+    {"chain_of_links_through_an_open_folder", [] { return "[General]\n" + Operator(); }, 0600, 0700,
+     "/open» со ссылкой на него могут изменить другие пользователи",
+     [](const fs::path& home, const fs::path& ini) {
+         LinkTo(ini, home / "private" / "telvor.ini", 0700);
+         fs::create_directories(home / "open");
+         ::chmod((home / "open").c_str(), 0777);
+         fs::create_symlink(home / "private" / "telvor.ini", home / "open" / "hop.ini");
+         fs::remove(ini);
+         fs::create_symlink(home / "open" / "hop.ini", ini);
+     }},
     {"link_into_a_private_folder", [] { return "[General]\n" + Operator(); }, 0600, 0700, nullptr,
      [](const fs::path& home, const fs::path& ini) { LinkTo(ini, home / "private" / "telvor.ini", 0700); }},
     {"below_an_open_folder", [] { return "[General]\n" + Operator(); }, 0600, 0700,
