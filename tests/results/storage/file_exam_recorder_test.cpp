@@ -747,7 +747,8 @@ Access AccessOf(const fs::path& p) {
 // Sees each temporary file of a save while it is written.
 class TemporaryWatch final : public StorageFaults {
 public:
-    explicit TemporaryWatch(fs::path folder) : folder_(std::move(folder)) {}
+    TemporaryWatch(fs::path folder, bool named) : folder_(std::move(folder)), named_(named) {}
+    bool NamedTemporaries() override { return named_; }
     std::size_t AllowWrite(std::size_t size, std::error_code&) override {
         std::error_code ec;
         for (const auto& entry : fs::directory_iterator(folder_, ec)) {
@@ -761,11 +762,13 @@ public:
 
 private:
     fs::path folder_;
+    bool named_;
 };
 
 struct GroupCase {
     const char* name;
-    bool folderThere; // made by the lab, not by the program
+    bool folderThere;      // made by the lab, not by the program
+    bool namedTemporaries; // journals made under a temporary name, as where the system has no unnamed files
 };
 
 class GroupAccessTest : public RecorderTest, public ::testing::WithParamInterface<GroupCase> {};
@@ -784,7 +787,7 @@ TEST_P(GroupAccessTest, EveryFileAndFolderMadeIsTheFoldersGroupsToRead) {
             ASSERT_EQ(::chmod(p.c_str(), 0770), 0);
         }
     }
-    TemporaryWatch watch(folder);
+    TemporaryWatch watch(folder, GetParam().namedTemporaries);
     RecorderOptions options = In(folder);
     options.access = ResultsAccess::Group;
     options.faults = &watch;
@@ -833,8 +836,9 @@ TEST_P(GroupAccessTest, EveryFileAndFolderMadeIsTheFoldersGroupsToRead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, GroupAccessTest,
-                         ::testing::Values(GroupCase{"made_by_the_program", false},
-                                           GroupCase{"made_by_the_lab", true}),
+                         ::testing::Values(GroupCase{"made_by_the_program", false, false},
+                                           GroupCase{"made_by_the_lab", true, false},
+                                           GroupCase{"made_by_the_lab_journals_named", true, true}),
                          testing::CaseName());
 
 TEST(ResultsAccess, IsNamedPrivateOrGroupInAnyLetterCase) {
