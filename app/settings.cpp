@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <iterator>
 #include <vector>
 
@@ -20,8 +21,8 @@ namespace telvor {
 
 namespace {
 
-constexpr const char* kKnownKeys[] = {kResultsDirKey, kReportEncodingKey, kOperatorUserKey,
-                                      kOperatorPasswordHashKey, kSavePdfKey};
+constexpr const char* kKnownKeys[] = {kResultsDirKey,           kReportEncodingKey, kOperatorUserKey,
+                                      kOperatorPasswordHashKey, kSavePdfKey,        kResultsAccessKey};
 
 std::string Shown(const QString& path) {
     return "«" + QDir::toNativeSeparators(path).toStdString() + "»";
@@ -42,7 +43,6 @@ SettingsFile::SettingsFile(const QString& path) : path_(path.isEmpty() ? Default
     if (!info.exists()) {
         return; // nothing set yet: the method's defaults
     }
-    const std::string broken = "Файл настроек " + Shown(path_) + " повреждён: ";
     QFile file(path_);
     if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
         problem_ = "Файл настроек " + Shown(path_) + " не читается.";
@@ -52,7 +52,7 @@ SettingsFile::SettingsFile(const QString& path) : path_(path.isEmpty() ? Default
     file.close();
     const std::vector<std::string> known(std::begin(kKnownKeys), std::end(kKnownKeys));
     if (const std::optional<std::string> text = SettingsTextProblem(bytes.toStdString(), known)) {
-        problem_ = broken + *text + ".";
+        problem_ = "Файл настроек " + Shown(path_) + " " + *text + ".";
         return;
     }
     if (const std::optional<std::string> access =
@@ -65,10 +65,18 @@ SettingsFile::SettingsFile(const QString& path) : path_(path.isEmpty() ? Default
         problem_ = "Файл настроек " + Shown(path_) + " повреждён.";
         return;
     }
-    for (const char* key : kKnownKeys) {
-        if (settings.contains(QLatin1String(key))) {
-            values_[QLatin1String(key)] = AsText(settings.value(QLatin1String(key)));
+    // Qt compares keys by their letter case here, Windows not: each key as the file spells it.
+    for (const QString& key : settings.allKeys()) {
+        const auto match = std::find_if(std::begin(kKnownKeys), std::end(kKnownKeys), [&](const char* k) {
+            return key.compare(QLatin1String(k), Qt::CaseInsensitive) == 0;
+        });
+        if (match == std::end(kKnownKeys)) {
+            // The text was checked above: the reader would have to see it otherwise.
+            problem_ = "Файл настроек " + Shown(path_) + " повреждён.";
+            values_.clear();
+            return;
         }
+        values_[key] = AsText(settings.value(key));
     }
 }
 
@@ -86,12 +94,21 @@ QString SettingsFile::Value(const char* key) const {
     return Stored(key).value_or(QString());
 }
 
+QString SettingsFile::Spelt(const char* key) const {
+    for (const auto& [spelt, value] : values_) {
+        if (spelt.compare(QLatin1String(key), Qt::CaseInsensitive) == 0) {
+            return spelt;
+        }
+    }
+    return QLatin1String(key);
+}
+
 std::optional<QString> SettingsFile::Stored(const char* key) const {
-    const auto changed = changes_.find(QLatin1String(key));
+    const auto changed = changes_.find(Spelt(key));
     if (changed != changes_.end()) {
         return changed->second;
     }
-    const auto it = values_.find(QLatin1String(key));
+    const auto it = values_.find(Spelt(key));
     if (it == values_.end()) {
         return std::nullopt;
     }
@@ -123,12 +140,13 @@ OperatorCredentials SettingsFile::Credentials() const {
     return credentials;
 }
 
+// Under the file's own spelling: a second spelling would be the same key twice on Windows.
 void SettingsFile::Set(const char* key, const QString& value) {
-    changes_[QLatin1String(key)] = value.isEmpty() ? std::nullopt : std::optional<QString>(value);
+    changes_[Spelt(key)] = value.isEmpty() ? std::nullopt : std::optional<QString>(value);
 }
 
 void SettingsFile::SetKept(const char* key, const QString& value) {
-    changes_[QLatin1String(key)] = value;
+    changes_[Spelt(key)] = value;
 }
 
 Status SettingsFile::Save() {
@@ -225,6 +243,14 @@ bool SettingsFile::SavePdf() const {
     return Value(kSavePdfKey).trimmed().compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0;
 }
 
+std::optional<ResultsAccess> SettingsFile::Access() const {
+    const QString name = Value(kResultsAccessKey).trimmed();
+    if (name.isEmpty()) {
+        return ResultsAccess::Private;
+    }
+    return ParseResultsAccess(name.toStdString());
+}
+
 std::unique_ptr<SettingsGate> CreateSettingsGate(const SettingsFile& settings) {
     return std::make_unique<SettingsGate>(settings.Credentials());
 }
@@ -234,11 +260,23 @@ std::unique_ptr<FileExamRecorder> CreateFileExamRecorder(const SettingsFile& set
     RecorderOptions options;
     options.folder = PathFromUtf8(QDir::cleanPath(settings.ResultsDir()).toStdString());
     options.formats = formats;
+    std::string notice;
     if (const std::optional<ReportEncoding> encoding = settings.Encoding()) {
         options.encoding = *encoding;
     } else {
-        options.settingsNotice = "Кодировка отчётов «" + settings.EncodingText().toStdString() +
-                                 "» в настройках неизвестна: отчёты сохраняются в UTF-8.";
+        notice = "Кодировка отчётов «" + settings.EncodingText().toStdString() +
+                 "» в настройках неизвестна: отчёты сохраняются в UTF-8.";
+    }
+    if (const std::optional<ResultsAccess> access = settings.Access()) {
+        options.access = *access;
+    } else {
+        // The safe side: a file too private is only a nuisance.
+        notice += (notice.empty() ? "" : " ") + std::string("Доступ к результатам «") +
+                  settings.AccessText().toStdString() +
+                  "» в настройках неизвестен: файлы результатов доступны только их владельцу.";
+    }
+    if (!notice.empty()) {
+        options.settingsNotice = notice;
     }
     if (settings.SavePdf()) {
         options.printedReport = [](const ExaminationData& data, const ReportLines& report) {

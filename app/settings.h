@@ -1,6 +1,7 @@
 #pragma once
 // The operator's settings: one INI file at the platform's config location, or
-// the file named by --config. Keys the program does not know are kept.
+// the file named by --config. Keys are named as Windows names them, ignoring the
+// letter case; a key the program does not know is kept, but the file is not believed.
 
 #include <QString>
 
@@ -12,6 +13,7 @@
 #include "results/regional_formats.h"
 #include "results/storage/file_exam_recorder.h"
 #include "results/storage/report_file.h"
+#include "results/storage/results_folder.h"
 #include "results/storage/settings_gate.h"
 
 namespace telvor {
@@ -21,6 +23,7 @@ inline constexpr const char* kReportEncodingKey = "ReportEncoding";
 inline constexpr const char* kOperatorUserKey = "OperatorUser";
 inline constexpr const char* kOperatorPasswordHashKey = "OperatorPasswordHash";
 inline constexpr const char* kSavePdfKey = "SavePdf";
+inline constexpr const char* kResultsAccessKey = "ResultsAccess";
 
 class SettingsFile {
 public:
@@ -32,7 +35,7 @@ public:
 
     const QString& Path() const { return path_; }
     // Russian, one line: the file exists but could not be read, is not plain INI
-    // text with the keys in [General], or others may change it.
+    // text with only the program's keys, each once in [General], or others may change it.
     const std::optional<std::string>& Problem() const { return problem_; }
 
     QString ResultsDir() const;
@@ -43,6 +46,9 @@ public:
     QString OperatorPasswordHash() const { return Value(kOperatorPasswordHashKey); }
     // "true" (any letter case): a PDF of each report is saved beside it.
     bool SavePdf() const;
+    // nullopt when the stored name is neither "private" nor "group" (any letter case).
+    std::optional<ResultsAccess> Access() const;
+    QString AccessText() const { return Value(kResultsAccessKey); }
     OperatorCredentials Credentials() const;
 
     // Changes take effect in Save(); an empty text removes the key.
@@ -60,12 +66,14 @@ public:
 
 private:
     QString Value(const char* key) const;
+    // The key as the file spells it, the program's spelling when the file has none.
+    QString Spelt(const char* key) const;
     // nullopt when the key is not in the file (after the changes).
     std::optional<QString> Stored(const char* key) const;
 
     QString path_;
     std::optional<std::string> problem_;
-    std::map<QString, QString> values_;
+    std::map<QString, QString> values_;                 // by the file's spelling
     std::map<QString, std::optional<QString>> changes_; // nullopt: removed
 };
 

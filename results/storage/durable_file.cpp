@@ -184,6 +184,21 @@ bool RenameNoReplace(const fs::path& from, const fs::path& to, std::error_code& 
     return true;
 }
 
+// Before the file has its name: for a folder shared with a group, the folder's group
+// and exactly the mode asked, whatever the umask.
+void ShareWithFolderGroup(int fd, const fs::path& folder, unsigned mode) {
+    if ((mode & 0070u) == 0) {
+        return;
+    }
+    struct stat dir {};
+    if (::stat(folder.c_str(), &dir) == 0) {
+        // A group the user is not in cannot be given: the file then keeps the user's.
+        const int given = ::fchown(fd, static_cast<uid_t>(-1), dir.st_gid);
+        (void)given;
+    }
+    ::fchmod(fd, static_cast<mode_t>(mode));
+}
+
 bool ProcessAlive(long pid) {
     return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
 }
@@ -240,6 +255,7 @@ Status WriteFileAtomically(const fs::path& target, std::string_view bytes, Exist
     }
     // Held until closed: a start-up clean-up never takes a file still being written.
     ::flock(fd, LOCK_EX | LOCK_NB);
+    ShareWithFolderGroup(fd, FolderOf(target), mode);
     Status ok = WriteAll(fd, bytes, faults, target);
     if (ok && ::fsync(fd) != 0) {
         ok = FileProblem(LastSystemError(), target, true);
@@ -414,13 +430,14 @@ AppendOnlyFile::~AppendOnlyFile() {
 #endif
 }
 
-Result<std::unique_ptr<AppendOnlyFile>> AppendOnlyFile::CreateNew(const fs::path& file,
-                                                                  StorageFaults* faults) {
+Result<std::unique_ptr<AppendOnlyFile>> AppendOnlyFile::CreateNew(const fs::path& file, StorageFaults* faults,
+                                                                  unsigned mode) {
     std::unique_ptr<AppendOnlyFile> result(new AppendOnlyFile());
     result->path_ = file;
     result->faults_ = faults;
 #ifdef _WIN32
     // Shared for reading only: no other instance can open it for writing, from its creation on.
+    (void)mode; // the folder's access list is inherited
     HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
@@ -440,7 +457,7 @@ Result<std::unique_ptr<AppendOnlyFile>> AppendOnlyFile::CreateNew(const fs::path
     // Made unnamed, locked, then given its name: no other instance ever sees it unlocked.
     int fd = -1;
     if (faults == nullptr || !faults->NamedTemporaries()) {
-        fd = ::open(folder.c_str(), flags | O_TMPFILE, 0600);
+        fd = ::open(folder.c_str(), flags | O_TMPFILE, static_cast<mode_t>(mode));
         if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
             return FileProblem(LastSystemError(), file, true);
         }
@@ -454,6 +471,7 @@ Result<std::unique_ptr<AppendOnlyFile>> AppendOnlyFile::CreateNew(const fs::path
             ::close(fd);
             return FileProblem(ec, file, true);
         }
+        ShareWithFolderGroup(fd, folder, mode);
         const std::string self = "/proc/self/fd/" + std::to_string(fd);
         if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, file.c_str(), AT_SYMLINK_FOLLOW) != 0) {
             const int err = errno;
@@ -467,10 +485,11 @@ Result<std::unique_ptr<AppendOnlyFile>> AppendOnlyFile::CreateNew(const fs::path
     }
     if (fd < 0) {
         const fs::path temp = TemporaryNameFor(file);
-        fd = ::open(temp.c_str(), flags | O_CREAT | O_EXCL, 0600);
+        fd = ::open(temp.c_str(), flags | O_CREAT | O_EXCL, static_cast<mode_t>(mode));
         if (fd < 0) {
             return FileProblem(LastSystemError(), file, true);
         }
+        ShareWithFolderGroup(fd, folder, mode);
         if (faults != nullptr) {
             faults->Created(file);
         }

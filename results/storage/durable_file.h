@@ -47,7 +47,10 @@ enum class ExistingFile { Replace, Keep };
 // Writes `bytes` to a temporary file in the target's folder, syncs it, renames it
 // into place and syncs the folder. With ExistingFile::Keep an existing target is
 // left untouched and the call fails with ProblemCode::AlreadyExists.
-// `mode` is the POSIX permission of a new file (before the umask).
+// `mode` is the POSIX permission of a new file (before the umask); one that gives the
+// group access is set exactly, and the file takes its folder's group: a folder shared
+// with a group (a group the user is not in cannot be given: the file keeps the user's).
+// On Windows the file takes its folder's access list.
 Status WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes, ExistingFile existing,
                            unsigned mode = 0600, StorageFaults* faults = nullptr);
 
@@ -82,9 +85,9 @@ public:
     AppendOnlyFile(const AppendOnlyFile&) = delete;
     AppendOnlyFile& operator=(const AppendOnlyFile&) = delete;
 
-    // ProblemCode::AlreadyExists when the name is taken.
-    static Result<std::unique_ptr<AppendOnlyFile>> CreateNew(const std::filesystem::path& file,
-                                                             StorageFaults* faults = nullptr);
+    // ProblemCode::AlreadyExists when the name is taken. `mode` as for WriteFileAtomically.
+    static Result<std::unique_ptr<AppendOnlyFile>>
+    CreateNew(const std::filesystem::path& file, StorageFaults* faults = nullptr, unsigned mode = 0600);
 
     // Writes the bytes and flushes them to the disk before returning.
     Status Append(std::string_view bytes);

@@ -49,10 +49,10 @@ bool AlreadyWritten(const fs::path& file, const std::string& bytes) {
 enum class PairResult { Written, Taken, Failed };
 
 PairResult WritePair(const SavedFiles& files, const std::string& json, const std::string& report,
-                     StorageFaults* faults, std::optional<Problem>& problem) {
+                     unsigned mode, StorageFaults* faults, std::optional<Problem>& problem) {
     const bool jsonThere = AlreadyWritten(files.json, json);
     if (!jsonThere) {
-        const Status written = WriteFileAtomically(files.json, json, ExistingFile::Keep, 0600, faults);
+        const Status written = WriteFileAtomically(files.json, json, ExistingFile::Keep, mode, faults);
         if (!written) {
             problem = written.problem();
             return problem->code == ProblemCode::AlreadyExists ? PairResult::Taken : PairResult::Failed;
@@ -61,7 +61,7 @@ PairResult WritePair(const SavedFiles& files, const std::string& json, const std
     if (AlreadyWritten(files.report, report)) {
         return PairResult::Written;
     }
-    const Status written = WriteFileAtomically(files.report, report, ExistingFile::Keep, 0600, faults);
+    const Status written = WriteFileAtomically(files.report, report, ExistingFile::Keep, mode, faults);
     if (written) {
         return PairResult::Written;
     }
@@ -76,12 +76,13 @@ PairResult WritePair(const SavedFiles& files, const std::string& json, const std
 // Writes "<stem><suffix>.json" and ".txt", taking "<stem>-2<suffix>" and so on
 // when a name is taken; nothing existing is overwritten.
 Result<SavedFiles> SavePair(const fs::path& folder, const std::string& stem, const std::string& suffix,
-                            const std::string& json, const std::string& report, StorageFaults* faults) {
+                            const std::string& json, const std::string& report, unsigned mode,
+                            StorageFaults* faults) {
     for (int n = 1; n <= kMaxStemCandidates; ++n) {
         const std::string name = StemCandidate(stem, n) + suffix;
         const SavedFiles files{InFolder(folder, name + ".json"), InFolder(folder, name + ".txt")};
         std::optional<Problem> problem;
-        switch (WritePair(files, json, report, faults, problem)) {
+        switch (WritePair(files, json, report, mode, faults, problem)) {
         case PairResult::Written:
             return files;
         case PairResult::Taken:
@@ -105,7 +106,8 @@ struct SaveOutcome {
 Status SavePrinted(const RecorderOptions& options, const fs::path& pdf, const ExaminationData& data,
                    const ReportLines& report) {
     try {
-        return WritePrintedReport(pdf, options.printedReport(data, report), options.faults);
+        return WritePrintedReport(pdf, options.printedReport(data, report), ResultsFileMode(options.access),
+                                  options.faults);
     } catch (const std::exception&) {
         return Problem{ProblemCode::WriteFailed, PathToUtf8(pdf), "the report for print could not be made"};
     }
@@ -123,7 +125,7 @@ SaveOutcome SaveExamination(const RecorderOptions& options, const std::string& s
     }
     const std::string json = ResultsFileText(data, unfinishedSet, unfinishedClicks, recovery);
     Result<SavedFiles> saved = SavePair(options.folder, stem, data.complete ? "" : kIncompleteSuffix, json,
-                                        *reportBytes, options.faults);
+                                        *reportBytes, ResultsFileMode(options.access), options.faults);
     if (saved) {
         outcome.files = *saved;
         if (options.printedReport) {
@@ -149,8 +151,8 @@ SaveOutcome SaveExamination(const RecorderOptions& options, const std::string& s
 
 // Nothing when examinations can be saved in `folder`; otherwise the operator's
 // sentence saying what is wrong and that registration waits for it.
-std::optional<std::string> FolderSentence(const fs::path& folder) {
-    const Status prepared = PrepareResultsFolder(folder);
+std::optional<std::string> FolderSentence(const fs::path& folder, ResultsAccess access) {
+    const Status prepared = PrepareResultsFolder(folder, access);
     if (prepared) {
         return std::nullopt;
     }
@@ -204,7 +206,7 @@ std::optional<fs::path> FileExamRecorder::JournalPath() const {
 }
 
 std::optional<std::string> FileExamRecorder::ReadyForRegistration() {
-    std::optional<std::string> problem = FolderSentence(options_.folder);
+    std::optional<std::string> problem = FolderSentence(options_.folder, options_.access);
     // The start-up notice tells the folder as it is now.
     folderProblem_ = problem;
     if (!problem) {
@@ -270,7 +272,7 @@ std::optional<std::string> FileExamRecorder::LastError() {
 }
 
 int FileExamRecorder::RecoverAbandonedJournals() {
-    folderProblem_ = FolderSentence(options_.folder);
+    folderProblem_ = FolderSentence(options_.folder, options_.access);
     if (folderProblem_) {
         return 0; // tried again at each registration
     }
@@ -387,7 +389,8 @@ bool FileExamRecorder::OpenJournal() {
             continue;
         }
         Result<std::unique_ptr<AppendOnlyFile>> created =
-            AppendOnlyFile::CreateNew(InFolder(options_.folder, candidate + ".journal"), options_.faults);
+            AppendOnlyFile::CreateNew(InFolder(options_.folder, candidate + ".journal"), options_.faults,
+                                      ResultsFileMode(options_.access));
         if (!created) {
             if (created.problem().code == ProblemCode::AlreadyExists) {
                 continue;

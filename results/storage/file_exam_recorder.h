@@ -15,6 +15,7 @@
 #include "results/storage/durable_file.h"
 #include "results/storage/journal.h"
 #include "results/storage/report_file.h"
+#include "results/storage/results_folder.h"
 
 namespace telvor {
 
@@ -26,6 +27,8 @@ struct RecorderOptions {
     StorageFaults* faults = nullptr;           // tests: the disk failing on demand
     // When set, the report for print (a PDF) of each saved examination, saved beside its report.
     std::function<std::string(const ExaminationData&, const ReportLines&)> printedReport = nullptr;
+    // Who may read the journals, results, reports and printed reports, and the folder made for them.
+    ResultsAccess access = ResultsAccess::Private;
 };
 
 struct SavedFiles {

@@ -56,12 +56,13 @@ bool MayReplace(const std::filesystem::path& file) {
 
 } // namespace
 
-Status WritePrintedReport(const std::filesystem::path& file, std::string_view pdf, StorageFaults* faults) {
+Status WritePrintedReport(const std::filesystem::path& file, std::string_view pdf, unsigned mode,
+                          StorageFaults* faults) {
     // A slip of the command line (the results file named twice) must not print over an examination.
     if (!MayReplace(file)) {
         return Problem{ProblemCode::AlreadyExists, PathToUtf8(file), "not a PDF, left as it is"};
     }
-    return NamingMissingFolder(WriteFileAtomically(file, pdf, ExistingFile::Replace, 0600, faults), file);
+    return NamingMissingFolder(WriteFileAtomically(file, pdf, ExistingFile::Replace, mode, faults), file);
 }
 
 } // namespace telvor

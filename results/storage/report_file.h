@@ -22,10 +22,10 @@ std::string ReportEncodingName(ReportEncoding encoding);
 // NotInEncoding for CP1251 when a character has no CP1251 form.
 Result<std::string> ReportFileBytes(const ReportLines& lines, ReportEncoding encoding);
 
-// Writes the report for print `pdf` to `file` (0600 when new). An earlier PDF there is
+// Writes the report for print `pdf` to `file` (`mode` when new). An earlier PDF there is
 // replaced atomically; anything else (a results file, a report, a folder) is left as it is:
 // AlreadyExists. When the folder is missing, the problem names the folder.
-Status WritePrintedReport(const std::filesystem::path& file, std::string_view pdf,
+Status WritePrintedReport(const std::filesystem::path& file, std::string_view pdf, unsigned mode = 0600,
                           StorageFaults* faults = nullptr);
 
 } // namespace telvor

@@ -1,10 +1,13 @@
 #include "results/storage/results_folder.h"
 
+#include <algorithm>
+#include <cctype>
 #include <vector>
 
 #ifndef _WIN32
 #include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include "results/storage/durable_file.h"
@@ -12,6 +15,28 @@
 namespace telvor {
 
 namespace fs = std::filesystem;
+
+#ifndef _WIN32
+namespace {
+
+// A folder just made for the group: its parent's group, whatever the process's own,
+// and set-group-ID with exactly 0750, whatever the umask.
+void ShareWithParentGroup(const fs::path& made) {
+    struct stat parent {};
+    fs::path above = made.parent_path();
+    if (above.empty()) {
+        above = ".";
+    }
+    if (::stat(above.c_str(), &parent) == 0) {
+        // A group the user is not in cannot be given: the folder then keeps the user's.
+        const int given = ::chown(made.c_str(), static_cast<uid_t>(-1), parent.st_gid);
+        (void)given;
+    }
+    ::chmod(made.c_str(), S_ISGID | 0750);
+}
+
+} // namespace
+#endif
 
 Problem FolderProblem(const std::error_code& ec, const fs::path& folder) {
     const std::error_condition c = ec.default_error_condition();
@@ -96,7 +121,28 @@ std::string DescribeFileProblem(const Problem& problem) {
     return "ошибка";
 }
 
+std::optional<ResultsAccess> ParseResultsAccess(const std::string& name) {
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (lower == "private") {
+        return ResultsAccess::Private;
+    }
+    if (lower == "group") {
+        return ResultsAccess::Group;
+    }
+    return std::nullopt;
+}
+
+unsigned ResultsFileMode(ResultsAccess access) {
+    return access == ResultsAccess::Group ? 0640u : 0600u;
+}
+
 Status CreatePrivateFolders(const fs::path& folder) {
+    return CreateResultsFolders(folder, ResultsAccess::Private);
+}
+
+Status CreateResultsFolders(const fs::path& folder, ResultsAccess access) {
     std::vector<fs::path> missing;
     std::error_code ec;
     for (fs::path p = folder; !p.empty() && !fs::exists(fs::symlink_status(p, ec)); p = p.parent_path()) {
@@ -107,19 +153,26 @@ Status CreatePrivateFolders(const fs::path& folder) {
     }
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
 #ifdef _WIN32
+        (void)access; // the folder's access list is inherited from its parent
         if (!fs::create_directory(*it, ec) && ec) {
             return FolderProblem(ec, folder);
         }
 #else
-        if (::mkdir(it->c_str(), 0700) != 0 && errno != EEXIST) {
+        if (::mkdir(it->c_str(), access == ResultsAccess::Group ? 0750 : 0700) != 0) {
+            if (errno == EEXIST) {
+                continue; // made meanwhile by someone else: theirs to set
+            }
             return FolderProblem({errno, std::generic_category()}, folder);
+        }
+        if (access == ResultsAccess::Group) {
+            ShareWithParentGroup(*it);
         }
 #endif
     }
     return {};
 }
 
-Status PrepareResultsFolder(const fs::path& folder) {
+Status PrepareResultsFolder(const fs::path& folder, ResultsAccess access) {
     if (folder.empty()) {
         return Problem{ProblemCode::FileMissing, "", "no results folder given"};
     }
@@ -129,7 +182,7 @@ Status PrepareResultsFolder(const fs::path& folder) {
         return Problem{ProblemCode::AlreadyExists, PathToUtf8(folder), "a regular file has its name"};
     }
     if (!fs::exists(status)) {
-        if (Status made = CreatePrivateFolders(folder); !made) {
+        if (Status made = CreateResultsFolders(folder, access); !made) {
             return made;
         }
     }

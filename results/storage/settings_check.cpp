@@ -5,6 +5,7 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include "results/text_encoding.h"
@@ -28,14 +29,32 @@ std::string LineNumber(std::size_t n) {
     return "строка " + std::to_string(n);
 }
 
+// Windows compares INI keys and sections ignoring the letter case; so does every platform here.
+bool SameName(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// The known key `name` spells, ignoring the letter case; empty when none.
+std::string_view KnownKey(std::string_view name, const std::vector<std::string>& knownKeys) {
+    for (const std::string& known : knownKeys) {
+        if (SameName(name, known)) {
+            return known;
+        }
+    }
+    return {};
+}
+
 } // namespace
 
-std::optional<std::string> SettingsTextProblem(const std::string& bytes, const std::vector<std::string>& knownKeys) {
+std::optional<std::string> SettingsTextProblem(const std::string& bytes,
+                                               const std::vector<std::string>& knownKeys) {
     if (bytes.size() > kMaxSettingsBytes) {
-        return "файл слишком велик для файла настроек";
+        return "повреждён: файл слишком велик для файла настроек";
     }
     if (!IsValidUtf8(bytes)) {
-        return "в файле не текст UTF-8";
+        return "повреждён: в файле не текст UTF-8";
     }
     // Notepad starts a UTF-8 file with a byte-order mark; the INI reader skips it too.
     const std::string_view text =
@@ -43,12 +62,13 @@ std::optional<std::string> SettingsTextProblem(const std::string& bytes, const s
     for (const char c : text) {
         const auto b = static_cast<unsigned char>(c);
         if ((b < 0x20 && c != '\n' && c != '\r' && c != '\t') || b == 0x7F) {
-            return "в файле есть управляющие символы";
+            return "повреждён: в файле есть управляющие символы";
         }
     }
     std::string section = "General";
     bool continued = false;
     std::size_t number = 0;
+    std::vector<std::pair<std::string_view, std::size_t>> seen; // known keys and their lines
     for (std::size_t at = 0; at <= text.size();) {
         std::size_t end = text.find('\n', at);
         if (end == std::string_view::npos) {
@@ -66,24 +86,82 @@ std::optional<std::string> SettingsTextProblem(const std::string& bytes, const s
         }
         if (line.front() == '[') {
             if (!line.ends_with(']') || line.size() < 3) {
-                return LineNumber(number) + " — не раздел и не ключ";
+                return "повреждён: " + LineNumber(number) + " — не раздел и не ключ";
             }
             section = std::string(Trimmed(line.substr(1, line.size() - 2)));
             continue;
         }
         const std::size_t equals = line.find('=');
         if (equals == std::string_view::npos || Trimmed(line.substr(0, equals)).empty()) {
-            return LineNumber(number) + " — не раздел, не ключ и не комментарий";
+            return "повреждён: " + LineNumber(number) + " — не раздел, не ключ и не комментарий";
         }
         const std::string key(Trimmed(line.substr(0, equals)));
-        if (section != "General" && std::find(knownKeys.begin(), knownKeys.end(), key) != knownKeys.end()) {
-            return "ключ " + key + " стоит в разделе [" + EscapedForMessage(section, 40) +
+        const std::string shown = EscapedForMessage(key, 40);
+        const bool inGeneral = SameName(section, "General");
+        // Qt reads "a/b" and "a\\b" as the key b in the group a.
+        const std::size_t slash = key.find_last_of("/\\");
+        const std::string_view leaf =
+            slash == std::string::npos ? std::string_view(key) : std::string_view(key).substr(slash + 1);
+        const std::string_view known = KnownKey(leaf, knownKeys);
+        if (!known.empty() && !inGeneral) {
+            return "повреждён: ключ " + shown + " стоит в разделе [" + EscapedForMessage(section, 40) +
                    "], а не в разделе [General]";
         }
+        if (!known.empty() && slash != std::string::npos) {
+            return "повреждён: ключ " + shown + " записан с путём, а не просто в разделе [General]";
+        }
+        if (known.empty()) {
+            // A key this version would pass over may be what a later one guards the gate with.
+            return "записан более новой версией программы или с ошибкой: ключ " + shown +
+                   (inGeneral ? "" : " в разделе [" + EscapedForMessage(section, 40) + "]") +
+                   " этой версии неизвестен";
+        }
+        for (const auto& [earlier, earlierLine] : seen) {
+            if (earlier == known) {
+                return "повреждён: ключ " + std::string(known) + " задан дважды (строки " +
+                       std::to_string(earlierLine) + " и " + std::to_string(number) + ")";
+            }
+        }
+        seen.emplace_back(known, number);
         continued = line.ends_with('\\');
     }
     return std::nullopt;
 }
+
+#ifndef _WIN32
+namespace {
+
+bool OwnedByUserOrRoot(const struct stat& st) {
+    return st.st_uid == ::geteuid() || st.st_uid == 0;
+}
+
+// The folder and every folder above it: whoever may change one of them may put
+// another file in the settings' place.
+std::optional<std::string> FolderAccessProblem(const std::filesystem::path& folder, bool holdsTheFile) {
+    const std::string own =
+        holdsTheFile ? "его папку" : "папку «" + PathForMessage(folder.string()) + "» со ссылкой на него";
+    for (std::filesystem::path p = folder; !p.empty(); p = p.parent_path()) {
+        struct stat dir {};
+        if (::stat(p.c_str(), &dir) != 0) {
+            return std::nullopt; // told by whoever reads the file
+        }
+        const std::string named =
+            p == folder ? own : "папку «" + PathForMessage(p.string()) + "» на пути к нему";
+        if ((dir.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (dir.st_mode & S_ISVTX) == 0) {
+            return named + " могут изменить другие пользователи";
+        }
+        if (!OwnedByUserOrRoot(dir)) {
+            return named + " может изменить другой пользователь, её владелец";
+        }
+        if (p == p.parent_path()) {
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+#endif
 
 std::optional<std::string> SettingsAccessProblem(const std::filesystem::path& file) {
 #ifdef _WIN32
@@ -97,14 +175,32 @@ std::optional<std::string> SettingsAccessProblem(const std::filesystem::path& fi
     if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
         return "его могут изменить другие пользователи (права доступа шире 0644)";
     }
-    std::filesystem::path folder = file.parent_path();
-    if (folder.empty()) {
-        folder = ".";
+    if (!OwnedByUserOrRoot(st)) {
+        return "его владелец — другой пользователь";
     }
-    struct stat dir {};
-    if (::stat(folder.c_str(), &dir) == 0 && (dir.st_mode & (S_IWGRP | S_IWOTH)) != 0 &&
-        (dir.st_mode & S_ISVTX) == 0) {
-        return "его папку могут изменить другие пользователи";
+    // The file read is the link's target, in its own folder; whoever may change the
+    // link's folder may point the link elsewhere.
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::canonical(file, ec);
+    if (ec) {
+        return std::nullopt;
+    }
+    if (std::optional<std::string> problem = FolderAccessProblem(target.parent_path(), true)) {
+        return problem;
+    }
+    // Each link on the way to it, as a chain of links leads there.
+    std::filesystem::path named = std::filesystem::absolute(file, ec).lexically_normal();
+    for (int hop = 0; !ec && hop < 40; ++hop) {
+        if (named.parent_path() != target.parent_path()) {
+            if (std::optional<std::string> problem = FolderAccessProblem(named.parent_path(), false)) {
+                return problem;
+            }
+        }
+        if (!std::filesystem::is_symlink(named, ec)) {
+            break;
+        }
+        const std::filesystem::path next = std::filesystem::read_symlink(named, ec);
+        named = (next.is_absolute() ? next : named.parent_path() / next).lexically_normal();
     }
     return std::nullopt;
 #endif

@@ -16,13 +16,19 @@ inline constexpr std::size_t kMaxSettingsBytes = 64u * 1024u;
 
 // The text as the file holds it (after a UTF-8 byte-order mark): UTF-8 without NULs or other control
 // characters, every line blank, a comment (";" or "#"), a section ("[name]"),
-// a key ("name=value") or the continuation of a value ending in "\", and none
-// of `knownKeys` outside the [General] section.
-std::optional<std::string> SettingsTextProblem(const std::string& bytes, const std::vector<std::string>& knownKeys);
+// a key ("name=value") or the continuation of a value ending in "\"; every key one of
+// `knownKeys`, once, in the [General] section and without a path. Names are compared
+// as Windows compares them, ignoring the letter case. The reason is what follows the
+// file's name in a sentence: "повреждён: ..." or, for a key this version does not
+// know, that a later version or a mistake wrote it.
+std::optional<std::string> SettingsTextProblem(const std::string& bytes,
+                                               const std::vector<std::string>& knownKeys);
 
-// A file (or the folder holding it) that others may write could have been
-// changed by them. Sticky folders (/tmp) are fine: no one else can replace a
-// file there. Not checked on Windows, where the user's own folders are private.
+// A file (or a folder holding it or above it) that others may write could have been
+// changed by them; so could one whose owner is neither the user nor root. For a link
+// the target is checked in its folder, and the folder of each link on the way too.
+// Sticky folders (/tmp) are fine: no one else can replace a file there. Not checked
+// on Windows, where the user's own folders are private.
 std::optional<std::string> SettingsAccessProblem(const std::filesystem::path& file);
 
 } // namespace telvor

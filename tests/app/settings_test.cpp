@@ -50,9 +50,9 @@ TEST_F(SettingsTest, WithoutAFileTheMethodsDefaultsHold) {
     EXPECT_FALSE(fs::exists(home.Dir() / ".config"));
 }
 
-TEST_F(SettingsTest, SaveWritesMode0600AndKeepsKeysItDoesNotKnow) {
+TEST_F(SettingsTest, SaveWritesMode0600AndKeepsKeysItDoesNotKnowThoughTheyShutTheGate) {
     fs::create_directories(ini.parent_path());
-    Spit(ini, "[General]\nCustom=1\nResultsDir=/data/"
+    Spit(ini, "[General]\nCustom=1\nresultsdir=/data/"
               "results\n\n[Other]\nlist=\"a,b\"\nname=\xD0\xB8\xD0\xBC\xD1\x8F\n");
     ::chmod(ini.c_str(), 0644);
     {
@@ -69,14 +69,48 @@ TEST_F(SettingsTest, SaveWritesMode0600AndKeepsKeysItDoesNotKnow) {
 
     const QSettings raw(Ini(), QSettings::IniFormat);
     EXPECT_EQ(raw.value("Custom").toString(), QStringLiteral("1"));
+    EXPECT_EQ(raw.value("resultsdir").toString(), QStringLiteral("/data/results"));
     EXPECT_EQ(raw.value("Other/list").toString(), QStringLiteral("a,b"));
     EXPECT_EQ(raw.value("Other/name").toString(), QStringLiteral("имя"));
+    EXPECT_EQ(raw.value("OperatorUser").toString(), QStringLiteral("Оператор"));
+    EXPECT_EQ(raw.value("OperatorPasswordHash").toString().toStdString(), Hash());
+    EXPECT_EQ(Slurp(ini).find("пароль"), std::string::npos);
 
     const SettingsFile again(Ini());
-    EXPECT_EQ(again.ResultsDir(), QStringLiteral("/data/results"));
-    EXPECT_EQ(again.OperatorUser(), QStringLiteral("Оператор"));
-    EXPECT_EQ(again.OperatorPasswordHash().toStdString(), Hash());
-    EXPECT_EQ(Slurp(ini).find("пароль"), std::string::npos);
+    EXPECT_EQ(again.Problem(), "Файл настроек «" + ini.string() +
+                                   "» записан более новой версией программы или с ошибкой: ключ Custom этой "
+                                   "версии неизвестен.");
+    EXPECT_FALSE(CreateSettingsGate(again)->Check("Оператор", "пароль"));
+}
+
+// A key spelt in another letter case is that key, as on Windows: it is read, and a
+// command writes it under the file's spelling, not beside it.
+TEST_F(SettingsTest, AKeyInAnotherLetterCaseIsThatKey) {
+    fs::create_directories(ini.parent_path());
+    Spit(ini, "[general]\nresultsdir=/data/results\nREPORTENCODING=cp1251\nsavepdf=TRUE\n"
+              "resultsaccess=Group\noperatoruser=op\noperatorpasswordhash=\n");
+    SettingsFile settings(Ini());
+    EXPECT_EQ(settings.Problem(), std::nullopt) << *settings.Problem();
+    EXPECT_EQ(settings.ResultsDir(), QStringLiteral("/data/results"));
+    EXPECT_EQ(settings.Encoding(), ReportEncoding::Cp1251);
+    EXPECT_TRUE(settings.SavePdf());
+    EXPECT_EQ(settings.Access(), ResultsAccess::Group);
+    EXPECT_EQ(settings.OperatorUser(), QStringLiteral("op"));
+    EXPECT_TRUE(CreateSettingsGate(settings)->Check("op", ""));
+    EXPECT_FALSE(CreateSettingsGate(settings)->Check("", ""));
+
+    settings.SetKept(kOperatorUserKey, QStringLiteral("другой"));
+    settings.Set(kResultsDirKey, QStringLiteral("/data/other"));
+    {
+        const Status saved = settings.Save();
+        ASSERT_TRUE(saved.ok()) << settings.SaveMessage(saved.problem());
+    }
+    const SettingsFile again(Ini());
+    EXPECT_EQ(again.Problem(), std::nullopt) << *again.Problem();
+    EXPECT_EQ(again.ResultsDir(), QStringLiteral("/data/other"));
+    EXPECT_TRUE(CreateSettingsGate(again)->Check("другой", ""));
+    EXPECT_EQ(Slurp(ini).find("OperatorUser"), std::string::npos) << Slurp(ini);
+    EXPECT_EQ(Slurp(ini).find("ResultsDir"), std::string::npos) << Slurp(ini);
 }
 
 TEST_F(SettingsTest, AnEmptyValueRemovesTheKey) {
@@ -214,7 +248,24 @@ struct SettingsCase {
     unsigned fileMode;
     unsigned folderMode;
     const char* told; // a part of the entry screen's message; nullptr: the gate works
+    // After the file and the modes: what else the case needs on the disk.
+    std::function<void(const fs::path& home, const fs::path& ini)> arrange = nullptr;
 };
+
+std::string Operator(const std::string& userKey = "OperatorUser",
+                     const std::string& hashKey = "OperatorPasswordHash") {
+    return userKey + "=op\n" + hashKey + "=" + Hash() + "\n";
+}
+
+// The settings file becomes a link to `real`, in a folder of `mode`.
+void LinkTo(const fs::path& ini, const fs::path& real, unsigned mode) {
+    fs::create_directories(real.parent_path());
+    ::chmod(real.parent_path().c_str(), mode);
+    fs::rename(ini, real);
+    fs::create_symlink(real, ini);
+}
+
+constexpr uid_t kSomeoneElse = 12345;
 
 class SettingsFileCaseTest : public SettingsTest, public ::testing::WithParamInterface<SettingsCase> {};
 
@@ -224,6 +275,9 @@ TEST_P(SettingsFileCaseTest, ABrokenOrOpenFileShutsTheGateAndSaysWhy) {
     Spit(ini, c.text());
     ::chmod(ini.c_str(), c.fileMode);
     ::chmod(ini.parent_path().c_str(), c.folderMode);
+    if (c.arrange) {
+        c.arrange(home.Dir().Path(), ini);
+    }
     const auto gate = CreateSettingsGate(SettingsFile(Ini()));
     if (c.told == nullptr) {
         EXPECT_EQ(gate->Problem(), std::nullopt) << *gate->Problem();
@@ -244,10 +298,10 @@ TEST_P(SettingsFileCaseTest, ABrokenOrOpenFileShutsTheGateAndSaysWhy) {
 const SettingsCase kSettingsCases[] = {
     {"sound", [] { return "[General]\nOperatorUser=op\nOperatorPasswordHash=" + Hash() + "\n"; }, 0600, 0700,
      nullptr},
-    {"comments_other_sections_and_readable_by_others",
+    {"comments_continued_value_and_readable_by_others",
      [] {
          return "; the operator\n# and the hash\n\n[General]\nOperatorUser = op\nOperatorPasswordHash=" + Hash() +
-                "\n\n[Other]\nnote=\"a,b\"\nlong=one\\\n  two\n";
+                "\nResultsDir=/data/one\\\n  two\n";
      },
      0644, 0755, nullptr},
     {"byte_order_mark_and_crlf",
@@ -269,7 +323,7 @@ const SettingsCase kSettingsCases[] = {
      [] { return "[Genera1]\nOperatorUser=op\nOperatorPasswordHash=" + Hash() + "\n"; }, 0600, 0700,
      "ключ OperatorUser стоит в разделе [Genera1]"},
     {"damaged_hash_key", [] { return "[General]\nOperatorUser=op\nOperatorPasswordHasj=" + Hash() + "\n"; }, 0600,
-     0700, "задан OperatorUser, но нет OperatorPasswordHash"},
+     0700, "ключ OperatorPasswordHasj этой версии неизвестен"},
     {"hash_without_user", [] { return "[General]\nOperatorPasswordHash=" + Hash() + "\n"; }, 0600, 0700,
      "задан OperatorPasswordHash, но нет OperatorUser"},
     {"damaged_hash", [] { return "[General]\nOperatorUser=op\nOperatorPasswordHash=" + Hash().substr(0, 40) + "\n"; },
@@ -293,6 +347,64 @@ const SettingsCase kSettingsCases[] = {
      [] { return "[General]\nOperatorUser=op\nOperatorPasswordHash=" + Hash() + "\n"; }, 0600, 0777,
      "его папку могут изменить другие пользователи"},
     {"too_large", [] { return "[General]\n;" + std::string(100000, 'x') + "\n"; }, 0600, 0700, "слишком велик"},
+    // Spellings: the letter case is Windows's, anything else is a key the program does not know.
+    {"lower_case", [] { return "[general]\n" + Operator("operatoruser", "operatorpasswordhash"); }, 0600,
+     0700, nullptr},
+    {"mixed_case", [] { return "[GENERAL]\n" + Operator("OPERATORUser", "operatorPasswordHASH"); }, 0600,
+     0700, nullptr},
+    {"misspelt", [] { return "[General]\n" + Operator("OperatorUsr", "OperatorPasswordHsh"); }, 0600, 0700,
+     "или с ошибкой: ключ OperatorUsr этой версии неизвестен"},
+    {"with_a_path",
+     [] { return "[General]\n" + Operator("General/OperatorUser", "General/OperatorPasswordHash"); }, 0600,
+     0700, "ключ General/OperatorUser записан с путём, а не просто в разделе [General]"},
+    {"with_a_windows_path",
+     [] { return "[General]\n" + Operator("General\\OperatorUser", "General\\OperatorPasswordHash"); }, 0600,
+     0700, "ключ General\\OperatorUser записан с путём"},
+    {"in_the_general_group", [] { return "[%General]\n" + Operator(); }, 0600, 0700,
+     "ключ OperatorUser стоит в разделе [%General], а не в разделе [General]"},
+    {"twice_in_two_cases", [] { return "[General]\n" + Operator() + "operatoruser=\n"; }, 0600, 0700,
+     "ключ OperatorUser задан дважды (строки 2 и 4)"},
+    {"unknown_key", [] { return "[General]\n" + Operator() + "Colour=blue\n"; }, 0600, 0700,
+     "или с ошибкой: ключ Colour этой версии неизвестен"},
+    {"unknown_key_in_another_section", [] { return "[General]\n" + Operator() + "[Window]\nwidth=3\n"; },
+     0600, 0700, "ключ width в разделе [Window] этой версии неизвестен"},
+    {"a_later_versions_key", [] { return "[General]\n" + Operator() + "OperatorSecondFactor=totp\n"; }, 0600,
+     0700, "записан более новой версией программы или с ошибкой: ключ OperatorSecondFactor"},
+    // Who may change the file read, and the link to it.
+    {"link_into_an_open_folder", [] { return "[General]\n" + Operator(); }, 0600, 0700,
+     "его папку могут изменить другие пользователи",
+     [](const fs::path& home, const fs::path& ini) { LinkTo(ini, home / "open" / "telvor.ini", 0777); }},
+    {"link_from_an_open_folder", [] { return "[General]\n" + Operator(); }, 0600, 0777,
+     "со ссылкой на него могут изменить другие пользователи",
+     [](const fs::path& home, const fs::path& ini) { LinkTo(ini, home / "private" / "telvor.ini", 0700); }},
+    {"chain_of_links_through_an_open_folder", [] { return "[General]\n" + Operator(); }, 0600, 0700,
+     "/open» со ссылкой на него могут изменить другие пользователи",
+     [](const fs::path& home, const fs::path& ini) {
+         LinkTo(ini, home / "private" / "telvor.ini", 0700);
+         fs::create_directories(home / "open");
+         ::chmod((home / "open").c_str(), 0777);
+         fs::create_symlink(home / "private" / "telvor.ini", home / "open" / "hop.ini");
+         fs::remove(ini);
+         fs::create_symlink(home / "open" / "hop.ini", ini);
+     }},
+    {"link_into_a_private_folder", [] { return "[General]\n" + Operator(); }, 0600, 0700, nullptr,
+     [](const fs::path& home, const fs::path& ini) { LinkTo(ini, home / "private" / "telvor.ini", 0700); }},
+    {"below_an_open_folder", [] { return "[General]\n" + Operator(); }, 0600, 0700,
+     "на пути к нему могут изменить другие пользователи",
+     [](const fs::path& home, const fs::path& ini) {
+         fs::create_directories(home / "open");
+         fs::rename(ini.parent_path(), home / "open" / "conf");
+         ::chmod((home / "open").c_str(), 0777);
+         fs::create_symlink(home / "open" / "conf", ini.parent_path());
+     }},
+    {"another_owner", [] { return "[General]\n" + Operator(); }, 0600, 0700,
+     "нельзя верить: его владелец — другой пользователь",
+     [](const fs::path&, const fs::path& ini) { ASSERT_EQ(::chown(ini.c_str(), kSomeoneElse, -1), 0); }},
+    {"a_folder_of_another_owner", [] { return "[General]\n" + Operator(); }, 0600, 0700,
+     "его папку может изменить другой пользователь, её владелец",
+     [](const fs::path&, const fs::path& ini) {
+         ASSERT_EQ(::chown(ini.parent_path().c_str(), kSomeoneElse, -1), 0);
+     }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, SettingsFileCaseTest, ::testing::ValuesIn(kSettingsCases),
@@ -300,7 +412,7 @@ INSTANTIATE_TEST_SUITE_P(Files, SettingsFileCaseTest, ::testing::ValuesIn(kSetti
 
 TEST_F(SettingsTest, AFileWithoutOperatorKeysMeansTheEmptyDefaults) {
     fs::create_directories(ini.parent_path());
-    Spit(ini, "[General]\nResultsDir=/data/results\n\n[Other]\nOperatorUsr=op\n");
+    Spit(ini, "[General]\nResultsDir=/data/results\nReportEncoding=utf-8\n");
     const auto gate = CreateSettingsGate(SettingsFile(Ini()));
     EXPECT_EQ(gate->Problem(), std::nullopt);
     EXPECT_FALSE(gate->CheckIsSlow());
@@ -360,6 +472,39 @@ TEST_F(SettingsTest, SavePdfPutsThePrintedReportBesideEachSavedReport) {
             EXPECT_EQ(recorder->LastSaved()->printed, results / (stem + ".pdf"));
         }
         EXPECT_EQ(FileNames(results), names) << c.value;
+    }
+}
+
+// A bad value is told like a bad encoding and keeps the files private: the safe side.
+TEST_F(SettingsTest, ResultsAccessChoosesWhoMayReadTheResults) {
+    const std::string stem = "2024-12-21_10-15-02_417";
+    const struct {
+        const char* value;
+        unsigned mode;
+        const char* told; // nullptr: nothing
+    } cases[] = {
+        {"group", 0640, nullptr},
+        {" Group ", 0640, nullptr},
+        {"private", 0600, nullptr},
+        {"", 0600, nullptr},
+        {"shared", 0600,
+         "Доступ к результатам «shared» в настройках неизвестен: файлы результатов доступны только их "
+         "владельцу."}};
+    int n = 0;
+    for (const auto& c : cases) {
+        const fs::path results = home.Dir() / ("results" + std::to_string(++n));
+        fs::create_directories(ini.parent_path());
+        Spit(ini, "[General]\nResultsDir=" + results.string() + "\nResultsAccess=" + c.value + "\n");
+        const auto recorder = CreateFileExamRecorder(SettingsFile(Ini()), RegionalFormats::Russian());
+        EXPECT_EQ(recorder->StartupNotice(),
+                  c.told == nullptr ? std::nullopt : std::optional<std::string>(c.told))
+            << c.value;
+        Finish(*recorder, testing::SampleComplete());
+        ASSERT_EQ(FileNames(results), (std::vector<std::string>{stem + ".json", stem + ".txt"})) << c.value;
+        EXPECT_EQ(ModeOf(results), c.mode == 0640 ? 0750u : 0700u) << c.value;
+        for (const std::string& name : FileNames(results)) {
+            EXPECT_EQ(ModeOf(results / name), c.mode) << c.value << " " << name;
+        }
     }
 }
 

@@ -1,7 +1,9 @@
 #include "results/storage/file_exam_recorder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <map>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -842,6 +844,125 @@ INSTANTIATE_TEST_SUITE_P(
                       PrintedGuardCase{"report", "\xEF\xBB\xBFКод: 417\r\n", false},
                       PrintedGuardCase{"empty_file", "", false}),
     testing::CaseName());
+
+struct Access {
+    unsigned mode;
+    gid_t group;
+    bool operator==(const Access&) const = default;
+};
+
+void PrintTo(const Access& a, std::ostream* out) {
+    *out << std::oct << a.mode << std::dec << " group " << a.group;
+}
+
+Access AccessOf(const fs::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? Access{st.st_mode & 07777u, st.st_gid} : Access{0xFFFFu, 0};
+}
+
+// Sees each temporary file of a save while it is written.
+class TemporaryWatch final : public StorageFaults {
+public:
+    TemporaryWatch(fs::path folder, bool named) : folder_(std::move(folder)), named_(named) {}
+    bool NamedTemporaries() override { return named_; }
+    std::size_t AllowWrite(std::size_t size, std::error_code&) override {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(folder_, ec)) {
+            if (entry.path().filename().string().find(".tmp-") != std::string::npos) {
+                seen[entry.path().filename().string()] = AccessOf(entry.path());
+            }
+        }
+        return size;
+    }
+    std::map<std::string, Access> seen;
+
+private:
+    fs::path folder_;
+    bool named_;
+};
+
+struct GroupCase {
+    const char* name;
+    bool folderThere;      // made by the lab, not by the program
+    bool namedTemporaries; // journals made under a temporary name, as where the system has no unnamed files
+};
+
+class GroupAccessTest : public RecorderTest, public ::testing::WithParamInterface<GroupCase> {};
+
+// A lab's shared folder: everything the program makes there is its group's to read,
+// whatever the process's own group and umask.
+TEST_P(GroupAccessTest, EveryFileAndFolderMadeIsTheFoldersGroupsToRead) {
+    const gid_t lab = 100; // "users": not root's group
+    ASSERT_EQ(::chown(dir.Path().c_str(), static_cast<uid_t>(-1), lab), 0);
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    const fs::path folder = dir / "made" / "results";
+    if (GetParam().folderThere) {
+        fs::create_directories(folder);
+        for (const fs::path& p : {dir / "made", folder}) {
+            ASSERT_EQ(::chown(p.c_str(), static_cast<uid_t>(-1), lab), 0);
+            ASSERT_EQ(::chmod(p.c_str(), 0770), 0);
+        }
+    }
+    TemporaryWatch watch(folder, GetParam().namedTemporaries);
+    RecorderOptions options = In(folder);
+    options.access = ResultsAccess::Group;
+    options.faults = &watch;
+    options.printedReport = [](const ExaminationData&, const ReportLines&) {
+        return std::string("%PDF-1.4\n");
+    };
+    const mode_t umask = ::umask(077);
+    {
+        FileExamRecorder recorder(options);
+        ASSERT_EQ(recorder.ReadyForRegistration(), std::nullopt);
+        const ExaminationData full = SampleComplete();
+        Drive(recorder, full, 1);
+        ASSERT_TRUE(recorder.JournalPath().has_value());
+        EXPECT_EQ(AccessOf(*recorder.JournalPath()), (Access{0640, lab}));
+        recorder.Closing(full, {"x"});
+        Finish(recorder, full);
+    }
+    {
+        FileExamRecorder dying(options);
+        Drive(dying, SampleComplete("B2"), 2);
+    }
+    {
+        FileExamRecorder damaged(options);
+        Drive(damaged, SampleComplete("C3"), 1);
+        Spit(*damaged.JournalPath(), "torn\n"); // in place: the file keeps its mode and group
+    }
+    FileExamRecorder next(options);
+    EXPECT_EQ(next.RecoverAbandonedJournals(), 1);
+    ::umask(umask);
+
+    const unsigned made = GetParam().folderThere ? 0770u : 02750u;
+    EXPECT_EQ(AccessOf(dir / "made"), (Access{made, lab}));
+    EXPECT_EQ(AccessOf(folder), (Access{made, lab}));
+    const std::vector<std::string> names = FileNames(folder);
+    EXPECT_EQ(names.size(), 10u); // three pairs, each with its PDF, and the damaged journal
+    EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                            [](const std::string& n) { return n.ends_with(".damaged"); }),
+              1);
+    for (const std::string& name : names) {
+        EXPECT_EQ(AccessOf(folder / name), (Access{0640, lab})) << name;
+    }
+    EXPECT_GE(watch.seen.size(), 9u);
+    for (const auto& [name, access] : watch.seen) {
+        EXPECT_EQ(access, (Access{0640, lab})) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, GroupAccessTest,
+                         ::testing::Values(GroupCase{"made_by_the_program", false, false},
+                                           GroupCase{"made_by_the_lab", true, false},
+                                           GroupCase{"made_by_the_lab_journals_named", true, true}),
+                         testing::CaseName());
+
+TEST(ResultsAccess, IsNamedPrivateOrGroupInAnyLetterCase) {
+    EXPECT_EQ(ParseResultsAccess("private"), ResultsAccess::Private);
+    EXPECT_EQ(ParseResultsAccess("Group"), ResultsAccess::Group);
+    EXPECT_EQ(ParseResultsAccess("shared"), std::nullopt);
+    EXPECT_EQ(ParseResultsAccess(""), std::nullopt);
+}
 
 } // namespace
 } // namespace telvor
