@@ -3,7 +3,7 @@
 set -euo pipefail
 
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
-  qt6-multimedia-dev qt6-tools-dev qt6-l10n-tools nlohmann-json3-dev libsodium-dev libx11-dev libxtst-dev libxfixes-dev
+  libpulse-dev qt6-tools-dev qt6-l10n-tools nlohmann-json3-dev libsodium-dev libx11-dev libxtst-dev libxfixes-dev
   libxcb1-dev libxcb-present-dev libxlsxwriter-dev
   fonts-liberation)
 TEST_PACKAGES=(libgtest-dev libgmock-dev googletest xvfb xauth openbox xdotool x11-xkb-utils x11-utils

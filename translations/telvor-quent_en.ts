@@ -326,5 +326,9 @@ of CSV (texts as text, numbers as numbers, the registration as a date)</translat
         <source>TELVOR-Quent: кадры показываются по таймеру программы, а не по обновлениям экрана: %1</source>
         <translation>TELVOR-Quent: frames are timed by the program, not by the display&apos;s refreshes: %1</translation>
     </message>
+    <message>
+        <source>TELVOR-Quent: звуковые сигналы не слышны (%1); обследование проводится без них.</source>
+        <translation>TELVOR-Quent: the sound signals cannot be heard (%1); the examination runs without them.</translation>
+    </message>
 </context>
 </TS>

@@ -326,5 +326,9 @@ rfc4180 — «,» и точка (если не указан — по регио�
         <source>TELVOR-Quent: кадры показываются по таймеру программы, а не по обновлениям экрана: %1</source>
         <translation>TELVOR-Quent: кадры показываются по таймеру программы, а не по обновлениям экрана: %1</translation>
     </message>
+    <message>
+        <source>TELVOR-Quent: звуковые сигналы не слышны (%1); обследование проводится без них.</source>
+        <translation>TELVOR-Quent: звуковые сигналы не слышны (%1); обследование проводится без них.</translation>
+    </message>
 </context>
 </TS>

@@ -73,10 +73,14 @@ depends=$(field Depends)
 echo "Depends: $depends"
 depends_names=$(sed -E 's/ *\([^)]*\)//g; s/ *, */\n/g' <<<"$depends")
 # From the libraries the program links.
-for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6multimedia6 libsodium23 libxlsxwriter4 \
+for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libpulse0 libsodium23 libxlsxwriter4 \
   libx11-6 libxtst6 libxfixes3 fonts-liberation; do
   grep -qxF "$package" <<<"$depends_names" || fail "Depends lacks $package"
 done
+# The two signals need no media framework: Qt Multimedia brings ffmpeg and GStreamer with it.
+if grep -qxF libqt6multimedia6 <<<"$depends_names"; then
+  fail "Depends has libqt6multimedia6"
+fi
 # What the program loads at run time and no library names: Qt's X11 platform plugin (the
 # one this build was made with) and the fonts of its screens, each from a package in Depends.
 runtime_files=("${TELVOR_QT_XCB_PLUGIN:-}")

@@ -7,6 +7,7 @@
 #include "ui/workstation/fallback_workstation.h"
 #include "ui/workstation/own_window_menu.h"
 #include "ui/workstation/resource_sounds.h"
+#include "ui/workstation/wave_file.h"
 #include "ui/workstation/workstation_factory.h"
 
 #include <QApplication>
@@ -178,20 +179,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, SoundResourceTest,
                                            SoundNameCase{"", ""}));
 
 struct Wave {
-    int format = 0;
     int channels = 0;
     int sampleRate = 0;
     int bits = 0;
     std::vector<std::int16_t> samples;
 };
-
-std::uint32_t LittleEndian(const QByteArray& bytes, qsizetype at, int size) {
-    std::uint32_t value = 0;
-    for (int i = size - 1; i >= 0; --i) {
-        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
-    }
-    return value;
-}
 
 std::optional<Wave> ReadWave(const QString& resource) {
     QFile file(resource);
@@ -199,28 +191,16 @@ std::optional<Wave> ReadWave(const QString& resource) {
         return std::nullopt;
     }
     const QByteArray bytes = file.readAll();
-    if (bytes.size() < 12 || bytes.left(4) != "RIFF" || bytes.mid(8, 4) != "WAVE") {
+    const WaveParse parse = ParseWave(
+        {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())});
+    if (parse.problem != WaveProblem::kNone) {
         return std::nullopt;
     }
-    Wave wave;
-    for (qsizetype at = 12; at + 8 <= bytes.size();) {
-        const QByteArray id = bytes.mid(at, 4);
-        const auto size = static_cast<qsizetype>(LittleEndian(bytes, at + 4, 4));
-        const qsizetype body = at + 8;
-        if (body + size > bytes.size()) {
-            return std::nullopt;
-        }
-        if (id == "fmt ") {
-            wave.format = static_cast<int>(LittleEndian(bytes, body, 2));
-            wave.channels = static_cast<int>(LittleEndian(bytes, body + 2, 2));
-            wave.sampleRate = static_cast<int>(LittleEndian(bytes, body + 4, 4));
-            wave.bits = static_cast<int>(LittleEndian(bytes, body + 14, 2));
-        } else if (id == "data" && wave.bits == 16) {
-            for (qsizetype i = 0; i + 1 < size; i += 2) {
-                wave.samples.push_back(static_cast<std::int16_t>(LittleEndian(bytes, body + i, 2)));
-            }
-        }
-        at = body + size + (size % 2);
+    Wave wave{parse.pcm.channels, static_cast<int>(parse.pcm.sampleRate), parse.pcm.bitsPerSample, {}};
+    const auto data = parse.pcm.samples;
+    for (std::size_t i = 0; wave.bits == 16 && i + 1 < data.size(); i += 2) {
+        wave.samples.push_back(
+            static_cast<std::int16_t>(static_cast<std::uint16_t>(data[i] | (data[i + 1] << 8))));
     }
     return wave;
 }
@@ -246,7 +226,6 @@ class EmbeddedSoundTest : public ::testing::TestWithParam<SoundCase> {};
 TEST_P(EmbeddedSoundTest, IsAboutTwoSecondsOfAudiblePcm) {
     const std::optional<Wave> wave = ReadWave(GetParam().resource);
     ASSERT_TRUE(wave.has_value()) << GetParam().resource;
-    EXPECT_EQ(wave->format, 1);
     EXPECT_EQ(wave->channels, 1);
     ASSERT_EQ(wave->bits, 16);
     ASSERT_GT(wave->sampleRate, 0);

@@ -1,6 +1,7 @@
 #pragma once
 // The two signals of the method, played from the sounds embedded in the program.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,7 +14,9 @@ std::string FindSoundResource(std::string_view name);
 
 class ResourceSounds {
 public:
-    ResourceSounds();
+    // `notice` gets the one line, in the operator's language, that says the signals cannot be
+    // heard and why; it may be called from another thread. By default it goes to stderr.
+    explicit ResourceSounds(std::function<void(const std::string&)> notice = {});
     ~ResourceSounds();
     ResourceSounds(const ResourceSounds&) = delete;
     ResourceSounds& operator=(const ResourceSounds&) = delete;

@@ -2,7 +2,7 @@
 // The workstation on an X11 desktop. The taskbar gives way to the main window going full
 // screen (_NET_WM_STATE_FULLSCREEN stands above docks and panels, and the window manager
 // undoes it if the program dies); the cursor, the pointer and the keyboard group go through
-// a connection of our own; the sounds through Qt Multimedia.
+// a connection of our own; the sounds through the PulseAudio server.
 
 #include "ui/workstation/own_window_menu.h"
 #include "ui/workstation/resource_sounds.h"
