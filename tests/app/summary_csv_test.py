@@ -12,7 +12,7 @@ import sys
 import tempfile
 import unittest
 
-from lab_fixtures import PROGRAM, load, write
+from lab_fixtures import PROGRAM, hostile_cases, load, shown_stem, write, write_bytes_named
 
 
 # A code beginning with a tab or CR never gets this far: the reader refuses control characters
@@ -66,6 +66,15 @@ def make_folder(folder):
 
     for stem, document in expected.items():
         write(folder, stem, document)
+    # The hostile table: what the reader takes is a row like any other, what it refuses is named
+    # with its field.
+    refused = {}
+    for _, document, stem, field in hostile_cases():
+        write_bytes_named(folder, stem, document)
+        if field is None:
+            expected[shown_stem(stem)] = document
+        else:
+            refused[stem.decode("ascii") + ".json"] = field
     # Broken files: named on standard error, left out of the summary.
     with open(os.path.join(folder, "2024-12-21_13-00-00_x.json"), "w") as f:
         f.write('{"format": "telvor-quent-results", "version": 1,')
@@ -80,7 +89,7 @@ def make_folder(folder):
         control["subject"]["code"] = code
         write(folder, "2024-12-21_15-00-0%d_control" % i, control)
         broken.append("2024-12-21_15-00-0%d_control.json" % i)
-    return expected, broken
+    return expected, broken, refused
 
 
 def set_values(s):
@@ -110,7 +119,7 @@ class SummaryCsvTest(unittest.TestCase):
         cls.tmp = tempfile.TemporaryDirectory()
         cls.folder = os.path.join(cls.tmp.name, "results")
         os.mkdir(cls.folder)
-        cls.expected, cls.broken = make_folder(cls.folder)
+        cls.expected, cls.broken, cls.refused = make_folder(cls.folder)
 
     @classmethod
     def tearDownClass(cls):
@@ -125,6 +134,12 @@ class SummaryCsvTest(unittest.TestCase):
         problems = done.stderr.decode("utf-8")
         for name in self.broken:
             self.assertIn(name, problems)
+        lines = problems.splitlines()
+        for name, field in self.refused.items():
+            said = [l for l in lines if name in l]
+            self.assertEqual(len(said), 1, problems)
+            self.assertIn(": не файл результатов (%s: " % field, said[0])
+            self.assertTrue(said[0].endswith("), пропущен"), said[0])
         return done.stdout
 
     def check(self, raw, delimiter, decimal):
@@ -156,7 +171,7 @@ class SummaryCsvTest(unittest.TestCase):
                 if doc["complete"]:
                     for column, value in zip(("Tcp", "SD", "V"), statistics(doc["sets"])):
                         cell = row[column]
-                        self.assertRegex(cell, r"^\d+\%s\d\d$" % decimal)
+                        self.assertRegex(cell, r"^-?\d+\%s\d\d$" % decimal)
                         self.assertLessEqual(abs(float(cell.replace(",", ".")) - value), 0.005 + 1e-9)
                 else:
                     self.assertEqual([row["Tcp"], row["SD"], row["V"]], ["", "", ""])
