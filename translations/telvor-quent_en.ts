@@ -179,6 +179,10 @@ folder OUT_DIR (if FOLDER is not given, the folder of the settings)</translation
         <source>Обследований: %1, набор данных BIDS записан в %2.</source>
         <translation>Examinations: %1; the BIDS dataset is written to %2.</translation>
     </message>
+    <message>
+        <source>в папке %1 нет файлов результатов, набор данных BIDS не записан.</source>
+        <translation>the folder %1 holds no results file; no BIDS dataset was written.</translation>
+    </message>
 </context>
 <context>
     <name>OperatorMessages</name>

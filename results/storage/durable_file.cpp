@@ -82,14 +82,16 @@ long ProcessId() {
 }
 #endif
 
-// A name no other writer in this folder picks: dot-prefixed so listings skip it,
-// with the writer's process so that one left by a dead writer can be told apart.
+} // namespace
+
 fs::path TemporaryNameFor(const fs::path& target) {
     static std::atomic<unsigned> counter{0};
     std::ostringstream name;
     name << '.' << PathToUtf8(target.filename()) << kTemporaryMark << ProcessId() << '-' << counter++;
     return FolderOf(target) / PathFromUtf8(name.str());
 }
+
+namespace {
 
 // The writer's process of a temporary name, 0 when the name is none of ours.
 long TemporaryWriter(const std::string& name) {

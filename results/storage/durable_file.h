@@ -38,6 +38,10 @@ public:
     virtual bool NamedTemporaries() { return false; }
 };
 
+// A name beside `target` that no other writer picks: dot-prefixed so listings skip it,
+// with the writer's process so that one left by a dead writer can be told apart.
+std::filesystem::path TemporaryNameFor(const std::filesystem::path& target);
+
 enum class ExistingFile { Replace, Keep };
 
 // Writes `bytes` to a temporary file in the target's folder, syncs it, renames it

@@ -1,12 +1,13 @@
 // The journal replay on any bytes: it never crashes or reads freed memory, and
 // whatever it recovers is an examination the results reader takes back whole,
-// as the recovery at start-up writes it.
+// as the recovery at start-up writes it, and the lab's writers take whole.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <variant>
 
+#include "lab_writers.h"
 #include "results/results_file.h"
 #include "results/storage/file_exam_recorder.h"
 #include "results/storage/journal.h"
@@ -26,8 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const bool finishedFromJournal = !contents.finished && telvor::CompleteFromLastSet(contents.data);
     const std::string file = telvor::ResultsFileText(contents.data, contents.unfinishedSet,
                                                      contents.unfinishedClicks, finishedFromJournal);
-    if (!telvor::ReadResultsJson(file)) {
+    const telvor::Result<telvor::ExaminationData> saved = telvor::ReadResultsJson(file);
+    if (!saved) {
         std::abort();
     }
+    telvor::fuzz::CheckLabWriters(*saved);
     return 0;
 }
