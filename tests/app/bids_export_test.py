@@ -10,7 +10,7 @@ import subprocess
 import tempfile
 import unittest
 
-from lab_fixtures import PROGRAM, hostile_cases, load, shown_stem, write, write_bytes_named
+from lab_fixtures import PROGRAM, check_passed_over, load, write, write_hostile_folder
 
 VALIDATOR = os.environ["BIDS_VALIDATOR"]
 # The program cannot know the dataset's authors; everything else must be in order.
@@ -182,25 +182,15 @@ class BidsExportTest(unittest.TestCase):
     def test_hostile_files_are_exported_or_named_with_their_field(self):
         results = os.path.join(self.tmp.name, "hostile")
         os.mkdir(results)
-        taken, refused = {}, {}
-        for _, document, stem, field in hostile_cases():
-            write_bytes_named(results, stem, document)
-            if field is None:
-                taken[shown_stem(stem)] = document
-            else:
-                refused[stem.decode("ascii") + ".json"] = field
+        taken, refused = write_hostile_folder(results)
         dataset = os.path.join(self.tmp.name, "hostile-bids")
         done = subprocess.run([PROGRAM, "--config", os.path.join(self.tmp.name, "settings.ini"), "--bids", dataset,
                                results], capture_output=True, timeout=120,
                               env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
         problems = done.stderr.decode("utf-8")
         self.assertEqual(done.returncode, 0, problems)
-        lines = problems.splitlines()
-        for name, field in refused.items():
-            said = [l for l in lines if name in l]
-            self.assertEqual(len(said), 1, problems)
-            self.assertIn(": не файл результатов (%s: " % field, said[0])
-        self.assertEqual(len(lines), len(refused), problems)
+        check_passed_over(self, problems, refused)
+        self.assertEqual(len(problems.splitlines()), len(refused), problems)
         self.validate(dataset)
         participants = read_tsv(os.path.join(dataset, "participants.tsv"))
         self.assertEqual(sorted(p["source_file"] for p in participants), sorted(taken))

@@ -49,3 +49,26 @@ def shown_stem(stem):
         return stem.decode("utf-8")
     except UnicodeDecodeError:
         return "".join(chr(b) if b < 0x80 else "\\x%02X" % b for b in stem)
+
+
+def write_hostile_folder(folder):
+    """Writes the hostile table into `folder`; returns what the reader takes, {shown stem: document},
+    and what it refuses, {file name: the field it names}."""
+    taken, refused = {}, {}
+    for _, document, stem, field in hostile_cases():
+        write_bytes_named(folder, stem, document)
+        if field is None:
+            taken[shown_stem(stem)] = document
+        else:
+            refused[stem.decode("ascii") + ".json"] = field
+    return taken, refused
+
+
+def check_passed_over(test, problems, refused):
+    """Each refused file is one line of `problems`, with the field that the reader names."""
+    lines = problems.splitlines()
+    for name, field in refused.items():
+        said = [l for l in lines if name in l]
+        test.assertEqual(len(said), 1, problems)
+        test.assertIn(": не файл результатов (%s: " % field, said[0])
+        test.assertTrue(said[0].endswith("), пропущен"), said[0])

@@ -12,7 +12,7 @@ import sys
 import tempfile
 import unittest
 
-from lab_fixtures import PROGRAM, hostile_cases, load, shown_stem, write, write_bytes_named
+from lab_fixtures import PROGRAM, check_passed_over, load, write, write_hostile_folder
 
 
 # A code beginning with a tab or CR never gets this far: the reader refuses control characters
@@ -68,13 +68,8 @@ def make_folder(folder):
         write(folder, stem, document)
     # The hostile table: what the reader takes is a row like any other, what it refuses is named
     # with its field.
-    refused = {}
-    for _, document, stem, field in hostile_cases():
-        write_bytes_named(folder, stem, document)
-        if field is None:
-            expected[shown_stem(stem)] = document
-        else:
-            refused[stem.decode("ascii") + ".json"] = field
+    taken, refused = write_hostile_folder(folder)
+    expected.update(taken)
     # Broken files: named on standard error, left out of the summary.
     with open(os.path.join(folder, "2024-12-21_13-00-00_x.json"), "w") as f:
         f.write('{"format": "telvor-quent-results", "version": 1,')
@@ -134,12 +129,7 @@ class SummaryCsvTest(unittest.TestCase):
         problems = done.stderr.decode("utf-8")
         for name in self.broken:
             self.assertIn(name, problems)
-        lines = problems.splitlines()
-        for name, field in self.refused.items():
-            said = [l for l in lines if name in l]
-            self.assertEqual(len(said), 1, problems)
-            self.assertIn(": не файл результатов (%s: " % field, said[0])
-            self.assertTrue(said[0].endswith("), пропущен"), said[0])
+        check_passed_over(self, problems, self.refused)
         return done.stdout
 
     def check(self, raw, delimiter, decimal):
