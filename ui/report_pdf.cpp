@@ -72,7 +72,11 @@ std::vector<QString> WrappedLines(const std::vector<QString>& lines, const QFont
             qsizetype over = rest.size();
             while (over - fits > 1) {
                 const qsizetype middle = (fits + over) / 2;
-                (metrics.horizontalAdvance(rest.left(middle)) <= width ? fits : over) = middle;
+                if (metrics.horizontalAdvance(rest.left(middle)) <= width) {
+                    fits = middle;
+                } else {
+                    over = middle;
+                }
             }
             if (fits > 1 && rest.at(fits - 1).isHighSurrogate()) {
                 --fits;

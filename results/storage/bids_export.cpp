@@ -419,11 +419,15 @@ Status WriteBidsDataset(const fs::path& folder, const std::vector<BidsFile>& fil
         return usable;
     }
     // Written whole beside its place and moved there at once: a failure leaves no half of it.
-    fs::path place = folder.lexically_normal();
+    // The place is where a link given for it leads, as a write into the link would go.
+    std::error_code ec;
+    fs::path place = fs::exists(folder, ec) ? fs::canonical(folder, ec) : folder.lexically_normal();
+    if (ec) {
+        return FileProblem(ec, folder, true);
+    }
     if (!place.has_filename()) {
         place = place.parent_path();
     }
-    std::error_code ec;
     const fs::path parent = place.parent_path().empty() ? fs::path(".") : place.parent_path();
     if (!fs::is_directory(parent, ec) && !fs::create_directories(parent, ec) && ec) {
         return FileProblem(ec, parent, true);

@@ -284,6 +284,17 @@ TEST(WriteBidsDataset, AnEmptyFolderIsReplacedByThePrivateWholeDataset) {
     EXPECT_EQ(testing::FileNames(dir.Path()), std::vector<std::string>{"bids"});
 }
 
+TEST(WriteBidsDataset, ALinkToAnEmptyFolderGetsTheDatasetWhereItLeads) {
+    TempFolder dir;
+    std::filesystem::create_directory(dir / "store");
+    std::filesystem::create_directory_symlink("store", dir / "bids");
+    const std::vector<BidsFile> files = BidsDataset(SampleFolder(), {});
+    ASSERT_TRUE(WriteBidsDataset(dir / "bids", files));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "bids"));
+    EXPECT_EQ(Slurp(dir / "store" / "README"), Find(files, "README")->bytes);
+    EXPECT_EQ(testing::FileNames(dir.Path()), (std::vector<std::string>{"bids", "store"}));
+}
+
 TEST(WriteBidsDataset, AFolderThatHoldsAnythingIsLeftAlone) {
     TempFolder dir;
     const std::vector<BidsFile> files = BidsDataset(SampleFolder(), {});
