@@ -27,10 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const bool finishedFromJournal = !contents.finished && telvor::CompleteFromLastSet(contents.data);
     const std::string file = telvor::ResultsFileText(contents.data, contents.unfinishedSet,
                                                      contents.unfinishedClicks, finishedFromJournal);
-    const telvor::Result<telvor::ExaminationData> saved = telvor::ReadResultsJson(file);
-    if (!saved) {
+    if (!telvor::ReadResultsJson(file)) {
         std::abort();
     }
-    telvor::fuzz::CheckLabWriters(*saved);
+    telvor::fuzz::CheckLabWriters(telvor::ReadResultsJson(file).value());
     return 0;
 }

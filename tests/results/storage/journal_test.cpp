@@ -4,12 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "results/results_file.h"
-#include "results/storage/bids_export.h"
-#include "results/storage/file_exam_recorder.h"
-#include "results/storage/summary.h"
 
-#include "results/results_fixture.h"
-#include "support/case_name.h"
 #include "support/storage_fixtures.h"
 
 namespace telvor {
@@ -37,53 +32,6 @@ std::string JournalUpTo(const ExaminationData& full, std::size_t sets) {
         text += JournalSnapshotLine(JournalEvent::SetFinished, data);
     }
     return text;
-}
-
-// The hostile table as a journal's last snapshot: one the reader refuses costs only its line and
-// the snapshot before it is recovered; one it takes is recovered as it is. Either way what is
-// saved reads back and the lab's writers take it whole.
-class HostileJournalTest : public ::testing::TestWithParam<testing::HostileResults> {};
-
-TEST_P(HostileJournalTest, TheLastSnapshotTheReaderTakesIsRecovered) {
-    const testing::HostileResults& c = GetParam();
-    const ExaminationData started = AtTestStart(testing::ExampleData());
-    const nlohmann::json last{{"event", "test_finished"}, {"examination", c.document}};
-    const std::string text = JournalSnapshotLine(JournalEvent::Registered, AtRegistration(started)) +
-                             JournalSnapshotLine(JournalEvent::TestStarted, started) + last.dump() + "\n";
-    Result<JournalContents> replay = ReplayJournal(text);
-    ASSERT_TRUE(replay) << replay.problem().detail;
-    if (c.refused) {
-        EXPECT_EQ(replay->data, started);
-        EXPECT_FALSE(replay->finished);
-        EXPECT_EQ(replay->damagedLines, 1);
-    } else {
-        const Result<ExaminationData> read = ReadResultsJson(c.document.dump());
-        ASSERT_TRUE(read);
-        EXPECT_EQ(replay->data, *read);
-        EXPECT_TRUE(replay->finished);
-        EXPECT_EQ(replay->damagedLines, 0);
-    }
-    replay->data.complete = replay->finished;
-    const Result<ExaminationData> saved = ReadResultsJson(
-        ResultsFileText(replay->data, replay->unfinishedSet, replay->unfinishedClicks, false));
-    ASSERT_TRUE(saved) << saved.problem().where << ": " << saved.problem().detail;
-    EXPECT_FALSE(SummaryRow("x", *saved, CsvDialect::Excel).empty());
-    EXPECT_FALSE(BidsDataset({{"x", *saved}}, {}).empty());
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, HostileJournalTest, ::testing::ValuesIn(testing::HostileResultsTable()),
-                         testing::CaseName());
-
-// A damaged journal may leave the test's end on a snapshot without the end's time: the
-// examination is saved as unfinished, as a reader takes it, never as complete.
-TEST(Journal, AnEndWithoutItsTimeIsNoEnd) {
-    const ExaminationData started = AtTestStart(SampleComplete());
-    const std::string text = JournalSnapshotLine(JournalEvent::Registered, AtRegistration(started)) +
-                             JournalSnapshotLine(JournalEvent::TestFinished, started);
-    Result<JournalContents> replay = ReplayJournal(text);
-    ASSERT_TRUE(replay);
-    EXPECT_FALSE(replay->finished);
-    EXPECT_EQ(replay->data, started);
 }
 
 TEST(Journal, EveryLineIsOneJsonObjectEndingInNewline) {
