@@ -171,8 +171,7 @@ std::string FormatOptionalIso(const std::optional<LocalDateTime>& t) {
     return t ? FormatIsoWithOffset(*t) : "";
 }
 
-} // namespace
-
+// The label of a long code cut to kMaxBidsLabel, a hash of it all in its last 8 characters.
 std::string BoundedLabel(const std::string& label) {
     if (label.size() <= kMaxBidsLabel) {
         return label;
@@ -186,6 +185,8 @@ std::string BoundedLabel(const std::string& label) {
     std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(hash));
     return label.substr(0, kMaxBidsLabel - 8) + hex;
 }
+
+} // namespace
 
 std::vector<std::string> BidsLabels(const std::vector<std::string>& codes) {
     std::vector<std::string> labels(codes.size());
