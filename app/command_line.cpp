@@ -25,6 +25,7 @@
 #include "results/storage/password_hash.h"
 #include "results/storage/report_file.h"
 #include "results/storage/summary.h"
+#include "results/text_encoding.h"
 #ifdef TELVOR_HAVE_XLSX
 #include "results/storage/summary_xlsx.h"
 #endif
@@ -531,6 +532,11 @@ int ExportBids(const ParsedCommandLine& p, Console& console) {
     const std::optional<std::vector<FolderExamination>> examinations =
         ReadResultsFolder(*folder, console.Streams().err);
     if (!examinations) {
+        return kExitFailed;
+    }
+    if (examinations->empty()) {
+        console.Message(CommandLine::tr("в папке %1 нет файлов результатов, набор данных BIDS не записан.")
+                            .arg(Quoted(QString::fromStdString(PathForMessage(PathToUtf8(*folder))))));
         return kExitFailed;
     }
     const Status written = WriteBidsDataset(out, BidsDataset(*examinations, {p.Has("with-names")}));

@@ -1,6 +1,7 @@
 #include "results/formatting.h"
 
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <ctime>
 #include <string_view>
@@ -37,33 +38,37 @@ std::string TwoDigits(int v) {
     return s.size() < 2 ? "0" + s : s;
 }
 
-bool IsLeapYear(int y) {
+bool IsLeapYear(long long y) {
     return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
+
+// A field held to the calendar's range, so that no arithmetic on it can overflow.
+int Within(int v, int low, int high) {
+    return v < low ? low : v > high ? high : v;
 }
 
 int DayOfYear(const LocalDateTime& t) {
     static constexpr int kBefore[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
     const int month = t.month >= 1 && t.month <= 12 ? t.month : 1;
-    return kBefore[month - 1] + t.day - 1 + (month > 2 && IsLeapYear(t.year) ? 1 : 0);
+    return kBefore[month - 1] + Within(t.day, 1, 31) - 1 + (month > 2 && IsLeapYear(t.year) ? 1 : 0);
 }
 
-// 0 = Sunday; the proleptic Gregorian calendar.
+// 0 = Sunday; the proleptic Gregorian calendar, in 64 bits for any year an int holds.
 int DayOfWeek(const LocalDateTime& t) {
-    int y = t.year;
-    const int m = t.month;
-    y -= m <= 2 ? 1 : 0;
-    const int era = (y >= 0 ? y : y - 399) / 400;
-    const int yoe = y - era * 400;
-    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + t.day - 1;
-    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    const long long days = era * 146097LL + doe - 719468; // days since 1970-01-01, a Thursday
+    const int m = Within(t.month, 1, 12);
+    const long long y = static_cast<long long>(t.year) - (m <= 2 ? 1 : 0);
+    const long long era = (y >= 0 ? y : y - 399) / 400;
+    const long long yoe = y - era * 400;
+    const long long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + Within(t.day, 1, 31) - 1;
+    const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const long long days = era * 146097 + doe - 719468; // days since 1970-01-01, a Thursday
     return static_cast<int>(((days + 4) % 7 + 7) % 7);
 }
 
 std::tm ToTm(const LocalDateTime& t) {
     std::tm tm{};
-    tm.tm_year = t.year - 1900;
-    tm.tm_mon = t.month - 1;
+    tm.tm_year = static_cast<int>(static_cast<long long>(Within(t.year, INT_MIN + 1900, INT_MAX)) - 1900);
+    tm.tm_mon = Within(t.month, 1, 12) - 1;
     tm.tm_mday = t.day;
     tm.tm_hour = t.hour;
     tm.tm_min = t.minute;

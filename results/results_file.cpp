@@ -161,12 +161,17 @@ std::int64_t Count(const Json& v, const std::string& path) {
     return n;
 }
 
+// A time in the file's milliseconds, a duration or a clock reading; negative ones read too.
+std::int64_t Milliseconds(const Json& v, const std::string& path) {
+    return IntegerIn(v, path, -kMaxFileMs, kMaxFileMs);
+}
+
 std::optional<std::chrono::milliseconds> NullableMs(const Json& object, const char* name) {
     const Json& v = Member(object, name, name);
     if (v.is_null()) {
         return std::nullopt;
     }
-    return std::chrono::milliseconds(Integer(v, name));
+    return std::chrono::milliseconds(Milliseconds(v, name));
 }
 
 ClockTime Reading(std::int64_t ms) {
@@ -349,7 +354,7 @@ std::vector<ClickEvent> Events(const Json& set, const std::string& setPath) {
         const std::string at = Index(path, i);
         const Json& e = ObjectOf((*v)[i], at);
         ClickEvent click;
-        click.ms = std::chrono::milliseconds(Integer(Member(e, at + ".ms", "ms"), at + ".ms"));
+        click.ms = std::chrono::milliseconds(Milliseconds(Member(e, at + ".ms", "ms"), at + ".ms"));
         click.cell =
             static_cast<int>(IntegerIn(Member(e, at + ".cell", "cell"), at + ".cell", 1, kPanelCells));
         const Json& marked = Member(e, at + ".marked", "marked");
@@ -414,10 +419,10 @@ std::optional<RefreshStamp> OptionalRefresh(const Json& exposure, const std::str
     const std::string at = path + "." + name;
     ObjectOf(*v, at);
     RefreshStamp refresh;
-    refresh.counter =
-        static_cast<std::uint64_t>(IntegerIn(Member(*v, at + ".counter", "counter"), at + ".counter", 0,
-                                             std::numeric_limits<std::int64_t>::max()));
-    refresh.time = std::chrono::microseconds(Integer(Member(*v, at + ".us", "us"), at + ".us"));
+    refresh.counter = static_cast<std::uint64_t>(
+        IntegerIn(Member(*v, at + ".counter", "counter"), at + ".counter", 0, kMaxRefreshCounter));
+    refresh.time = std::chrono::microseconds(
+        IntegerIn(Member(*v, at + ".us", "us"), at + ".us", -kMaxFileUs, kMaxFileUs));
     return refresh;
 }
 
@@ -465,14 +470,15 @@ SetRecord Set(const Json& v, std::size_t i) {
     set.answers = Answers(Member(v, path + ".answers", "answers"), path + ".answers", set.panel);
     set.clicks = Count(Member(v, path + ".clicks", "clicks"), path + ".clicks");
     set.timeMs =
-        std::chrono::milliseconds(Integer(Member(v, path + ".time_ms", "time_ms"), path + ".time_ms"));
+        std::chrono::milliseconds(Milliseconds(Member(v, path + ".time_ms", "time_ms"), path + ".time_ms"));
     set.events = Events(v, path);
     if (const Json* e = OptionalMember(v, "exposure")) {
         const std::string at = path + ".exposure";
         ObjectOf(*e, at);
         Exposure exposure;
-        exposure.onsetMs = Reading(Integer(Member(*e, at + ".onset_ms", "onset_ms"), at + ".onset_ms"));
-        exposure.offsetMs = Reading(Integer(Member(*e, at + ".offset_ms", "offset_ms"), at + ".offset_ms"));
+        exposure.onsetMs = Reading(Milliseconds(Member(*e, at + ".onset_ms", "onset_ms"), at + ".onset_ms"));
+        exposure.offsetMs =
+            Reading(Milliseconds(Member(*e, at + ".offset_ms", "offset_ms"), at + ".offset_ms"));
         exposure.onsetRefresh = OptionalRefresh(*e, at, "onset_refresh");
         exposure.offsetRefresh = OptionalRefresh(*e, at, "offset_refresh");
         if (exposure.onsetRefresh && exposure.offsetRefresh &&
@@ -486,10 +492,10 @@ SetRecord Set(const Json& v, std::size_t i) {
         set.exposure = exposure;
     }
     if (const Json* e = OptionalMember(v, "enter_event_ms")) {
-        set.enterEventMs = std::chrono::milliseconds(Integer(*e, path + ".enter_event_ms"));
+        set.enterEventMs = std::chrono::milliseconds(Milliseconds(*e, path + ".enter_event_ms"));
     }
     if (const Json* e = OptionalMember(v, "enter_handler_ms")) {
-        set.enterHandlerMs = Reading(Integer(*e, path + ".enter_handler_ms"));
+        set.enterHandlerMs = Reading(Milliseconds(*e, path + ".enter_handler_ms"));
     }
     return set;
 }
@@ -832,9 +838,10 @@ bool ParseIsoLocal(const std::string& text, LocalDateTime& out) {
 }
 
 std::string FormatUtcOffset(int minutes) {
-    const int magnitude = minutes < 0 ? -minutes : minutes;
+    // Wide enough to negate the lowest int.
+    const long long magnitude = minutes < 0 ? -static_cast<long long>(minutes) : minutes;
     char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%c%02d:%02d", minutes < 0 ? '-' : '+', (magnitude / 60) % 100,
+    std::snprintf(buffer, sizeof buffer, "%c%02lld:%02lld", minutes < 0 ? '-' : '+', (magnitude / 60) % 100,
                   magnitude % 60);
     return buffer;
 }

@@ -197,6 +197,10 @@ of CSV (texts as text, numbers as numbers, the registration as a date)</translat
         <source>Обследований: %1, сводка записана в %2.</source>
         <translation>Examinations: %1; the summary is written to %2.</translation>
     </message>
+    <message>
+        <source>в папке %1 нет файлов результатов, набор данных BIDS не записан.</source>
+        <translation>the folder %1 holds no results file; no BIDS dataset was written.</translation>
+    </message>
 </context>
 <context>
     <name>OperatorMessages</name>

@@ -197,6 +197,10 @@ rfc4180 — «,» и точка (если не указан — по регио�
         <source>Обследований: %1, сводка записана в %2.</source>
         <translation>Обследований: %1, сводка записана в %2.</translation>
     </message>
+    <message>
+        <source>в папке %1 нет файлов результатов, набор данных BIDS не записан.</source>
+        <translation>в папке %1 нет файлов результатов, набор данных BIDS не записан.</translation>
+    </message>
 </context>
 <context>
     <name>OperatorMessages</name>

@@ -60,6 +60,34 @@ QFont ReportFont(const std::vector<QString>& lines, double width, QPaintDevice* 
     return font;
 }
 
+// The lines as printed: one that is too wide even at the smallest size goes on over the lines it
+// needs (a code or a name of hundreds of letters), so that nothing is cut off at the margin.
+std::vector<QString> WrappedLines(const std::vector<QString>& lines, const QFontMetricsF& metrics,
+                                  double width) {
+    std::vector<QString> printed;
+    for (QString rest : lines) {
+        while (metrics.horizontalAdvance(rest) > width) {
+            qsizetype fits = 1;
+            qsizetype over = rest.size();
+            while (over - fits > 1) {
+                const qsizetype middle = (fits + over) / 2;
+                if (metrics.horizontalAdvance(rest.left(middle)) <= width) {
+                    fits = middle;
+                } else {
+                    over = middle;
+                }
+            }
+            if (fits > 1 && rest.at(fits - 1).isHighSurrogate()) {
+                --fits;
+            }
+            printed.push_back(rest.left(fits));
+            rest.remove(0, fits);
+        }
+        printed.push_back(rest);
+    }
+    return printed;
+}
+
 struct SetBar {
     int set = 0;
     int plus = 0;
@@ -265,7 +293,7 @@ std::string ReportPdfBytes(const ReportLines& lines, const ExaminationData& data
         painter.setFont(font);
         painter.setPen(Qt::black);
         double y = 0;
-        for (const QString& text : texts) {
+        for (const QString& text : WrappedLines(texts, metrics, page.width())) {
             if (y + metrics.lineSpacing() > page.height()) {
                 writer.newPage();
                 y = 0;

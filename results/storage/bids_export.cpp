@@ -171,6 +171,21 @@ std::string FormatOptionalIso(const std::optional<LocalDateTime>& t) {
     return t ? FormatIsoWithOffset(*t) : "";
 }
 
+// The label of a long code cut to kMaxBidsLabel, a hash of it all in its last 8 characters.
+std::string BoundedLabel(const std::string& label) {
+    if (label.size() <= kMaxBidsLabel) {
+        return label;
+    }
+    // FNV-1a: the same code gives the same label on every export and every system.
+    std::uint32_t hash = 2166136261u;
+    for (const char c : label) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    }
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(hash));
+    return label.substr(0, kMaxBidsLabel - 8) + hex;
+}
+
 } // namespace
 
 std::vector<std::string> BidsLabels(const std::vector<std::string>& codes) {
@@ -184,6 +199,7 @@ std::vector<std::string> BidsLabels(const std::vector<std::string>& codes) {
                 label += c;
             }
         }
+        label = BoundedLabel(label);
         if (label.empty() || !taken.insert(Lower(label)).second) {
             numbered[i] = true;
         } else {
@@ -337,10 +353,18 @@ Status BidsFolderUsable(const fs::path& folder) {
     return {};
 }
 
-Status WriteBidsDataset(const fs::path& folder, const std::vector<BidsFile>& files) {
-    if (Status usable = BidsFolderUsable(folder); !usable) {
-        return usable;
+namespace {
+
+// A problem met in the temporary folder, told of the place it stands for.
+Problem Relocated(Problem problem, const fs::path& temporary, const fs::path& folder) {
+    const std::string from = PathToUtf8(temporary);
+    if (problem.where.starts_with(from)) {
+        problem.where = PathToUtf8(folder) + problem.where.substr(from.size());
     }
+    return problem;
+}
+
+Status WriteDatasetInto(const fs::path& folder, const std::vector<BidsFile>& files) {
     std::error_code ec;
     const auto makeFolder = [&](const fs::path& dir) -> bool {
         if (fs::is_directory(dir, ec)) {
@@ -364,7 +388,62 @@ Status WriteBidsDataset(const fs::path& folder, const std::vector<BidsFile>& fil
             return written;
         }
     }
-    SyncFolder(folder);
+    return {};
+}
+
+// An empty folder gives way to the whole dataset; one that got anything meanwhile stays.
+Status MoveIntoPlace(const fs::path& temporary, const fs::path& folder) {
+    std::error_code ec;
+#ifdef _WIN32
+    // Windows renames no folder over another: the empty one goes first (remove takes no other).
+    if (fs::is_directory(folder, ec)) {
+        fs::remove(folder, ec);
+        if (ec) {
+            return Problem{ProblemCode::AlreadyExists, PathToUtf8(folder), ec.message()};
+        }
+    }
+#endif
+    fs::rename(temporary, folder, ec);
+    if (ec == std::errc::directory_not_empty || ec == std::errc::file_exists) {
+        return Problem{ProblemCode::AlreadyExists, PathToUtf8(folder), ec.message()};
+    }
+    if (ec) {
+        return FileProblem(ec, folder, true);
+    }
+    return {};
+}
+
+} // namespace
+
+Status WriteBidsDataset(const fs::path& folder, const std::vector<BidsFile>& files) {
+    if (Status usable = BidsFolderUsable(folder); !usable) {
+        return usable;
+    }
+    // Written whole beside its place and moved there at once: a failure leaves no half of it.
+    // The place is where a link given for it leads, as a write into the link would go.
+    std::error_code ec;
+    fs::path place = fs::exists(folder, ec) ? fs::canonical(folder, ec) : folder.lexically_normal();
+    if (ec) {
+        return FileProblem(ec, folder, true);
+    }
+    if (!place.has_filename()) {
+        place = place.parent_path();
+    }
+    const fs::path parent = place.parent_path().empty() ? fs::path(".") : place.parent_path();
+    if (!fs::is_directory(parent, ec) && !fs::create_directories(parent, ec) && ec) {
+        return FileProblem(ec, parent, true);
+    }
+    const fs::path temporary = TemporaryNameFor(place);
+    Status done = WriteDatasetInto(temporary, files);
+    if (done) {
+        done = MoveIntoPlace(temporary, place);
+    }
+    if (!done) {
+        fs::remove_all(temporary, ec);
+        SyncFolder(parent);
+        return Relocated(done.problem(), temporary, folder);
+    }
+    SyncFolder(parent);
     return {};
 }
 

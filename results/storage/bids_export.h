@@ -24,7 +24,12 @@ struct BidsFile {
     friend bool operator==(const BidsFile&, const BidsFile&) = default;
 };
 
-// One subject label per code, in the codes' order: the code's ASCII letters and digits.
+// The longest label, as long as the results file's name takes of the code: the
+// dataset's file names, twice the label in a path, stay within what every system takes.
+inline constexpr std::size_t kMaxBidsLabel = 64;
+
+// One subject label per code, in the codes' order: the code's ASCII letters and digits,
+// when longer than kMaxBidsLabel its first letters and digits and 8 hex digits of a hash of all.
 // An empty result, or one already taken (letter case aside, as some file systems
 // ignore it), becomes "n1", "n2", … , numbered in order and never equal to another label.
 std::vector<std::string> BidsLabels(const std::vector<std::string>& codes);
@@ -43,8 +48,9 @@ std::vector<BidsFile> BidsDataset(const std::vector<FolderExamination>& examinat
 // A folder the dataset may go into: none yet, or an empty one.
 Status BidsFolderUsable(const std::filesystem::path& folder);
 
-// Writes the dataset into `folder`, created when missing (0700, files 0600). A folder
-// that already holds anything is left alone: AlreadyExists.
+// Writes the dataset into a temporary folder beside `folder` and renames it to `folder`
+// when whole (0700, files 0600); an empty `folder` is replaced, and whatever fails leaves
+// no trace of the dataset. A folder that already holds anything is left alone: AlreadyExists.
 Status WriteBidsDataset(const std::filesystem::path& folder, const std::vector<BidsFile>& files);
 
 } // namespace telvor

@@ -258,7 +258,8 @@ Result<JournalContents> ReplayJournal(const std::string& text) {
             continue;
         }
         contents.data = std::move(read).value();
-        contents.finished = event == "test_finished";
+        // Only an end with its time is one: a damaged journal may put the event on an earlier snapshot.
+        contents.finished = event == "test_finished" && contents.data.finishedAt.has_value();
         snapshotRead = true;
         laterProgram = laterProgram || !RecordedByThisOrAnEarlierProgram(contents.data);
         if (isHeader) {

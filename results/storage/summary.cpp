@@ -36,11 +36,15 @@ std::string TextCell(const std::string& text) {
 } // namespace
 
 std::string ExactSeconds(std::chrono::milliseconds duration, const std::string& decimal) {
-    const std::chrono::milliseconds magnitude = std::chrono::abs(duration);
-    const auto whole = std::chrono::floor<std::chrono::seconds>(magnitude);
-    std::string digits = std::to_string((magnitude - whole).count());
-    digits.insert(0, 3 - digits.size(), '0');
-    return (duration < duration.zero() ? "-" : "") + std::to_string(whole.count()) + decimal + digits;
+    // Unsigned, so that the magnitude of the lowest count has room too.
+    const std::int64_t ms = duration.count();
+    const std::uint64_t magnitude =
+        ms < 0 ? 0 - static_cast<std::uint64_t>(ms) : static_cast<std::uint64_t>(ms);
+    const std::uint64_t thousandths = magnitude % 1000;
+    const char fraction[] = {static_cast<char>('0' + thousandths / 100),
+                             static_cast<char>('0' + thousandths / 10 % 10),
+                             static_cast<char>('0' + thousandths % 10), '\0'};
+    return (ms < 0 ? "-" : "") + std::to_string(magnitude / 1000) + decimal + fraction;
 }
 
 ExaminationScore ScoreRecorded(const ExaminationData& data) {
@@ -238,7 +242,10 @@ std::optional<std::vector<FolderExamination>> ReadResultsFolder(const fs::path& 
                 << DescribeParseError(read.problem()) << "), пропущен\n";
             continue;
         }
-        examinations.push_back({PathToUtf8(file.stem()), std::move(read).value()});
+        // A name in another encoding is given as messages give it, its stray bytes as \xFF.
+        const std::string stem = PathToUtf8(file.stem());
+        examinations.push_back(
+            {IsValidUtf8(stem) ? stem : EscapedForMessage(stem, 1024), std::move(read).value()});
     }
     return examinations;
 }

@@ -63,7 +63,7 @@ std::string SummaryHeader(CsvDialect dialect);
 std::string SummaryRow(const std::string& stem, const ExaminationData& data, CsvDialect dialect);
 
 struct FolderExamination {
-    std::string stem; // the file name without ".json"
+    std::string stem; // the file name without ".json", UTF-8
     ExaminationData data;
 };
 // The results files of a folder that read, in file-name order; each one that does

@@ -10,7 +10,7 @@ import subprocess
 import tempfile
 import unittest
 
-from lab_fixtures import PROGRAM, load, write
+from lab_fixtures import PROGRAM, check_passed_over, load, write, write_hostile_folder
 
 VALIDATOR = os.environ["BIDS_VALIDATOR"]
 # The program cannot know the dataset's authors; everything else must be in order.
@@ -25,6 +25,19 @@ def read_tsv(path):
 def seconds(ms):
     sign = "-" if ms < 0 else ""
     return "%s%d.%03d" % (sign, abs(ms) // 1000, abs(ms) % 1000)
+
+
+def fnv1a32(text):
+    h = 2166136261
+    for b in text.encode("ascii"):
+        h = ((h ^ b) * 16777619) & 0xFFFFFFFF
+    return h
+
+
+def expected_label(code):
+    """The code's letters and digits; past 64 of them the first 56 and a hash of them all."""
+    label = "".join(c for c in code if c.isascii() and c.isalnum())
+    return label if len(label) <= 64 else label[:56] + "%08x" % fnv1a32(label)
 
 
 def expected_rows(document):
@@ -165,6 +178,32 @@ class BidsExportTest(unittest.TestCase):
         participants = read_tsv(os.path.join(dataset, "participants.tsv"))
         self.assertEqual([p["name"] for p in participants],
                          [self.documents[p["source_file"]]["subject"]["name"] for p in participants])
+
+    def test_hostile_files_are_exported_or_named_with_their_field(self):
+        results = os.path.join(self.tmp.name, "hostile")
+        os.mkdir(results)
+        taken, refused = write_hostile_folder(results)
+        dataset = os.path.join(self.tmp.name, "hostile-bids")
+        done = subprocess.run([PROGRAM, "--config", os.path.join(self.tmp.name, "settings.ini"), "--bids", dataset,
+                               results], capture_output=True, timeout=120,
+                              env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+        problems = done.stderr.decode("utf-8")
+        self.assertEqual(done.returncode, 0, problems)
+        check_passed_over(self, problems, refused)
+        self.assertEqual(len(problems.splitlines()), len(refused), problems)
+        self.validate(dataset)
+        participants = read_tsv(os.path.join(dataset, "participants.tsv"))
+        self.assertEqual(sorted(p["source_file"] for p in participants), sorted(taken))
+        for p in participants:
+            document = taken[p["source_file"]]
+            with self.subTest(stem=p["source_file"]):
+                sub = p["participant_id"]
+                code = document["subject"]["code"]
+                if code != "417":
+                    self.assertEqual(sub, "sub-" + expected_label(code))
+                self.assertLessEqual(len(sub), 4 + 64)
+                rows = read_tsv(os.path.join(dataset, sub, "beh", sub + "_task-digitmemory_beh.tsv"))
+                self.assertEqual(rows, expected_rows(document))
 
     def test_an_earlier_export_is_not_overwritten(self):
         dataset = os.path.join(self.tmp.name, "twice")

@@ -519,6 +519,33 @@ TEST_F(CommandLineTest, BidsExportsTheFolderOfTheSettingsUnlessOneIsGiven) {
     EXPECT_EQ(Slurp(out / "participants.tsv").find("Тестов Т.Т."), std::string::npos);
 }
 
+// No examination to export, in a folder with none or only files that are no results: said on
+// one line after the files passed over, and no dataset, not even an empty one, is written.
+TEST_F(CommandLineTest, BidsWithNothingToExportWritesNothing) {
+    const fs::path results = home.Dir() / "results";
+    fs::create_directories(results);
+    const fs::path out = home.Dir() / "bids";
+    for (const bool withBrokenFile : {false, true}) {
+        if (withBrokenFile) {
+            Spit(results / "broken.json", "{");
+        }
+        for (const OperatorLanguage language : {OperatorLanguage::Russian, OperatorLanguage::English}) {
+            const ScopedOperatorLanguage chosen(language);
+            const Outcome o = Invoke({"--config", ini, "--bids", out.string(), results.string()});
+            EXPECT_EQ(o.status, 1);
+            EXPECT_EQ(o.out, "");
+            const std::string said = language == OperatorLanguage::Russian
+                                         ? "telvor-quent: в папке «" + results.string() +
+                                               "» нет файлов результатов, набор данных BIDS не записан.\n"
+                                         : "telvor-quent: the folder \"" + results.string() +
+                                               "\" holds no results file; no BIDS dataset was written.\n";
+            EXPECT_TRUE(o.err.ends_with(said)) << o.err;
+            EXPECT_EQ(o.err.find("broken.json") != std::string::npos, withBrokenFile) << o.err;
+            EXPECT_FALSE(fs::exists(out));
+        }
+    }
+}
+
 TEST_F(CommandLineTest, PdfWritesTheReportOfAResultsFile) {
     const fs::path json = home.Dir() / "r.json";
     Spit(json, WriteResultsJson(SampleComplete()));

@@ -61,3 +61,58 @@ def statistics(sets):
     sd = math.sqrt(max(0.0, (5 * squares - total * total) / 20))
     mean = total / 5
     return mean, sd, (100 * sd / mean if mean > 0 else 0.0)
+
+
+def hostile_cases():
+    """The table of hostile results files: (name, document, file name as bytes without ".json",
+    the field the reader refuses or None)."""
+    table = load("hostile_results.json")["cases"]
+    cases = []
+    for i, case in enumerate(table):
+        document = load("example.json")
+        for pointer, value in case["set"].items():
+            parts = [int(p) if p.isdigit() else p for p in pointer.split("/")[1:]]
+            target = document
+            for part in parts[:-1]:
+                target = target[part]
+            target[parts[-1]] = value
+        stem = case.get("file_name_latin1", "2024-12-23_10-%02d-00_%s" % (i, case["name"])).encode("latin-1")
+        cases.append((case["name"], document, stem, case["refused"]))
+    return cases
+
+
+def write_bytes_named(folder, stem, document):
+    """Puts `document` into `folder` under the file name `stem` + ".json", `stem` being bytes."""
+    with open(os.path.join(os.fsencode(folder), stem + b".json"), "w", encoding="utf-8") as f:
+        json.dump(document, f, ensure_ascii=False, indent=2)
+
+
+def shown_stem(stem):
+    """A file name of ASCII and stray bytes as the program gives it: each stray byte as \\xFF."""
+    try:
+        return stem.decode("utf-8")
+    except UnicodeDecodeError:
+        return "".join(chr(b) if b < 0x80 else "\\x%02X" % b for b in stem)
+
+
+def write_hostile_folder(folder):
+    """Writes the hostile table into `folder`; returns what the reader takes, {shown stem: document},
+    and what it refuses, {file name: the field it names}."""
+    taken, refused = {}, {}
+    for _, document, stem, field in hostile_cases():
+        write_bytes_named(folder, stem, document)
+        if field is None:
+            taken[shown_stem(stem)] = document
+        else:
+            refused[stem.decode("ascii") + ".json"] = field
+    return taken, refused
+
+
+def check_passed_over(test, problems, refused):
+    """Each refused file is one line of `problems`, with the field that the reader names."""
+    lines = problems.splitlines()
+    for name, field in refused.items():
+        said = [l for l in lines if name in l]
+        test.assertEqual(len(said), 1, problems)
+        test.assertIn(": не файл результатов (%s: " % field, said[0])
+        test.assertTrue(said[0].endswith("), пропущен"), said[0])

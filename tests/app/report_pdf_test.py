@@ -10,11 +10,13 @@ import subprocess
 import tempfile
 import unittest
 
-from lab_fixtures import PROGRAM, load
+from lab_fixtures import PROGRAM, hostile_cases, load
 
 ENV = dict(os.environ, QT_QPA_PLATFORM="offscreen", LC_ALL="C.UTF-8")
 # The report's fixed pitch: 8 pt Liberation Mono or Courier New, 0.6 em.
 PITCH = "4.8"
+# The characters of a line at that pitch across A4 less its margins, 180 mm.
+COLUMNS = int(180 / 25.4 * 72 / 4.8)
 PLUS = (0x2E, 0x7D, 0x32)
 MINUS = (0xC6, 0x28, 0x28)
 TIME = (0x15, 0x65, 0xC0)
@@ -95,6 +97,14 @@ class ReportPdfTest(unittest.TestCase):
             "varied": varied,
             "incomplete": load("incomplete_started.json"),
         }
+        # The hostile table's files: those the reader takes print like any other (the file
+        # name's bytes are the folder commands' concern: the command line takes UTF-8 names).
+        cls.refused = {}
+        for name, document, _, field in hostile_cases():
+            if field is None:
+                cls.documents["hostile_" + name] = document
+            else:
+                cls.refused[name] = (document, field)
         cls.files = {}
         for name, document in cls.documents.items():
             path = os.path.join(cls.tmp.name, name + ".json")
@@ -107,6 +117,22 @@ class ReportPdfTest(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.tmp.cleanup()
+
+    def test_a_refused_file_is_named_with_its_field_and_nothing_is_printed(self):
+        for name, (document, field) in self.refused.items():
+            with self.subTest(name=name):
+                path = os.path.join(self.tmp.name, "refused_" + name + ".json")
+                with open(path, "w", encoding="utf-8") as f:
+                    json.dump(document, f, ensure_ascii=False)
+                pdf = os.path.join(self.tmp.name, "refused_" + name + ".pdf")
+                for args in (("--report", path, "--encoding", "utf-8"), ("--pdf", path, pdf)):
+                    done = subprocess.run((PROGRAM,) + args, capture_output=True, timeout=120, env=ENV)
+                    self.assertEqual(done.returncode, 2, args)
+                    self.assertEqual(done.stdout, b"")
+                    said = [l for l in done.stderr.decode("utf-8").splitlines() if l.startswith("telvor-quent: ")]
+                    self.assertEqual(len(said), 1, done.stderr)
+                    self.assertIn(": %s: " % field, said[0])
+                self.assertFalse(os.path.exists(pdf))
 
     def pages(self, pdf):
         info = run("pdfinfo", pdf).decode("utf-8")
@@ -125,7 +151,11 @@ class ReportPdfTest(unittest.TestCase):
                 margin = min(len(l) - len(l.lstrip(" ")) for l in pages[0] if l.strip())
                 printed = [l[margin:].rstrip() for p in pages for l in p if l.strip()]
                 wanted = [l.rstrip() for l in lines if l.strip()]
-                self.assertEqual(printed[:len(wanted)], wanted)
+                # Nothing cut off at the margin: a line too long even for the smallest size goes on
+                # over the next lines, at a pitch the fixed 4.8 above does not measure.
+                self.assertTrue("".join(text.split()).startswith("".join(report.split())))
+                if max(len(l) for l in lines) <= COLUMNS:
+                    self.assertEqual(printed[:len(wanted)], wanted)
                 # Then the chart, with its legend in Russian.
                 chart = " ".join(" ".join(l.split()) for l in printed[len(wanted):])
                 for legend in ("N+ — верные выборы", "N- — неверные выборы", "T — время выбора, сек", "Набор"):

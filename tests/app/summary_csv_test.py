@@ -11,8 +11,8 @@ import sys
 import tempfile
 import unittest
 
-from lab_fixtures import (PROGRAM, load, recorded_complete, set_values, statistics, stopped_after_two_sets,
-                          write)
+from lab_fixtures import (PROGRAM, check_passed_over, load, recorded_complete, set_values, statistics,
+                          stopped_after_two_sets, write, write_hostile_folder)
 
 
 # A code beginning with a tab or CR never gets this far: the reader refuses control characters
@@ -52,6 +52,10 @@ def make_folder(folder):
 
     for stem, document in expected.items():
         write(folder, stem, document)
+    # The hostile table: what the reader takes is a row like any other, what it refuses is named
+    # with its field.
+    taken, refused = write_hostile_folder(folder)
+    expected.update(taken)
     # Broken files: named on standard error, left out of the summary.
     with open(os.path.join(folder, "2024-12-21_13-00-00_x.json"), "w") as f:
         f.write('{"format": "telvor-quent-results", "version": 1,')
@@ -66,7 +70,7 @@ def make_folder(folder):
         control["subject"]["code"] = code
         write(folder, "2024-12-21_15-00-0%d_control" % i, control)
         broken.append("2024-12-21_15-00-0%d_control.json" % i)
-    return expected, broken
+    return expected, broken, refused
 
 
 def seconds_text(ms, decimal):
@@ -80,7 +84,7 @@ class SummaryCsvTest(unittest.TestCase):
         cls.tmp = tempfile.TemporaryDirectory()
         cls.folder = os.path.join(cls.tmp.name, "results")
         os.mkdir(cls.folder)
-        cls.expected, cls.broken = make_folder(cls.folder)
+        cls.expected, cls.broken, cls.refused = make_folder(cls.folder)
 
     @classmethod
     def tearDownClass(cls):
@@ -95,6 +99,7 @@ class SummaryCsvTest(unittest.TestCase):
         problems = done.stderr.decode("utf-8")
         for name in self.broken:
             self.assertIn(name, problems)
+        check_passed_over(self, problems, self.refused)
         return done.stdout
 
     def check(self, raw, delimiter, decimal):
@@ -126,7 +131,7 @@ class SummaryCsvTest(unittest.TestCase):
                 if doc["complete"]:
                     for column, value in zip(("Tcp", "SD", "V"), statistics(doc["sets"])):
                         cell = row[column]
-                        self.assertRegex(cell, r"^\d+\%s\d\d$" % decimal)
+                        self.assertRegex(cell, r"^-?\d+\%s\d\d$" % decimal)
                         self.assertLessEqual(abs(float(cell.replace(",", ".")) - value), 0.005 + 1e-9)
                 else:
                     self.assertEqual([row["Tcp"], row["SD"], row["V"]], ["", "", ""])

@@ -1,12 +1,13 @@
 // The journal replay on any bytes: it never crashes or reads freed memory, and
 // whatever it recovers is an examination the results reader takes back whole,
-// as the recovery at start-up writes it.
+// as the recovery at start-up writes it, and the lab's writers take whole.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <variant>
 
+#include "lab_writers.h"
 #include "results/results_file.h"
 #include "results/storage/file_exam_recorder.h"
 #include "results/storage/journal.h"
@@ -30,5 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     if (!telvor::ReadResultsJson(file)) {
         std::abort();
     }
+    telvor::fuzz::CheckLabWriters(telvor::ReadResultsJson(file).value());
     return 0;
 }

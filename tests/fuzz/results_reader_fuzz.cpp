@@ -1,12 +1,13 @@
 // The results reader on any bytes: it never crashes, reads no byte it does not
 // own, gives a short printable message for what it refuses, and what it accepts
-// it writes back and reads again unchanged.
+// it writes back and reads again unchanged, and the lab's writers take whole.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <variant>
 
+#include "lab_writers.h"
 #include "results/results_file.h"
 
 namespace {
@@ -40,5 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     if (!again || !(*again == data)) {
         std::abort();
     }
+    telvor::fuzz::CheckLabWriters(data);
     return 0;
 }

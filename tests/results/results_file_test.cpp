@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "results/results_fixture.h"
@@ -333,6 +334,41 @@ INSTANTIATE_TEST_SUITE_P(
                "timing.frames_note"}),
     testing::CaseName());
 
+// The hostile table every reader and writer of the lab is tried on: a time or a count out of
+// the range a results file holds is refused with its field named; what the reader takes,
+// negative times within the range too, it writes back as the file held it.
+class HostileResultsTest : public ::testing::TestWithParam<telvor::testing::HostileResults> {};
+
+TEST_P(HostileResultsTest, RefusedWithItsFieldOrKeptAsItIs) {
+    const telvor::testing::HostileResults& c = GetParam();
+    const std::string text = c.document.dump();
+    if (c.refused) {
+        const Problem error = ReadError(text);
+        EXPECT_EQ(error.where, *c.refused) << error.detail;
+        EXPECT_FALSE(error.detail.empty());
+        return;
+    }
+    const ExaminationData data = Read(text);
+    const Json written = Json::parse(WriteResultsJson(data));
+    for (const auto& [pointer, value] : c.set.items()) {
+        EXPECT_EQ(written[Json::json_pointer(pointer)], value) << pointer;
+    }
+    EXPECT_EQ(Read(written.dump()), data);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostileResultsTest,
+                         ::testing::ValuesIn(telvor::testing::HostileResultsTable()), testing::CaseName());
+
+TEST(ResultsFile, TimesReadUpToTheirBoundEitherWay) {
+    for (const std::int64_t ms : {-kMaxFileMs, kMaxFileMs}) {
+        Json j = Json::parse(ReadData("example.json"));
+        Set(j, 1)["time_ms"] = ms;
+        EXPECT_EQ(Read(j.dump()).sets[1].timeMs.count(), ms);
+        Set(j, 1)["time_ms"] = ms + (ms < 0 ? -1 : 1);
+        EXPECT_EQ(ReadError(j.dump()).where, "sets[1].time_ms");
+    }
+}
+
 struct BadText {
     const char* name;
     std::string text;
@@ -489,6 +525,11 @@ INSTANTIATE_TEST_SUITE_P(Texts, UtcOffsetTest,
                                            OffsetCase{"03:00", std::nullopt},
                                            OffsetCase{"+3:00", std::nullopt}, OffsetCase{"Z", std::nullopt},
                                            OffsetCase{"+03:0a", std::nullopt}));
+
+TEST(UtcOffset, AnyIntIsWrittenWithoutOverflow) {
+    EXPECT_EQ(FormatUtcOffset(std::numeric_limits<int>::min()), "-94:08");
+    EXPECT_EQ(FormatUtcOffset(std::numeric_limits<int>::max()), "+94:07");
+}
 
 TEST(IsoWithOffset, CarriesTheOffsetWhenKnown) {
     LocalDateTime t{2025, 1, 2, 3, 4, 5, 6};

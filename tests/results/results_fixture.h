@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "results/report.h"
 #include "results/results_file.h"
@@ -43,6 +46,36 @@ inline ExaminationData ExampleData() {
         return {};
     }
     return std::move(parsed).value();
+}
+
+// A case of hostile_results.json: example.json with the values of `set` at their JSON pointers.
+struct HostileResults {
+    std::string name;
+    nlohmann::json set;
+    nlohmann::json document;
+    std::optional<std::string> refused; // the field the reader names; nullopt: it reads the file
+    bool byFileName = false;            // the case is the file's name, not its contents
+};
+
+inline void PrintTo(const HostileResults& c, std::ostream* os) {
+    *os << c.name;
+}
+
+inline std::vector<HostileResults> HostileResultsTable() {
+    const nlohmann::json table = nlohmann::json::parse(ReadData("hostile_results.json"));
+    std::vector<HostileResults> cases;
+    for (const nlohmann::json& c : table["cases"]) {
+        HostileResults hostile{c["name"], c["set"], nlohmann::json::parse(ReadData("example.json")),
+                               std::nullopt, c.contains("file_name_latin1")};
+        for (const auto& [pointer, value] : c["set"].items()) {
+            hostile.document[nlohmann::json::json_pointer(pointer)] = value;
+        }
+        if (!c["refused"].is_null()) {
+            hostile.refused = c["refused"].get<std::string>();
+        }
+        cases.push_back(std::move(hostile));
+    }
+    return cases;
 }
 
 } // namespace telvor::testing

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "results/results_file.h"
+#include "results/storage/durable_file.h"
 #include "support/case_name.h"
 #include "support/storage_fixtures.h"
 
@@ -62,7 +63,22 @@ INSTANTIATE_TEST_SUITE_P(
                       LabelCase{"empty", {"", "=+-@"}, {"n1", "n2"}},
                       LabelCase{"clash_keeps_the_first", {"417", "41 7", "417"}, {"417", "n1", "n2"}},
                       LabelCase{"case_alone_is_a_clash", {"ab", "AB"}, {"ab", "n1"}},
-                      LabelCase{"numbers_skip_a_code_label", {"", "n1", "N2", ""}, {"n3", "n1", "N2", "n4"}}),
+                      LabelCase{"numbers_skip_a_code_label", {"", "n1", "N2", ""}, {"n3", "n1", "N2", "n4"}},
+                      LabelCase{"not_applicable", {"n/a"}, {"na"}},
+                      // Up to 64 letters and digits as they are; past that the first 56 and a hash of all.
+                      LabelCase{"at_the_bound", {std::string(64, 'q')}, {std::string(64, 'q')}},
+                      LabelCase{"past_the_bound",
+                                {std::string(65, 'q'), std::string(64, 'q') + "r"},
+                                {std::string(56, 'q') + "1fd6901c", std::string(56, 'q') + "22d694d5"}},
+                      LabelCase{"a_code_of_240_letters",
+                                {[] {
+                                    std::string code;
+                                    for (int i = 0; i < 40; ++i) {
+                                        code += "Ivanov-";
+                                    }
+                                    return code;
+                                }()},
+                                {"IvanovIvanovIvanovIvanovIvanovIvanovIvanovIvanovIvanovIve05b8255"}}),
     testing::CaseName());
 
 struct TimeCase {
@@ -233,6 +249,50 @@ TEST(WriteBidsDataset, WritesEveryFilePrivatelyIntoANewFolder) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     ASSERT_EQ(::stat(out.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST(WriteBidsDataset, AFailedExportLeavesNothingAndNamesItsPlace) {
+    TempFolder dir;
+    std::vector<BidsFile> files = BidsDataset(SampleFolder(), {});
+    files.push_back({"sub-x/" + std::string(300, 'x') + ".tsv", "too long a name"});
+    const auto out = dir / "bids";
+    const Status failed = WriteBidsDataset(out, files);
+    ASSERT_FALSE(failed);
+    EXPECT_TRUE(failed.problem().where.starts_with(PathToUtf8(out / "sub-x"))) << failed.problem().where;
+    EXPECT_EQ(testing::FileNames(dir.Path()), std::vector<std::string>{});
+
+    // An empty folder given stays as it was, and a retry needs nothing cleared by hand.
+    std::filesystem::create_directory(out);
+    ASSERT_FALSE(WriteBidsDataset(out, files));
+    EXPECT_EQ(testing::FileNames(dir.Path()), std::vector<std::string>{"bids"});
+    EXPECT_TRUE(std::filesystem::is_empty(out));
+    files.pop_back();
+    ASSERT_TRUE(WriteBidsDataset(out, files));
+    EXPECT_EQ(Slurp(out / "README"), Find(files, "README")->bytes);
+    EXPECT_EQ(testing::FileNames(dir.Path()), std::vector<std::string>{"bids"});
+}
+
+TEST(WriteBidsDataset, AnEmptyFolderIsReplacedByThePrivateWholeDataset) {
+    TempFolder dir;
+    const auto out = dir / "bids";
+    std::filesystem::create_directory(out);
+    std::filesystem::permissions(out, std::filesystem::perms(0755));
+    ASSERT_TRUE(WriteBidsDataset(out, BidsDataset(SampleFolder(), {})));
+    struct stat st {};
+    ASSERT_EQ(::stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(testing::FileNames(dir.Path()), std::vector<std::string>{"bids"});
+}
+
+TEST(WriteBidsDataset, ALinkToAnEmptyFolderGetsTheDatasetWhereItLeads) {
+    TempFolder dir;
+    std::filesystem::create_directory(dir / "store");
+    std::filesystem::create_directory_symlink("store", dir / "bids");
+    const std::vector<BidsFile> files = BidsDataset(SampleFolder(), {});
+    ASSERT_TRUE(WriteBidsDataset(dir / "bids", files));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "bids"));
+    EXPECT_EQ(Slurp(dir / "store" / "README"), Find(files, "README")->bytes);
+    EXPECT_EQ(testing::FileNames(dir.Path()), (std::vector<std::string>{"bids", "store"}));
 }
 
 TEST(WriteBidsDataset, AFolderThatHoldsAnythingIsLeftAlone) {

@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <limits>
 #include <sstream>
 
 #include "results/results_file.h"
 #include "results/storage/durable_file.h"
+#include "support/case_name.h"
 #include "support/storage_fixtures.h"
 
 namespace telvor {
@@ -259,6 +261,61 @@ TEST(PrintResultsSummary, OneRowPerReadableFileBrokenOnesNamedAndSkipped) {
         rest.erase(at, folder.size());
     }
     EXPECT_EQ(rest.find("417"), std::string::npos) << problems;
+}
+
+struct SecondsCase {
+    const char* name;
+    std::int64_t ms;
+    const char* text;
+};
+
+class ExactSecondsTest : public ::testing::TestWithParam<SecondsCase> {};
+
+TEST_P(ExactSecondsTest, EveryCountHasItsExactText) {
+    EXPECT_EQ(ExactSeconds(std::chrono::milliseconds(GetParam().ms), ","), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, ExactSecondsTest,
+                         ::testing::Values(SecondsCase{"zero", 0, "0,000"},
+                                           SecondsCase{"answer", 40213, "40,213"},
+                                           SecondsCase{"one_below_zero", -1, "-0,001"},
+                                           SecondsCase{"across_midnight", -250, "-0,250"},
+                                           SecondsCase{"whole", -3000, "-3,000"},
+                                           SecondsCase{"lowest", std::numeric_limits<std::int64_t>::min(),
+                                                       "-9223372036854775,808"},
+                                           SecondsCase{"highest", std::numeric_limits<std::int64_t>::max(),
+                                                       "9223372036854775,807"}),
+                         testing::CaseName());
+
+// A file with a time no examination has is named with its field, and the rest are summed up.
+TEST(PrintResultsSummary, AFileWithATimeBeyondTheBoundIsNamedAndPassedOver) {
+    TempFolder dir;
+    Spit(dir / "2024-12-21_10-15-02_417.json", WriteResultsJson(SampleComplete()));
+    ExaminationData hostile = SampleComplete();
+    hostile.sets[2].timeMs = std::chrono::milliseconds::min();
+    Spit(dir / "2024-12-21_11-00-00_418.json", WriteResultsJson(hostile));
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(PrintResultsSummary(dir.Path(), out, err, CsvDialect::Rfc4180), 0);
+    EXPECT_EQ(out.str(), SummaryHeader(CsvDialect::Rfc4180) + "\r\n" +
+                             SummaryRow("2024-12-21_10-15-02_417", SampleComplete(), CsvDialect::Rfc4180) +
+                             "\r\n");
+    EXPECT_EQ(err.str(),
+              PathToUtf8(dir / "2024-12-21_11-00-00_418.json") +
+                  ": не файл результатов (sets[2].time_ms: expected a number from -3155760000000 to "
+                  "3155760000000, found -9223372036854775808), пропущен\n");
+}
+
+// The stem of a name in another encoding is UTF-8 in every cell, its stray bytes as \xFF.
+TEST(ReadResultsFolder, AStemThatIsNoUtf8IsGivenEscaped) {
+    TempFolder dir;
+    Spit(dir / "2024-12-21_10-15-02_\xCF\xE5\xF2.json", WriteResultsJson(SampleComplete()));
+    std::ostringstream err;
+    const auto read = ReadResultsFolder(dir.Path(), err);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->size(), 1u);
+    EXPECT_EQ(read->front().stem, "2024-12-21_10-15-02_\\xCF\\xE5\\xF2");
+    EXPECT_EQ(err.str(), "");
 }
 
 TEST(PrintResultsSummary, AMissingFolderIsAnError) {
