@@ -160,6 +160,28 @@ TEST_F(PresentTest, AQueuedFrameAppearsAtTheRefreshAskedFor) {
     EXPECT_GE(presenter.PeriodSpan(), 12u + 36u);
 }
 
+// A frame queued again for the same refresh replaces the one queued before: the window
+// holds the second at that refresh. And the window's size is the server's.
+TEST_F(PresentTest, AFrameQueuedAgainForTheSameRefreshReplacesTheFirst) {
+    Result<std::unique_ptr<X11Presenter>> opened = X11Presenter::Open(nullptr, id_);
+    ASSERT_TRUE(opened) << opened.problem().detail;
+    X11Presenter& presenter = **opened;
+    Result<FrameSize> window = presenter.WindowSize();
+    ASSERT_TRUE(window) << window.problem().detail;
+    EXPECT_EQ(*window, (FrameSize{size_.width(), size_.height()}));
+    Result<RefreshStamp> onset = presenter.PresentNow(PixelsOf(Solid(size_, qRgb(0, 0, 0))), 2000ms);
+    ASSERT_TRUE(onset) << onset.problem().detail;
+    const std::uint64_t target = onset->counter + 30;
+    const QImage first = Solid(size_, qRgb(0xF0, 0, 0));
+    const QImage second = Solid(size_, qRgb(0, 0xF0, 0));
+    ASSERT_TRUE(presenter.Queue(PixelsOf(first), target).ok());
+    ASSERT_TRUE(presenter.Queue(PixelsOf(second), target).ok());
+    Result<RefreshStamp> shown = presenter.WaitQueued(2000ms);
+    ASSERT_TRUE(shown) << shown.problem().detail;
+    EXPECT_EQ(shown->counter, target);
+    EXPECT_EQ(pixels_.Of(id_, size_.width(), size_.height()), second);
+}
+
 TEST_F(PresentTest, DeclinesWhatItCannotShowAndSaysWhy) {
     Result<std::unique_ptr<X11Presenter>> nowhere = X11Presenter::Open(nullptr, 0x1fffffffu);
     ASSERT_FALSE(nowhere);
