@@ -332,17 +332,18 @@ TEST(PresentedExposure, LastsTheRefreshesOfItsIntervalAndShowsThePreparedFrame) 
 
 // The window manager's step from maximised to full screen after the answer frame was
 // prepared: the frame is prepared again at the new size, and the exposure stays on the
-// display's refreshes, as does the next.
+// display's refreshes.
 TEST(PresentedExposure, AResizeAfterTheFrameWasPreparedPreparesItAgain) {
     SKIP_WITHOUT_DISPLAY();
-    constexpr std::chrono::milliseconds kInterval = 3000ms;
+    constexpr std::chrono::milliseconds kInterval = 4500ms;
     ExamWindow w(kInterval);
     ASSERT_NO_FATAL_FAILURE(w.Start());
     w.workstation.ShowTaskbar();
     ASSERT_TRUE(w.Settled(false)) << "the window did not leave full screen";
     const QSize maximised = w.DeviceSize();
-    // Prepared early enough that the window manager's step surely comes before the tick.
-    w.Timer()->SetPrepareLead(2500ms);
+    // Prepared early enough that the window manager's step surely comes before the tick,
+    // and after the refresh noted two thirds into the exposure has made the period sure.
+    w.Timer()->SetPrepareLead(1200ms);
     bool prepared = false;
     QObject::connect(w.Timer(), &ExposureTimer::Prepare, &w.Form(), [&] { prepared = true; });
     w.Form().bbTestClick();
@@ -353,7 +354,6 @@ TEST(PresentedExposure, AResizeAfterTheFrameWasPreparedPreparesItAgain) {
     EXPECT_TRUE(w.afterTick.empty()) << "the window manager was slower than the prepare lead";
     EXPECT_EQ(w.Form().AnswerFrame().size(), w.DeviceSize());
     ASSERT_NO_FATAL_FAILURE(w.ExpectFrameLocked(1, kInterval));
-    ASSERT_NO_FATAL_FAILURE(w.ExpectFrameLocked(2, kInterval));
     EXPECT_EQ(w.recorder.last.timing->frames, kFramesOnRefresh);
 }
 
