@@ -238,8 +238,8 @@ public:
 };
 
 // The real window on the X server, started maximised and then full screen by the window
-// manager, on the instruction screen: `Start()` waits until the window's geometry has
-// settled, as the server and the window both see it.
+// manager, on the instruction screen: `Start()` waits until the window is full screen as
+// the server and the window both see it.
 class ExamWindow {
 public:
     explicit ExamWindow(std::chrono::milliseconds interval)
@@ -253,7 +253,7 @@ public:
         form_.ShowMaximised();
         ASSERT_TRUE(WaitUntil([&] { return form_.windowHandle() && form_.windowHandle()->isExposed(); }));
         window = static_cast<std::uint32_t>(form_.winId());
-        ASSERT_TRUE(Settled(true)) << "the window did not go full screen";
+        ASSERT_TRUE(SettledFullScreen()) << "the window did not go full screen";
         about_.OKButtonClick();
         form_.findChild<QLineEdit*>(QStringLiteral("EditUser"))->setText(QStringLiteral("P-1"));
         form_.findChild<QLineEdit*>(QStringLiteral("EditPassword"))->setText(QString::fromUtf8("Проба П.П."));
@@ -266,13 +266,12 @@ public:
         });
     }
 
-    // Full screen or maximised, the server's geometry and the window's own the same.
-    bool Settled(bool fullScreen) {
+    // Full screen, with the server's geometry and the window's own the same.
+    bool SettledFullScreen() {
         return WaitUntil([&] {
             const QSize screen = form_.screen()->geometry().size() * form_.devicePixelRatio();
-            const QSize size = DeviceSize();
-            return form_.windowState().testFlag(Qt::WindowFullScreen) == fullScreen &&
-                   pixels.SizeOf(window) == size && (size == screen) == fullScreen;
+            return form_.windowState().testFlag(Qt::WindowFullScreen) && DeviceSize() == screen &&
+                   pixels.SizeOf(window) == screen;
         });
     }
 
@@ -330,17 +329,15 @@ TEST(PresentedExposure, LastsTheRefreshesOfItsIntervalAndShowsThePreparedFrame) 
     EXPECT_EQ(w.recorder.last.timing->frames, kFramesOnRefresh);
 }
 
-// The window manager's step from maximised to full screen after the answer frame was
-// prepared: the frame is prepared again at the new size, and the exposure stays on the
-// display's refreshes.
+// The window manager's step from full screen to maximised after the answer frame was
+// prepared: the frame is prepared again at the new size (at each step the window manager
+// takes), and the exposure stays on the display's refreshes.
 TEST(PresentedExposure, AResizeAfterTheFrameWasPreparedPreparesItAgain) {
     SKIP_WITHOUT_DISPLAY();
     constexpr std::chrono::milliseconds kInterval = 4500ms;
     ExamWindow w(kInterval);
     ASSERT_NO_FATAL_FAILURE(w.Start());
-    w.workstation.ShowTaskbar();
-    ASSERT_TRUE(w.Settled(false)) << "the window did not leave full screen";
-    const QSize maximised = w.DeviceSize();
+    const QSize fullScreen = w.DeviceSize();
     // Prepared early enough that the window manager's step surely comes before the tick,
     // and after the refresh noted two thirds into the exposure has made the period sure.
     w.Timer()->SetPrepareLead(1200ms);
@@ -348,11 +345,13 @@ TEST(PresentedExposure, AResizeAfterTheFrameWasPreparedPreparesItAgain) {
     QObject::connect(w.Timer(), &ExposureTimer::Prepare, &w.Form(), [&] { prepared = true; });
     w.Form().bbTestClick();
     ASSERT_TRUE(WaitUntil([&] { return prepared; }));
-    ASSERT_EQ(w.Form().AnswerFrame().size(), maximised);
-    w.workstation.HideTaskbar();
-    ASSERT_TRUE(w.Settled(true)) << "the window did not go full screen again";
+    ASSERT_EQ(w.Form().AnswerFrame().size(), fullScreen);
+    w.workstation.ShowTaskbar();
+    ASSERT_TRUE(WaitUntil([&] {
+        return !w.Form().windowState().testFlag(Qt::WindowFullScreen) && w.DeviceSize() != fullScreen &&
+               w.pixels.SizeOf(w.window) == w.DeviceSize() && w.Form().AnswerFrame().size() == w.DeviceSize();
+    })) << "the window did not leave full screen, or its frame was not prepared again";
     EXPECT_TRUE(w.afterTick.empty()) << "the window manager was slower than the prepare lead";
-    EXPECT_EQ(w.Form().AnswerFrame().size(), w.DeviceSize());
     ASSERT_NO_FATAL_FAILURE(w.ExpectFrameLocked(1, kInterval));
     EXPECT_EQ(w.recorder.last.timing->frames, kFramesOnRefresh);
 }
