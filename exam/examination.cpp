@@ -69,7 +69,8 @@ void Examination::AnswerPhaseBegan() {
 }
 
 void Examination::AnswerFrameShown(ClockTime offset, std::optional<RefreshStamp> refresh,
-                                   std::optional<std::chrono::nanoseconds> period) {
+                                   std::optional<std::chrono::nanoseconds> period,
+                                   const std::string& timerNote) {
     exposure_.offsetMs = offset;
     // Both frames on refreshes, or the exposure is not counted in them.
     if (refresh && exposure_.onsetRefresh) {
@@ -77,8 +78,15 @@ void Examination::AnswerFrameShown(ClockTime offset, std::optional<RefreshStamp>
         if (period) {
             exposure_.refreshPeriodNs = period;
         }
-    } else {
-        exposure_.onsetRefresh.reset();
+        exposure_.frames = kFramesOnRefresh;
+        return;
+    }
+    exposure_.onsetRefresh.reset();
+    exposure_.frames = kFramesOnTimer;
+    exposure_.framesNote = timerNote;
+    if (saved_.timing && saved_.timing->frames == kFramesOnRefresh) {
+        saved_.timing->frames = kFramesOnTimer;
+        saved_.timing->framesNote = timerNote;
     }
 }
 

@@ -61,9 +61,12 @@ public:
     // The answer panel is up: the answer time starts.
     void AnswerPhaseBegan();
     // The answer panel's frame reached the screen at `offset`; where the display reports
-    // its refreshes, at `refresh` with refreshes `period` long.
+    // its refreshes, at `refresh` with refreshes `period` long. An exposure without both
+    // refreshes was timed by the program's timer, for the reason `timerNote`, and from then
+    // on the timing record says the exposures were not all on the display's refreshes.
     void AnswerFrameShown(ClockTime offset, std::optional<RefreshStamp> refresh = std::nullopt,
-                          std::optional<std::chrono::nanoseconds> period = std::nullopt);
+                          std::optional<std::chrono::nanoseconds> period = std::nullopt,
+                          const std::string& timerNote = {});
     // A cell was clicked and is now `marked` or not; during the test the click is kept.
     void CellToggled(int cell, bool marked);
     // Enter: the set's clicks, time and answers, the answers read from the selection line;

@@ -20,8 +20,8 @@ namespace telvor {
 
 struct ClickEvent {
     std::chrono::milliseconds ms{0}; // since the answer panel appeared
-    int cell = 0;        // panel position 1..36
-    bool marked = false; // the cell's mark after the click
+    int cell = 0;                    // panel position 1..36
+    bool marked = false;             // the cell's mark after the click
     friend bool operator==(const ClickEvent&, const ClickEvent&) = default;
 };
 
@@ -35,6 +35,10 @@ struct Exposure {
     std::optional<RefreshStamp> onsetRefresh;
     std::optional<RefreshStamp> offsetRefresh;
     std::optional<std::chrono::nanoseconds> refreshPeriodNs;
+    // How this exposure was timed (kFramesOnRefresh or kFramesOnTimer) and why the timer;
+    // empty in files written before each exposure's was kept.
+    std::string frames;
+    std::string framesNote;
     friend bool operator==(const Exposure&, const Exposure&) = default;
 };
 
@@ -70,7 +74,7 @@ struct ScreenRecord {
 
 // How the exposures were timed and the scheduling priority they ran at.
 struct TimingRecord {
-    std::string frames;         // kFramesOnRefresh or kFramesOnTimer
+    std::string frames;         // kFramesOnRefresh while every exposure was, else kFramesOnTimer
     std::string framesNote;     // why the timer, when the display's refreshes were not used
     std::string priority;       // what was granted, e.g. "realtime", "nice", "none"
     std::string priorityDetail; // the policy and level granted, or why none was

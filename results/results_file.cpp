@@ -77,6 +77,10 @@ OrderedJson SetToJson(const SetRecord& set) {
         if (set.exposure->refreshPeriodNs) {
             exposure["refresh_period_ns"] = set.exposure->refreshPeriodNs->count();
         }
+        if (!set.exposure->frames.empty()) {
+            exposure["frames"] = set.exposure->frames;
+            exposure["frames_note"] = set.exposure->framesNote;
+        }
         j["exposure"] = std::move(exposure);
     }
     if (set.enterEventMs) {
@@ -426,8 +430,8 @@ std::optional<RefreshStamp> OptionalRefresh(const Json& exposure, const std::str
     return refresh;
 }
 
-std::string TimingText(const Json& timing, const char* name) {
-    const std::string path = std::string("timing.") + name;
+std::string TimingText(const Json& timing, const std::string& at, const char* name) {
+    const std::string path = at + "." + name;
     const Json* v = OptionalMember(timing, name);
     if (v == nullptr) {
         return {};
@@ -449,10 +453,10 @@ std::optional<TimingRecord> OptionalTiming(const Json& root) {
     }
     ObjectOf(*v, "timing");
     TimingRecord timing;
-    timing.frames = TimingText(*v, "frames");
-    timing.framesNote = TimingText(*v, "frames_note");
-    timing.priority = TimingText(*v, "priority");
-    timing.priorityDetail = TimingText(*v, "priority_detail");
+    timing.frames = TimingText(*v, "timing", "frames");
+    timing.framesNote = TimingText(*v, "timing", "frames_note");
+    timing.priority = TimingText(*v, "timing", "priority");
+    timing.priorityDetail = TimingText(*v, "timing", "priority_detail");
     return timing;
 }
 
@@ -489,6 +493,8 @@ SetRecord Set(const Json& v, std::size_t i) {
             exposure.refreshPeriodNs =
                 std::chrono::nanoseconds(IntegerIn(*period, at + ".refresh_period_ns", 1, 1'000'000'000));
         }
+        exposure.frames = TimingText(*e, at, "frames");
+        exposure.framesNote = TimingText(*e, at, "frames_note");
         set.exposure = exposure;
     }
     if (const Json* e = OptionalMember(v, "enter_event_ms")) {

@@ -633,14 +633,23 @@ void TForm1::TimerTimer() {
         PrepareAnswerFrame();
     }
     std::optional<RefreshStamp> offsetRefresh;
+    bool outgrownQueued = false;
     if (std::exchange(answerQueued_, false)) {
-        // The server puts the frame out at its refresh: here it is only waited for.
-        Result<RefreshStamp> shown = presenter_->WaitQueued(kPresentTimeout);
-        if (shown) {
-            offsetRefresh = *shown;
-        } else {
-            PresenterFailed(shown.problem().detail);
+        if (std::optional<std::string> misfit = Misfit(answerFrame_)) {
+            // Resized since the frame was queued, too late to prepare it again: this
+            // exposure alone ends on the timer.
+            exposureTimerNote_ = *misfit;
+            outgrownQueued = true;
             ShowAnswerFrame();
+        } else {
+            // The server puts the frame out at its refresh: here it is only waited for.
+            Result<RefreshStamp> shown = presenter_->WaitQueued(kPresentTimeout);
+            if (shown) {
+                offsetRefresh = *shown;
+            } else {
+                PresenterFailed(shown.problem().detail);
+                ShowAnswerFrame();
+            }
         }
     } else {
         ShowAnswerFrame();
@@ -648,7 +657,13 @@ void TForm1::TimerTimer() {
     }
     periodNote_->stop();
     exam_.AnswerFrameShown(ClockMs(clock_), offsetRefresh,
-                           presenter_ != nullptr ? presenter_->RefreshPeriod() : std::nullopt);
+                           presenter_ != nullptr ? presenter_->RefreshPeriod() : std::nullopt,
+                           presenter_ != nullptr ? exposureTimerNote_ : workstation_.NoPresenterReason());
+    if (outgrownQueued) {
+        // The frame of the old size still goes out at its refresh: the window's own paint
+        // below covers it once it has.
+        (void)presenter_->WaitQueued(kPresentTimeout);
+    }
     Timer->Stop();
     bbEnter->setEnabled(true);
     ClearMarks();
@@ -836,23 +851,54 @@ void TForm1::NoteRefreshAhead() {
 }
 
 void TForm1::PrepareAnswerFrame() {
+    const FineClockTime start = clock_.MonotonicFine();
     answerFrame_ = RenderAnswerFrame();
     answerFramePrepared_ = true;
     if (presenter_ != nullptr && answerTarget_ && onsetRefresh_) {
-        // Aimed again with the period as the refreshes heard of during the exposure give it.
-        if (const std::optional<std::chrono::nanoseconds> period = presenter_->RefreshPeriod()) {
+        // Aimed again with the period as the refreshes heard of during the exposure give
+        // it; a frame queued again keeps the refresh of the one it replaces.
+        if (const std::optional<std::chrono::nanoseconds> period = presenter_->RefreshPeriod();
+            period && !answerQueued_) {
             answerTarget_ = TargetAfter(*onsetRefresh_, exposureInterval_, *period);
         }
         const Status queued = presenter_->Queue(PixelsOf(answerFrame_), answerTarget_->counter);
         answerQueued_ = queued.ok();
-        if (!queued) {
-            PresenterFailed(queued.problem().detail);
+        if (queued) {
+            exposureTimerNote_.clear();
+        } else {
+            // Resized before the window heard of it: the resize prepares the frame again.
+            PresenterRefused(answerFrame_, queued.problem().detail);
         }
+    }
+    prepareCost_ = clock_.MonotonicFine() - start;
+}
+
+bool TForm1::TimeToPrepareAgain() const {
+    const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+    return Timer->Deadline() - now > prepareCost_ + kFrameCostSpread;
+}
+
+std::optional<std::string> TForm1::Misfit(const QImage& frame) {
+    const FrameSize size{frame.width(), frame.height()};
+    const Result<FrameSize> window = presenter_->WindowSize();
+    if (!window || *window == size) {
+        return std::nullopt;
+    }
+    return FrameMisfit(size, *window);
+}
+
+void TForm1::PresenterRefused(const QImage& frame, const std::string& reason) {
+    if (std::optional<std::string> misfit = Misfit(frame)) {
+        exposureTimerNote_ = *misfit;
+    } else {
+        PresenterFailed(reason);
     }
 }
 
 ClockTime TForm1::ShowStimulusFrame() {
     onsetRefresh_.reset();
+    exposureTimerNote_.clear();
     if (presenter_ != nullptr) {
         const QImage frame = grab().toImage().convertToFormat(QImage::Format_RGB32);
         Result<RefreshStamp> shown = presenter_->PresentNow(PixelsOf(frame), kPresentTimeout);
@@ -865,7 +911,7 @@ ClockTime TForm1::ShowStimulusFrame() {
             }
             return onset;
         }
-        PresenterFailed(shown.problem().detail);
+        PresenterRefused(frame, shown.problem().detail);
     }
     return PresentFrame();
 }
@@ -900,9 +946,8 @@ QImage TForm1::RenderAnswerFrame() {
     edAnswer->clear();
     gbESum->setTitle(AnswerPanelCaption());
 
-    const qreal ratio = devicePixelRatioF();
-    QImage frame((QSizeF(size()) * ratio).toSize(), QImage::Format_RGB32);
-    frame.setDevicePixelRatio(ratio);
+    QImage frame(DeviceSize(), QImage::Format_RGB32);
+    frame.setDevicePixelRatio(devicePixelRatioF());
     frame.fill(palette().color(QPalette::Window));
     {
         QPainter painter(&frame);
@@ -932,7 +977,14 @@ QImage TForm1::RenderAnswerFrame() {
     return frame;
 }
 
+QSize TForm1::DeviceSize() const {
+    return (QSizeF(size()) * devicePixelRatioF()).toSize();
+}
+
 void TForm1::ShowAnswerFrame() {
+    if (answerFrame_.size() != DeviceSize()) {
+        answerFrame_ = RenderAnswerFrame();
+    }
     frameCover_->SetFrame(answerFrame_);
     frameCover_->setGeometry(rect());
     frameCover_->raise();
@@ -1124,6 +1176,12 @@ void TForm1::resizeEvent(QResizeEvent* event) {
         screen->setGeometry(rect());
     }
     ApplyAreaScale();
+    // A frame prepared for the old size is prepared again while the tick is far enough off;
+    // closer to it, the tick shows one of the right size itself.
+    if (Timer != nullptr && Timer->IsActive() && answerFramePrepared_ &&
+        answerFrame_.size() != DeviceSize() && TimeToPrepareAgain()) {
+        PrepareAnswerFrame();
+    }
 }
 
 void TForm1::ApplyAreaScale() {

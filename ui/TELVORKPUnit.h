@@ -166,15 +166,26 @@ private:
     ClockTime PresentFrame();
     // The answer phase's first frame, drawn off screen from the exposure's own screen.
     void PrepareAnswerFrame();
+    // Whether the frame can be prepared again before the tick, at what it cost last.
+    bool TimeToPrepareAgain() const;
     void NoteRefreshAhead();
     QImage RenderAnswerFrame();
+    // The window's size in device pixels, as this window knows it.
+    QSize DeviceSize() const;
     QString AnswerPanelCaption() const;
-    // Puts the prepared frame out, and afterwards hands the screen back to the controls.
+    // Puts the prepared frame out, drawn again first when the window has been resized since,
+    // and afterwards hands the screen back to the controls.
     void ShowAnswerFrame();
     void RetireAnswerFrame();
     // The stimulus frame out, at the display's next refresh where the presenter serves;
     // returns the clock's reading once it is out.
     ClockTime ShowStimulusFrame();
+    // Why `frame` no longer fits the window as the window system has it now, if it does not:
+    // the window manager may resize the window before the window hears of it.
+    std::optional<std::string> Misfit(const QImage& frame);
+    // The presenter refused `frame`: a frame the window has outgrown costs this exposure
+    // alone its refreshes, anything else the rest of the test.
+    void PresenterRefused(const QImage& frame, const std::string& reason);
     // The presenter failed: the exposures go on by the timer, and the record says why.
     void PresenterFailed(const std::string& reason);
     void RecordTiming();
@@ -231,6 +242,10 @@ private:
     // Two thirds into an exposure: a refresh just ahead is asked to be heard of, for the period.
     QTimer* periodNote_ = nullptr;
     bool answerQueued_ = false;
+    // Why this exposure is timed by the timer although the presenter serves.
+    std::string exposureTimerNote_;
+    // What preparing the last answer frame cost, on the window's clock.
+    std::chrono::nanoseconds prepareCost_{0};
     PriorityGrant priority_;
     bool closed_ = false;
     bool dialogsEnabled_ = true;

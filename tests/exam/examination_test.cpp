@@ -240,7 +240,7 @@ TEST_F(ExaminationTest, TheRefreshesOfBothFramesAreKeptOnlyTogether) {
     texts = *exam.SetFinished(SelectionLine(texts, {}), std::nullopt);
     exam.ExposureBegan(clock.monotonic, RefreshStamp{2000, microseconds(40'000'000)});
     clock.Advance(kExposure);
-    exam.AnswerFrameShown(clock.monotonic, std::nullopt, std::chrono::nanoseconds(16'666'667));
+    exam.AnswerFrameShown(clock.monotonic, std::nullopt, std::chrono::nanoseconds(16'666'667), "resized");
     exam.SetFinished(SelectionLine(texts, {}), std::nullopt);
 
     const std::vector<SetRecord>& sets = exam.Saved().sets;
@@ -252,7 +252,15 @@ TEST_F(ExaminationTest, TheRefreshesOfBothFramesAreKeptOnlyTogether) {
     EXPECT_FALSE(sets[1].exposure->onsetRefresh.has_value());
     EXPECT_FALSE(sets[1].exposure->offsetRefresh.has_value());
     EXPECT_FALSE(sets[1].exposure->refreshPeriodNs.has_value());
+    // Each exposure says how it was timed; the examination's timing, from the first on the
+    // timer on, that not all of them were on the refreshes, and why.
+    EXPECT_EQ(sets[0].exposure->frames, kFramesOnRefresh);
+    EXPECT_EQ(sets[0].exposure->framesNote, "");
+    EXPECT_EQ(sets[1].exposure->frames, kFramesOnTimer);
+    EXPECT_EQ(sets[1].exposure->framesNote, "resized");
     ASSERT_TRUE(exam.Saved().timing.has_value());
+    EXPECT_EQ(exam.Saved().timing->frames, kFramesOnTimer);
+    EXPECT_EQ(exam.Saved().timing->framesNote, "resized");
     EXPECT_EQ(exam.Saved().timing->priorityDetail, "SCHED_FIFO 1");
 }
 

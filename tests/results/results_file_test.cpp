@@ -108,22 +108,34 @@ ExaminationData WithTiming() {
         set.exposure->offsetRefresh =
             RefreshStamp{onset + 900, std::chrono::microseconds(999'999'400 + 14'999'400)};
         set.exposure->refreshPeriodNs = 16'666'000ns;
+        set.exposure->frames = kFramesOnRefresh;
     }
-    data.timing = TimingRecord{kFramesOnRefresh, "", "realtime", "SCHED_FIFO 1"};
+    // One exposure on the timer, the window having been resized under it.
+    Exposure& resized = *data.sets[2].exposure;
+    resized.onsetRefresh.reset();
+    resized.offsetRefresh.reset();
+    resized.refreshPeriodNs.reset();
+    resized.frames = kFramesOnTimer;
+    resized.framesNote = "the frame is 1280x1005, the window 1280x1024";
+    data.timing = TimingRecord{kFramesOnTimer, resized.framesNote, "realtime", "SCHED_FIFO 1"};
     return data;
 }
 
 TEST(ResultsFile, RefreshesAndTimingAreWrittenAndReadBack) {
     ExaminationData data = WithTiming();
-    data.sets[2].exposure->offsetRefresh.reset();
+    data.sets[3].exposure->offsetRefresh.reset();
     const std::string written = WriteResultsJson(data);
     EXPECT_EQ(Read(written), data);
     const Json j = Json::parse(written);
     EXPECT_EQ(j["sets"][0]["exposure"]["onset_refresh"]["counter"], 61'000);
     EXPECT_EQ(j["sets"][0]["exposure"]["offset_refresh"]["us"], 1'014'998'800);
     EXPECT_EQ(j["sets"][0]["exposure"]["refresh_period_ns"], 16'666'000);
-    EXPECT_FALSE(j["sets"][2]["exposure"].contains("offset_refresh"));
-    EXPECT_EQ(j["timing"]["frames"], "display-refresh");
+    EXPECT_EQ(j["sets"][0]["exposure"]["frames"], "display-refresh");
+    EXPECT_EQ(j["sets"][0]["exposure"]["frames_note"], "");
+    EXPECT_FALSE(j["sets"][3]["exposure"].contains("offset_refresh"));
+    EXPECT_EQ(j["sets"][2]["exposure"]["frames"], "timer");
+    EXPECT_EQ(j["sets"][2]["exposure"]["frames_note"], "the frame is 1280x1005, the window 1280x1024");
+    EXPECT_EQ(j["timing"]["frames"], "timer");
     EXPECT_EQ(j["timing"]["priority_detail"], "SCHED_FIFO 1");
 }
 
@@ -134,6 +146,8 @@ TEST(ResultsFile, FilesWithoutTheTimingFieldsReadAndReportAsBefore) {
     EXPECT_FALSE(old.timing.has_value());
     EXPECT_FALSE(old.sets[0].exposure->onsetRefresh.has_value());
     EXPECT_FALSE(old.sets[0].exposure->refreshPeriodNs.has_value());
+    EXPECT_EQ(old.sets[0].exposure->frames, "");
+    EXPECT_EQ(old.sets[0].exposure->framesNote, "");
     const ExaminationData timed = Read(WriteResultsJson(WithTiming()));
     const RegionalFormats formats = RegionalFormats::Russian();
     EXPECT_EQ(RenderReport(timed, formats), RenderReport(old, formats));
@@ -331,7 +345,11 @@ INSTANTIATE_TEST_SUITE_P(
         Broken{"timing_not_object", [](Json& j) { j["timing"] = "fifo"; }, "timing"},
         Broken{"timing_priority_number", [](Json& j) { j["timing"] = {{"priority", 1}}; }, "timing.priority"},
         Broken{"timing_note_control", [](Json& j) { j["timing"] = {{"frames_note", "a\x01"}}; },
-               "timing.frames_note"}),
+               "timing.frames_note"},
+        Broken{"exposure_frames_number", [](Json& j) { Set(j, 1)["exposure"]["frames"] = 3; },
+               "sets[1].exposure.frames"},
+        Broken{"exposure_note_control", [](Json& j) { Set(j, 1)["exposure"]["frames_note"] = "a\x07"; },
+               "sets[1].exposure.frames_note"}),
     testing::CaseName());
 
 // The hostile table every reader and writer of the lab is tried on: a time or a count out of

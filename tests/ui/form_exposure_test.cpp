@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 
 #include "form_harness.h"
 #include "ui/exposure_schedule.h"
@@ -234,15 +235,22 @@ TEST(ExposurePriority, RaisedAtTheStartRecordedAndRestoredAtTheClosingScreen) {
 }
 
 // A display that counts its refreshes: a frame shown now appears at the next refresh,
-// a queued one at the refresh asked for; one step may be told to refuse.
+// a queued one at the refresh asked for; one step may be told to refuse. Its window is
+// the size of the frames it is given unless `window` says otherwise, as when the window
+// manager has resized it and the window has not heard yet; a frame of another size is
+// refused, as the X server's is. Each call may resize it, through `onCall`.
 class ScriptedPresenter final : public FramePresenter {
 public:
     explicit ScriptedPresenter(std::chrono::nanoseconds period) : period_(period) {}
 
     Result<RefreshStamp> PresentNow(const FramePixels& frame, std::chrono::milliseconds) override {
-        calls.push_back("PresentNow");
+        Call("PresentNow");
+        offered_ = FrameSize{frame.width, frame.height};
         if (refuse == "PresentNow") {
             return Problem{ProblemCode::WriteFailed, "", "scripted refusal"};
+        }
+        if (!Fits(frame)) {
+            return Problem{ProblemCode::WriteFailed, "", "scripted misfit"};
         }
         // Whatever time passed since the last frame, the refreshes went on.
         now_ = At(now_.counter + 1000);
@@ -250,16 +258,20 @@ public:
         return now_;
     }
     Status Queue(const FramePixels& frame, std::uint64_t counter) override {
-        calls.push_back("Queue");
+        Call("Queue");
+        offered_ = FrameSize{frame.width, frame.height};
         if (refuse == "Queue") {
             return Problem{ProblemCode::WriteFailed, "", "scripted refusal"};
+        }
+        if (!Fits(frame)) {
+            return Problem{ProblemCode::WriteFailed, "", "scripted misfit"};
         }
         queued_ = counter;
         frames.push_back(Copy(frame));
         return {};
     }
     Result<RefreshStamp> WaitQueued(std::chrono::milliseconds) override {
-        calls.push_back("WaitQueued");
+        Call("WaitQueued");
         if (refuse == "WaitQueued" || !queued_) {
             return Problem{ProblemCode::WriteFailed, "", "scripted refusal"};
         }
@@ -268,7 +280,7 @@ public:
         return now_;
     }
     void NoteRefresh(std::uint64_t counter) override {
-        calls.push_back("NoteRefresh");
+        Call("NoteRefresh");
         notes.push_back(counter);
     }
     // Rough until a noted refresh has been heard of, when it is given.
@@ -276,8 +288,14 @@ public:
         return rough && notes.empty() ? *rough : period_;
     }
     std::uint64_t PeriodSpan() override { return 100'000; }
+    Result<FrameSize> WindowSize() override {
+        Call("WindowSize");
+        return window.value_or(offered_);
+    }
 
     std::vector<std::string> calls;
+    std::optional<FrameSize> window;
+    std::function<void(const std::string&)> onCall;
     std::vector<std::uint64_t> notes;
     std::vector<QImage> frames;
     std::string refuse;
@@ -289,6 +307,15 @@ private:
         return RefreshStamp{counter, base_ + std::chrono::duration_cast<std::chrono::microseconds>(
                                                  period_ * static_cast<std::int64_t>(counter))};
     }
+    void Call(const std::string& call) {
+        calls.push_back(call);
+        if (onCall) {
+            onCall(call);
+        }
+    }
+    bool Fits(const FramePixels& frame) const {
+        return !window || (frame.width == window->width && frame.height == window->height);
+    }
     static QImage Copy(const FramePixels& frame) {
         return QImage(frame.data, frame.width, frame.height, frame.stride, QImage::Format_RGB32).copy();
     }
@@ -297,6 +324,7 @@ private:
     std::chrono::microseconds base_ = std::chrono::duration_cast<std::chrono::microseconds>(SteadyNow());
     RefreshStamp now_{5'000, {}};
     std::optional<std::uint64_t> queued_;
+    FrameSize offered_;
 };
 
 // Two thirds into the exposure, as the window's own timer would.
@@ -347,7 +375,7 @@ TEST_P(PresentedExposure, AimsTheAnswerFrameAtTheRefreshesFor15000Ms) {
         EXPECT_EQ(done.exposure->offsetRefresh->counter - done.exposure->onsetRefresh->counter, c.refreshes);
         EXPECT_EQ(done.exposure->refreshPeriodNs, c.period);
     }
-    const std::vector<std::string> perSet{"PresentNow", "NoteRefresh", "Queue", "WaitQueued"};
+    const std::vector<std::string> perSet{"PresentNow", "NoteRefresh", "Queue", "WindowSize", "WaitQueued"};
     EXPECT_EQ(presenter.calls.size(), perSet.size() * kSets) << ::testing::PrintToString(presenter.calls);
     EXPECT_TRUE(h.workstation.presenterFailures.empty());
 }
@@ -410,9 +438,13 @@ TEST_P(PresenterRefusal, FallsBackToTheTimerForTheRestOfTheTest) {
         EXPECT_FALSE(done.exposure->onsetRefresh.has_value());
         EXPECT_FALSE(done.exposure->offsetRefresh.has_value());
     }
-    EXPECT_EQ(presenter.calls.back(), GetParam());
-    const std::size_t asked = presenter.calls.size();
-    EXPECT_LE(asked, 4u) << "asked again after refusing";
+    // A refused frame is checked against the window's size, and nothing is asked after that.
+    std::vector<std::string> calls = presenter.calls;
+    if (calls.back() == "WindowSize") {
+        calls.pop_back();
+    }
+    EXPECT_EQ(calls.back(), GetParam()) << ::testing::PrintToString(presenter.calls);
+    EXPECT_LE(presenter.calls.size(), 5u) << "asked again after refusing";
     EXPECT_EQ(h.workstation.presenterFailures, std::vector<std::string>{"scripted refusal"});
     const std::optional<TimingRecord>& timing = h.recorder.calls.back().data.timing;
     ASSERT_TRUE(timing.has_value());
@@ -421,6 +453,132 @@ TEST_P(PresenterRefusal, FallsBackToTheTimerForTheRestOfTheTest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, PresenterRefusal, ::testing::Values("PresentNow", "Queue", "WaitQueued"));
+
+// When in set 1 the window manager resizes the window (19 rows taller, as from maximised
+// to full screen) and when the window hears of it.
+struct ResizeCase {
+    const char* name;
+    enum class Resized { BeforeStimulus, BeforeQueue, AfterQueue } resized;
+    enum class Heard { BeforeTheTickWithTime, BeforeTheTickWithoutTime, AfterTheTick } heard;
+    const char* frames; // how set 1's exposure is timed
+};
+
+class ResizedWindow : public ::testing::TestWithParam<ResizeCase> {};
+
+// A frame the window has outgrown is prepared again while there is time before the tick,
+// else that one exposure ends on the timer and the results say so and why; the next one
+// is on the display's refreshes again, and the presenter is never given up.
+TEST_P(ResizedWindow, CostsAtMostItsOwnExposureTheRefreshes) {
+    using R = ResizeCase::Resized;
+    using H = ResizeCase::Heard;
+    const ResizeCase& c = GetParam();
+    FormHarness h;
+    TForm1& form = h.Form();
+    ScriptedPresenter presenter(16'666'667ns);
+    h.workstation.presenter = &presenter;
+    h.Register(QStringLiteral("12"), QString::fromUtf8("Иванов И.И."));
+    const QSize before = form.size();
+    const QSize after = before + QSize(0, 19);
+    const FrameSize frameBefore{before.width(), before.height()};
+    const FrameSize frameAfter{after.width(), after.height()};
+    const auto resize = [&] { presenter.window = frameAfter; };
+
+    if (c.resized == R::BeforeStimulus) {
+        resize();
+    }
+    h.Key(Qt::Key_F1);
+    if (c.resized == R::BeforeQueue) {
+        resize();
+    }
+    if (c.resized != R::BeforeStimulus) {
+        NoteRefreshNow(form);
+    }
+    // No time left: preparing the frame seemed to take longer than the whole exposure.
+    PaintCost slowFrame(h.clock, c.heard == H::BeforeTheTickWithoutTime ? 2 * kExposure : 0ms);
+    slowFrame.Arm();
+    emit Named<ExposureTimer>(form, "Timer")->Prepare();
+    ASSERT_FALSE(slowFrame.armed) << "preparing painted nothing";
+    if (c.resized == R::AfterQueue) {
+        resize();
+    }
+    const std::size_t framesBeforeHeard = presenter.frames.size();
+    if (c.heard != H::AfterTheTick) {
+        form.resize(after);
+        ASSERT_EQ(form.size(), after);
+        const bool preparedAgain = presenter.frames.size() > framesBeforeHeard;
+        EXPECT_EQ(preparedAgain, c.heard == H::BeforeTheTickWithTime && c.resized != R::BeforeStimulus);
+    }
+    // Where the tick finds the queued frame outgrown, that frame still goes out at its
+    // refresh: it is waited out before the window paints the answer phase over it.
+    bool panelBeforeWait = false;
+    presenter.onCall = [&](const std::string& call) {
+        panelBeforeWait =
+            panelBeforeWait || (call == "WaitQueued" && Named<QPushButton>(form, "bbEnter")->isEnabled());
+    };
+    const std::size_t callsBeforeTick = presenter.calls.size();
+    h.EndExposure();
+    presenter.onCall = nullptr;
+    const std::vector<std::string> tick(presenter.calls.begin() + callsBeforeTick, presenter.calls.end());
+    const bool queued =
+        c.resized == R::AfterQueue || (c.resized == R::BeforeQueue && c.heard == H::BeforeTheTickWithTime);
+    const std::vector<std::string> waited{"WindowSize", "WaitQueued"};
+    EXPECT_EQ(tick, queued ? waited : std::vector<std::string>());
+    EXPECT_FALSE(panelBeforeWait) << "the screen was handed back before the queued frame went out";
+    // The screen after the tick is the frame that went out, at the size the window knows.
+    EXPECT_EQ(Screen(form), form.AnswerFrame().convertToFormat(QImage::Format_RGB32));
+    if (std::string(c.frames) == kFramesOnRefresh) {
+        EXPECT_EQ(presenter.frames.back(), form.AnswerFrame().convertToFormat(QImage::Format_RGB32));
+        EXPECT_EQ(presenter.frames.back().size(), after);
+    }
+    if (c.heard == H::AfterTheTick) {
+        form.resize(after);
+    }
+    h.Key(Qt::Key_Return);
+    const Exposure& first = *form.Exam().Saved().sets.back().exposure;
+    EXPECT_EQ(first.frames, c.frames);
+    const std::string misfit =
+        std::string(c.frames) == kFramesOnTimer ? FrameMisfit(frameBefore, frameAfter) : "";
+    EXPECT_EQ(first.framesNote, misfit);
+    EXPECT_EQ(first.onsetRefresh.has_value(), std::string(c.frames) == kFramesOnRefresh);
+    EXPECT_EQ(first.offsetRefresh.has_value(), std::string(c.frames) == kFramesOnRefresh);
+
+    // Set 2 on the display's refreshes, whatever set 1 cost.
+    NoteRefreshNow(form);
+    emit Named<ExposureTimer>(form, "Timer")->Prepare();
+    h.EndExposure();
+    EXPECT_EQ(Screen(form), presenter.frames.back());
+    h.Key(Qt::Key_Return);
+    const Exposure& second = *form.Exam().Saved().sets.back().exposure;
+    EXPECT_EQ(second.frames, kFramesOnRefresh);
+    EXPECT_EQ(second.framesNote, "");
+    ASSERT_TRUE(second.onsetRefresh && second.offsetRefresh);
+    EXPECT_EQ(second.offsetRefresh->counter - second.onsetRefresh->counter, 900u);
+
+    EXPECT_TRUE(h.workstation.presenterFailures.empty())
+        << ::testing::PrintToString(h.workstation.presenterFailures);
+    // The summary: on the refreshes only while every exposure was.
+    const std::optional<TimingRecord>& timing = h.recorder.calls.back().data.timing;
+    ASSERT_TRUE(timing.has_value());
+    EXPECT_EQ(timing->frames, c.frames);
+    EXPECT_EQ(timing->framesNote, misfit);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, ResizedWindow,
+    ::testing::Values(ResizeCase{"BeforeTheStimulusFrame", ResizeCase::Resized::BeforeStimulus,
+                                 ResizeCase::Heard::BeforeTheTickWithTime, kFramesOnTimer},
+                      ResizeCase{"BeforeTheAnswerFrameIsQueued", ResizeCase::Resized::BeforeQueue,
+                                 ResizeCase::Heard::BeforeTheTickWithTime, kFramesOnRefresh},
+                      ResizeCase{"AfterItIsQueued", ResizeCase::Resized::AfterQueue,
+                                 ResizeCase::Heard::BeforeTheTickWithTime, kFramesOnRefresh},
+                      ResizeCase{"BeforeItIsQueuedWithoutTimeToPrepareAgain",
+                                 ResizeCase::Resized::BeforeQueue,
+                                 ResizeCase::Heard::BeforeTheTickWithoutTime, kFramesOnTimer},
+                      ResizeCase{"AfterItIsQueuedWithoutTimeToPrepareAgain", ResizeCase::Resized::AfterQueue,
+                                 ResizeCase::Heard::BeforeTheTickWithoutTime, kFramesOnTimer},
+                      ResizeCase{"AfterItIsQueuedHeardOnlyAfterTheTick", ResizeCase::Resized::AfterQueue,
+                                 ResizeCase::Heard::AfterTheTick, kFramesOnTimer}),
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST(PresentedExposure, WithoutAPresenterTheTimerIsRecordedWithTheReason) {
     FormHarness h;

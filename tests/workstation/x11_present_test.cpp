@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
@@ -76,6 +77,17 @@ public:
         }
         std::free(reply);
         return image;
+    }
+
+    // The window's size as the server has it.
+    QSize SizeOf(std::uint32_t window) {
+        xcb_get_geometry_reply_t* reply = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, window), nullptr);
+        if (reply == nullptr) {
+            return {};
+        }
+        const QSize size(reply->width, reply->height);
+        std::free(reply);
+        return size;
     }
 
 private:
@@ -148,6 +160,28 @@ TEST_F(PresentTest, AQueuedFrameAppearsAtTheRefreshAskedFor) {
     EXPECT_GE(presenter.PeriodSpan(), 12u + 36u);
 }
 
+// A frame queued again for the same refresh replaces the one queued before: the window
+// holds the second at that refresh. And the window's size is the server's.
+TEST_F(PresentTest, AFrameQueuedAgainForTheSameRefreshReplacesTheFirst) {
+    Result<std::unique_ptr<X11Presenter>> opened = X11Presenter::Open(nullptr, id_);
+    ASSERT_TRUE(opened) << opened.problem().detail;
+    X11Presenter& presenter = **opened;
+    Result<FrameSize> window = presenter.WindowSize();
+    ASSERT_TRUE(window) << window.problem().detail;
+    EXPECT_EQ(*window, (FrameSize{size_.width(), size_.height()}));
+    Result<RefreshStamp> onset = presenter.PresentNow(PixelsOf(Solid(size_, qRgb(0, 0, 0))), 2000ms);
+    ASSERT_TRUE(onset) << onset.problem().detail;
+    const std::uint64_t target = onset->counter + 30;
+    const QImage first = Solid(size_, qRgb(0xF0, 0, 0));
+    const QImage second = Solid(size_, qRgb(0, 0xF0, 0));
+    ASSERT_TRUE(presenter.Queue(PixelsOf(first), target).ok());
+    ASSERT_TRUE(presenter.Queue(PixelsOf(second), target).ok());
+    Result<RefreshStamp> shown = presenter.WaitQueued(2000ms);
+    ASSERT_TRUE(shown) << shown.problem().detail;
+    EXPECT_EQ(shown->counter, target);
+    EXPECT_EQ(pixels_.Of(id_, size_.width(), size_.height()), second);
+}
+
 TEST_F(PresentTest, DeclinesWhatItCannotShowAndSaysWhy) {
     Result<std::unique_ptr<X11Presenter>> nowhere = X11Presenter::Open(nullptr, 0x1fffffffu);
     ASSERT_FALSE(nowhere);
@@ -203,57 +237,123 @@ public:
     ExaminationData last;
 };
 
-// The real window on the X server: each exposure is the whole number of refreshes for
-// its interval, from the stimulus frame's refresh to the answer frame's, and what the
-// window holds after the tick is the frame prepared before it.
-TEST(PresentedExposure, LastsTheRefreshesOfItsIntervalAndShowsThePreparedFrame) {
-    SKIP_WITHOUT_DISPLAY();
-    constexpr std::chrono::milliseconds kInterval = 400ms;
-    SystemClock clock;
-    Mt19937Source random;
-    X11Workstation workstation;
-    FixedOperatorGate gate;
-    KeepingRecorder recorder;
-    TForm1 form({clock, random, RegionalFormats::Russian(), workstation, gate, recorder});
-    TAboutBox about(form);
-    form.SetAboutBox(&about);
-    form.SetDialogsEnabled(false);
-    form.SetExposureInterval(kInterval);
-    form.ShowMaximised();
-    ASSERT_TRUE(WaitUntil([&] { return form.windowHandle() && form.windowHandle()->isExposed(); }));
-    WindowPixels pixels;
-    const auto window = static_cast<std::uint32_t>(form.winId());
+// The real window on the X server, started maximised and then full screen by the window
+// manager, on the instruction screen: `Start()` waits until the window is full screen as
+// the server and the window both see it.
+class ExamWindow {
+public:
+    explicit ExamWindow(std::chrono::milliseconds interval)
+        : form_({clock_, random_, RegionalFormats::Russian(), workstation, gate_, recorder}), about_(form_) {
+        form_.SetAboutBox(&about_);
+        form_.SetDialogsEnabled(false);
+        form_.SetExposureInterval(interval);
+    }
 
-    about.OKButtonClick();
-    form.findChild<QLineEdit*>(QStringLiteral("EditUser"))->setText(QStringLiteral("P-1"));
-    form.findChild<QLineEdit*>(QStringLiteral("EditPassword"))->setText(QString::fromUtf8("Проба П.П."));
-    form.BtnEnterClick();
-    ASSERT_EQ(form.ExamStage(), kStageInstruction);
+    void Start() {
+        form_.ShowMaximised();
+        ASSERT_TRUE(WaitUntil([&] { return form_.windowHandle() && form_.windowHandle()->isExposed(); }));
+        window = static_cast<std::uint32_t>(form_.winId());
+        ASSERT_TRUE(SettledFullScreen()) << "the window did not go full screen";
+        about_.OKButtonClick();
+        form_.findChild<QLineEdit*>(QStringLiteral("EditUser"))->setText(QStringLiteral("P-1"));
+        form_.findChild<QLineEdit*>(QStringLiteral("EditPassword"))->setText(QString::fromUtf8("Проба П.П."));
+        form_.BtnEnterClick();
+        ASSERT_EQ(form_.ExamStage(), kStageInstruction);
+        // Connected after the window's own handler: the steps have run and painted.
+        QObject::connect(Timer(), &ExposureTimer::Tick, &form_, [&] {
+            const QSize size = DeviceSize();
+            afterTick.push_back(pixels.Of(window, size.width(), size.height()));
+        });
+    }
 
-    std::vector<QImage> afterTick;
-    auto* timer = form.findChild<ExposureTimer*>(QStringLiteral("Timer"));
-    // Connected after the window's own handler: the steps have run and painted.
-    QObject::connect(timer, &ExposureTimer::Tick, &form, [&] {
-        const QSize size = form.size() * form.devicePixelRatio();
-        afterTick.push_back(pixels.Of(window, size.width(), size.height()));
-    });
-    form.bbTestClick();
-    ASSERT_TRUE(form.Exam().Saved().timing.has_value());
-    ASSERT_EQ(form.Exam().Saved().timing->frames, kFramesOnRefresh) << form.Exam().Saved().timing->framesNote;
-    for (std::size_t set = 1; set <= 2; ++set) {
+    // Full screen, with the server's geometry and the window's own the same.
+    bool SettledFullScreen() {
+        return WaitUntil([&] {
+            const QSize screen = form_.screen()->geometry().size() * form_.devicePixelRatio();
+            return form_.windowState().testFlag(Qt::WindowFullScreen) && DeviceSize() == screen &&
+                   pixels.SizeOf(window) == screen;
+        });
+    }
+
+    QSize DeviceSize() const { return form_.size() * form_.devicePixelRatio(); }
+    ExposureTimer* Timer() { return form_.findChild<ExposureTimer*>(QStringLiteral("Timer")); }
+    TForm1& Form() { return form_; }
+
+    // Set `set` has ended: what the window held after its tick is the frame prepared for it,
+    // and its exposure lasted the refreshes of `interval`.
+    void ExpectFrameLocked(std::size_t set, std::chrono::milliseconds interval) {
         SCOPED_TRACE(set);
-        ASSERT_TRUE(WaitUntil([&] { return afterTick.size() == set; }, 5000ms));
-        EXPECT_EQ(afterTick.back(), form.AnswerFrame().convertToFormat(QImage::Format_RGB32));
-        form.bbEnterClick();
+        ASSERT_TRUE(WaitUntil([&] { return afterTick.size() == set; }, interval + 5000ms));
+        EXPECT_EQ(afterTick.back(), form_.AnswerFrame().convertToFormat(QImage::Format_RGB32));
+        form_.bbEnterClick();
         const SetRecord& done = recorder.last.sets.back();
         ASSERT_TRUE(done.exposure.has_value());
+        EXPECT_EQ(done.exposure->frames, kFramesOnRefresh) << done.exposure->framesNote;
         ASSERT_TRUE(done.exposure->onsetRefresh.has_value());
         ASSERT_TRUE(done.exposure->offsetRefresh.has_value());
         ASSERT_TRUE(done.exposure->refreshPeriodNs.has_value());
         const std::chrono::nanoseconds period(*done.exposure->refreshPeriodNs);
         EXPECT_EQ(done.exposure->offsetRefresh->counter - done.exposure->onsetRefresh->counter,
-                  static_cast<std::uint64_t>(RefreshesFor(kInterval, period)));
+                  static_cast<std::uint64_t>(RefreshesFor(interval, period)));
     }
+
+    X11Workstation workstation;
+    KeepingRecorder recorder;
+    WindowPixels pixels;
+    std::uint32_t window = 0;
+    std::vector<QImage> afterTick;
+
+private:
+    SystemClock clock_;
+    Mt19937Source random_;
+    FixedOperatorGate gate_;
+    TForm1 form_;
+    TAboutBox about_;
+};
+
+// Each exposure is the whole number of refreshes for its interval, from the stimulus
+// frame's refresh to the answer frame's, and what the window holds after the tick is the
+// frame prepared before it.
+TEST(PresentedExposure, LastsTheRefreshesOfItsIntervalAndShowsThePreparedFrame) {
+    SKIP_WITHOUT_DISPLAY();
+    constexpr std::chrono::milliseconds kInterval = 400ms;
+    ExamWindow w(kInterval);
+    ASSERT_NO_FATAL_FAILURE(w.Start());
+    w.Form().bbTestClick();
+    ASSERT_TRUE(w.Form().Exam().Saved().timing.has_value());
+    ASSERT_EQ(w.Form().Exam().Saved().timing->frames, kFramesOnRefresh)
+        << w.Form().Exam().Saved().timing->framesNote;
+    for (std::size_t set = 1; set <= 2; ++set) {
+        ASSERT_NO_FATAL_FAILURE(w.ExpectFrameLocked(set, kInterval));
+    }
+    EXPECT_EQ(w.recorder.last.timing->frames, kFramesOnRefresh);
+}
+
+// The window manager's step from full screen to maximised after the answer frame was
+// prepared: the frame is prepared again at the new size (at each step the window manager
+// takes), and the exposure stays on the display's refreshes.
+TEST(PresentedExposure, AResizeAfterTheFrameWasPreparedPreparesItAgain) {
+    SKIP_WITHOUT_DISPLAY();
+    constexpr std::chrono::milliseconds kInterval = 4500ms;
+    ExamWindow w(kInterval);
+    ASSERT_NO_FATAL_FAILURE(w.Start());
+    const QSize fullScreen = w.DeviceSize();
+    // Prepared early enough that the window manager's step surely comes before the tick,
+    // and after the refresh noted two thirds into the exposure has made the period sure.
+    w.Timer()->SetPrepareLead(1200ms);
+    bool prepared = false;
+    QObject::connect(w.Timer(), &ExposureTimer::Prepare, &w.Form(), [&] { prepared = true; });
+    w.Form().bbTestClick();
+    ASSERT_TRUE(WaitUntil([&] { return prepared; }));
+    ASSERT_EQ(w.Form().AnswerFrame().size(), fullScreen);
+    w.workstation.ShowTaskbar();
+    ASSERT_TRUE(WaitUntil([&] {
+        return !w.Form().windowState().testFlag(Qt::WindowFullScreen) && w.DeviceSize() != fullScreen &&
+               w.pixels.SizeOf(w.window) == w.DeviceSize() && w.Form().AnswerFrame().size() == w.DeviceSize();
+    })) << "the window did not leave full screen, or its frame was not prepared again";
+    EXPECT_TRUE(w.afterTick.empty()) << "the window manager was slower than the prepare lead";
+    ASSERT_NO_FATAL_FAILURE(w.ExpectFrameLocked(1, kInterval));
+    EXPECT_EQ(w.recorder.last.timing->frames, kFramesOnRefresh);
 }
 
 } // namespace

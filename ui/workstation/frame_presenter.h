@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "exam/problem.h"
 #include "exam/refresh_schedule.h"
@@ -20,6 +21,18 @@ struct FramePixels {
     int height = 0;
     std::ptrdiff_t stride = 0;
 };
+
+struct FrameSize {
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const FrameSize&, const FrameSize&) = default;
+};
+
+// Why a frame of one size is not shown in a window of another.
+inline std::string FrameMisfit(const FrameSize& frame, const FrameSize& window) {
+    return "the frame is " + std::to_string(frame.width) + "x" + std::to_string(frame.height) +
+           ", the window " + std::to_string(window.width) + "x" + std::to_string(window.height);
+}
 
 class FramePresenter {
 public:
@@ -37,6 +50,9 @@ public:
     // refreshes it was measured.
     virtual std::optional<std::chrono::nanoseconds> RefreshPeriod() = 0;
     virtual std::uint64_t PeriodSpan() = 0;
+    // The window's size as the window system has it now: a frame shows whole only at that
+    // size, and the window manager may resize the window at any moment.
+    virtual Result<FrameSize> WindowSize() = 0;
 };
 
 } // namespace telvor

@@ -166,7 +166,7 @@ Result<RefreshStamp> X11Presenter::NotifyAt(std::uint64_t counter, std::chrono::
     return Await(serial, false, true, timeout);
 }
 
-Result<std::uint32_t> X11Presenter::Send(const FramePixels& frame, std::uint64_t counter) {
+Result<FrameSize> X11Presenter::WindowSize() {
     if (xcb_connection_has_error(x_->c) != 0) {
         return Declined("the connection to the X server broke");
     }
@@ -175,13 +175,21 @@ Result<std::uint32_t> X11Presenter::Send(const FramePixels& frame, std::uint64_t
     if (!geometry) {
         return Declined("the main window is gone");
     }
-    if (frame.width != geometry->width || frame.height != geometry->height || frame.data == nullptr) {
-        return Declined("the frame is " + std::to_string(frame.width) + "x" + std::to_string(frame.height) +
-                        ", the window " + std::to_string(geometry->width) + "x" +
-                        std::to_string(geometry->height));
+    return FrameSize{geometry->width, geometry->height};
+}
+
+Result<std::uint32_t> X11Presenter::Send(const FramePixels& frame, std::uint64_t counter) {
+    Result<FrameSize> window = WindowSize();
+    if (!window) {
+        return window.problem();
+    }
+    const FrameSize size{frame.width, frame.height};
+    if (size != *window || frame.data == nullptr) {
+        return Declined(FrameMisfit(size, *window));
     }
     const xcb_pixmap_t pixmap = xcb_generate_id(x_->c);
-    xcb_create_pixmap(x_->c, x_->depth, pixmap, x_->window, geometry->width, geometry->height);
+    xcb_create_pixmap(x_->c, x_->depth, pixmap, x_->window, static_cast<std::uint16_t>(frame.width),
+                      static_cast<std::uint16_t>(frame.height));
     // In bands of rows that each fit one request.
     const auto rowBytes = static_cast<std::size_t>(frame.width) * 4;
     const std::size_t header = 24;

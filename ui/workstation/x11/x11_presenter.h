@@ -35,6 +35,7 @@ public:
         (void)RefreshPeriod();
         return fit_.Span();
     }
+    Result<FrameSize> WindowSize() override;
 
     // The refresh in progress, as the server counts it.
     Result<RefreshStamp> CurrentRefresh(std::chrono::milliseconds timeout);
