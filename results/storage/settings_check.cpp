@@ -28,9 +28,23 @@ std::string LineNumber(std::size_t n) {
     return "строка " + std::to_string(n);
 }
 
+// Whether a backslash stands alone: the INI reader keeps only a doubled one as a backslash.
+bool HasLoneBackslash(std::string_view value) {
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '\\') {
+            if (i + 1 == value.size() || value[i + 1] != '\\') {
+                return true;
+            }
+            ++i;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
-std::optional<std::string> SettingsTextProblem(const std::string& bytes, const std::vector<std::string>& knownKeys) {
+std::optional<std::string> SettingsTextProblem(const std::string& bytes, const std::vector<std::string>& knownKeys,
+                                               const std::vector<std::string>& pathKeys) {
     if (bytes.size() > kMaxSettingsBytes) {
         return "файл слишком велик для файла настроек";
     }
@@ -79,6 +93,10 @@ std::optional<std::string> SettingsTextProblem(const std::string& bytes, const s
         if (section != "General" && std::find(knownKeys.begin(), knownKeys.end(), key) != knownKeys.end()) {
             return "ключ " + key + " стоит в разделе [" + EscapedForMessage(section, 40) +
                    "], а не в разделе [General]";
+        }
+        if (section == "General" && std::find(pathKeys.begin(), pathKeys.end(), key) != pathKeys.end() &&
+            HasLoneBackslash(line.substr(equals + 1))) {
+            return "в пути " + key + " стоит «\\» — пишите путь через «/», например C:/Results";
         }
         continued = line.ends_with('\\');
     }

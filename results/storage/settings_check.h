@@ -17,8 +17,11 @@ inline constexpr std::size_t kMaxSettingsBytes = 64u * 1024u;
 // The text as the file holds it (after a UTF-8 byte-order mark): UTF-8 without NULs or other control
 // characters, every line blank, a comment (";" or "#"), a section ("[name]"),
 // a key ("name=value") or the continuation of a value ending in "\", and none
-// of `knownKeys` outside the [General] section.
-std::optional<std::string> SettingsTextProblem(const std::string& bytes, const std::vector<std::string>& knownKeys);
+// of `knownKeys` outside the [General] section. A value of `pathKeys` has no backslash but
+// doubled ones: the INI reader takes "C:\Results" for an escape, and "\" at the end for a
+// value that goes on in the next line.
+std::optional<std::string> SettingsTextProblem(const std::string& bytes, const std::vector<std::string>& knownKeys,
+                                               const std::vector<std::string>& pathKeys = {});
 
 // A file (or the folder holding it) that others may write could have been
 // changed by them. Sticky folders (/tmp) are fine: no one else can replace a
