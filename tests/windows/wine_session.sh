@@ -44,7 +44,7 @@ WaitFor() {
   return 1
 }
 
-# MakePrefix [WIDTHxHEIGHT]: a fresh prefix, with wine's desktop of that size when given.
+# MakePrefix [WIDTHxHEIGHT]: a fresh prefix, with wine's desktop and taskbar of that size when given.
 MakePrefix() {
   local attempt
   for attempt in 1 2 3; do
@@ -52,9 +52,10 @@ MakePrefix() {
     "$wineserver" -w >/dev/null 2>&1 || true
     rm -rf "$WINEPREFIX" "$HOME" && mkdir -p "$documents"
     if "$wine" wineboot -i >"$work/wineboot.log" 2>&1 && [[ -d $WINEPREFIX/drive_c/windows/system32 ]]; then
+      # The desktop named "shell" has wine's taskbar, which keeps a strip of the work area.
       if [[ -n "${1:-}" ]]; then
-        "$wine" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null &&
-          "$wine" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d "$1" /f >/dev/null || continue
+        "$wine" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d shell /f >/dev/null &&
+          "$wine" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v shell /d "$1" /f >/dev/null || continue
       fi
       # The desktop takes its size when it starts: start the prefix afresh.
       "$wineserver" -k >/dev/null 2>&1 || true
