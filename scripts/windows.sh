@@ -8,7 +8,8 @@
 # parallel jobs (default: every core), TELVOR_WIN_BUILD the program's build folder (default
 # build-win64/), TELVOR_WIN_OUT the output folder (default out/).
 #   --toolchain   only make sure Qt and libsodium are in the cache (nothing else is built)
-#   --env         print the cache's paths as shell assignments, build nothing
+#   --from-cache  installs nothing and builds no Qt: the program and its packages from what the
+#                 cache holds, exit status 3 when it holds no Qt (scripts/test.sh uses this)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cache=${TELVOR_WIN_CACHE:-/var/cache/telvor-quent/win64}
@@ -35,10 +36,11 @@ step() {
   local name=$1 start end
   shift
   echo "== $name"
-  start=$(date +%s.%N)
+  start=$(date +%s%N)
   "$@"
-  end=$(date +%s.%N)
-  timings+=("$(printf '%-28s %7.1f s' "$name" "$(echo "$end - $start" | bc)")")
+  end=$(date +%s%N)
+  local tenths=$(((end - start) / 100000000))
+  timings+=("$(printf '%-28s %5d.%d s' "$name" $((tenths / 10)) $((tenths % 10)))")
 }
 print_timings() {
   echo "== Wall time per step"
@@ -91,7 +93,7 @@ install_tools() {
   fi
   "$root/scripts/deps.sh"
   apt_install g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
-    mingw-w64-x86-64-dev dpkg-dev autoconf automake libtool make bc zip unzip nsis wine64 \
+    mingw-w64-x86-64-dev dpkg-dev autoconf automake libtool make zip unzip nsis wine64 \
     qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-l10n-tools nlohmann-json3-dev
   ensure_deb_src
 }
@@ -304,17 +306,18 @@ make_installer() {
 }
 
 main() {
-  case $mode in
-  --env)
+  if [[ $mode == --from-cache ]]; then
+    resolve_paths 2>/dev/null || true
+    if [[ ! -f ${qt_prefix:-/nonexistent}/.complete || ! -f ${deps_prefix:-/nonexistent}/.complete ]]; then
+      echo "no Qt for Windows in ${cache} (scripts/windows.sh builds it)" >&2
+      exit 3
+    fi
+  else
+    step "tools (apt)" install_tools
     resolve_paths
-    printf 'qt_prefix=%q\ndeps_prefix=%q\ntoolchain=%q\n' "$qt_prefix" "$deps_prefix" "$toolchain"
-    return 0
-    ;;
-  esac
-  step "tools (apt)" install_tools
-  resolve_paths
-  step "Qt for Windows" build_qt
-  step "libsodium, nlohmann-json" build_deps
+    step "Qt for Windows" build_qt
+    step "libsodium, nlohmann-json" build_deps
+  fi
   if [[ $mode == --toolchain ]]; then
     print_timings
     return 0
