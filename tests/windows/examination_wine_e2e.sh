@@ -2,7 +2,8 @@
 # One whole examination with the Windows program under wine, in wine's own desktop with its
 # taskbar, driven from outside as an operator and a subject would: the window menu from the
 # title bar's icon and through Alt+Space, the About box, the empty operator gate, a code and
-# a Cyrillic name, F1, clicks on the answer cells, Enter, five sets of 15 s, then "Закрыть".
+# a Cyrillic name, F1, clicks on the answer cells (a right click during a set opens nothing),
+# Enter, five sets of 15 s, then the window's close command.
 # The results and the CP1251 report the settings ask for are saved in the Windows user's
 # Documents; --report on them under wine gives the Linux program's bytes. While it runs the
 # window covers the whole monitor, the taskbar hidden.

@@ -48,7 +48,7 @@ public:
     void InstallWindowMenu(std::function<void()> onAbout) override;
     // The main window's WM_SYSCOMMAND (the About item, whichever way the menu was opened), and
     // while the taskbar is hidden its maximised size grown from the work area to the whole
-    // monitor: hiding the taskbar leaves the work area as it was.
+    // monitor: hiding the taskbar does not give a maximised window the strip the taskbar kept.
     bool WindowMessage(void* message, std::intptr_t* result) override;
     PriorityGrant RaiseSchedulingPriority() override { return priority_.Raise(); }
     void RestoreSchedulingPriority() override { priority_.Restore(); }
