@@ -57,7 +57,8 @@ SettingsFile::SettingsFile(const QString& path) : path_(path.isEmpty() ? Default
     const QByteArray bytes = file.read(static_cast<qint64>(kMaxSettingsBytes) + 1);
     file.close();
     const std::vector<std::string> known(std::begin(kKnownKeys), std::end(kKnownKeys));
-    if (const std::optional<std::string> text = SettingsTextProblem(bytes.toStdString(), known, {kResultsDirKey})) {
+    if (const std::optional<std::string> text =
+            SettingsTextProblem(bytes.toStdString(), known, {kResultsDirKey})) {
         problem_ = broken + *text + ".";
         return;
     }

@@ -43,7 +43,8 @@ bool HasLoneBackslash(std::string_view value) {
 
 } // namespace
 
-std::optional<std::string> SettingsTextProblem(const std::string& bytes, const std::vector<std::string>& knownKeys,
+std::optional<std::string> SettingsTextProblem(const std::string& bytes,
+                                               const std::vector<std::string>& knownKeys,
                                                const std::vector<std::string>& pathKeys) {
     if (bytes.size() > kMaxSettingsBytes) {
         return "файл слишком велик для файла настроек";

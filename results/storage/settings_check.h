@@ -20,7 +20,8 @@ inline constexpr std::size_t kMaxSettingsBytes = 64u * 1024u;
 // of `knownKeys` outside the [General] section. A value of `pathKeys` has no backslash but
 // doubled ones: the INI reader takes "C:\Results" for an escape, and "\" at the end for a
 // value that goes on in the next line.
-std::optional<std::string> SettingsTextProblem(const std::string& bytes, const std::vector<std::string>& knownKeys,
+std::optional<std::string> SettingsTextProblem(const std::string& bytes,
+                                               const std::vector<std::string>& knownKeys,
                                                const std::vector<std::string>& pathKeys = {});
 
 // A file (or the folder holding it) that others may write could have been

@@ -334,8 +334,8 @@ const ResultsDirCase kResultsDirCases[] = {
     {"doubled_backslashes", "ResultsDir=C:\\\\Results\\\\Лаборатория", "C:\\Results\\Лаборатория", "cp1251"},
     {"doubled_unc", "ResultsDir=\\\\\\\\server\\\\share", "\\\\server\\share", "cp1251"},
     {"posix", "ResultsDir = /data/results", "/data/results", "cp1251"},
-    {"a_backslash_in_another_key", "ResultsDir=C:/Results\r\nOperatorUser=DOMAIN\\op\r\nOperatorPasswordHash=",
-     "C:/Results", "cp1251"},
+    {"a_backslash_in_another_key",
+     "ResultsDir=C:/Results\r\nOperatorUser=DOMAIN\\op\r\nOperatorPasswordHash=", "C:/Results", "cp1251"},
     {"windows_path", "ResultsDir=C:\\Results", nullptr, nullptr},
     {"cyrillic_folder", "ResultsDir=D:\\Результаты", nullptr, nullptr},
     {"unc_path", "ResultsDir=\\\\server\\share\\results", nullptr, nullptr},
@@ -344,7 +344,8 @@ const ResultsDirCase kResultsDirCases[] = {
     {"three_backslashes", "ResultsDir=C:\\\\\\Results", nullptr, nullptr},
 };
 
-INSTANTIATE_TEST_SUITE_P(Paths, ResultsDirCaseTest, ::testing::ValuesIn(kResultsDirCases), testing::CaseName());
+INSTANTIATE_TEST_SUITE_P(Paths, ResultsDirCaseTest, ::testing::ValuesIn(kResultsDirCases),
+                         testing::CaseName());
 
 TEST_F(SettingsTest, AFileWithoutOperatorKeysMeansTheEmptyDefaults) {
     fs::create_directories(ini.parent_path());

@@ -46,14 +46,19 @@ int Covers(const wchar_t* title) {
     std::printf("window %ld,%ld-%ld,%ld monitor %ld,%ld-%ld,%ld work %ld,%ld-%ld,%ld\n", rect.left, rect.top,
                 rect.right, rect.bottom, m.left, m.top, m.right, m.bottom, info.rcWork.left, info.rcWork.top,
                 info.rcWork.right, info.rcWork.bottom);
-    return rect.left <= m.left && rect.top <= m.top && rect.right >= m.right && rect.bottom >= m.bottom ? 0 : 1;
+    const bool covers =
+        rect.left <= m.left && rect.top <= m.top && rect.right >= m.right && rect.bottom >= m.bottom;
+    return covers ? 0 : 1;
 }
 
 int Taskbar() {
     HWND taskbar = FindWindowA("Shell_TrayWnd", nullptr);
     RECT work{};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    std::printf("%s %ld,%ld-%ld,%ld\n", taskbar == nullptr ? "none" : IsWindowVisible(taskbar) ? "shown" : "hidden",
+    std::printf("%s %ld,%ld-%ld,%ld\n",
+                taskbar == nullptr         ? "none"
+                : IsWindowVisible(taskbar) ? "shown"
+                                           : "hidden",
                 work.left, work.top, work.right, work.bottom);
     return 0;
 }
