@@ -28,6 +28,12 @@ std::string Shown(const QString& path) {
     return "«" + QDir::toNativeSeparators(path).toStdString() + "»";
 }
 
+// The private copy goes whichever way Save() ends.
+struct CopyRemover {
+    QString name;
+    ~CopyRemover() { QFile::remove(name); }
+};
+
 // An unquoted value with commas (a hand-edited hash) comes back as a list.
 QString AsText(const QVariant& value) {
     if (value.typeId() == QMetaType::QStringList) {
@@ -51,7 +57,8 @@ SettingsFile::SettingsFile(const QString& path) : path_(path.isEmpty() ? Default
     const QByteArray bytes = file.read(static_cast<qint64>(kMaxSettingsBytes) + 1);
     file.close();
     const std::vector<std::string> known(std::begin(kKnownKeys), std::end(kKnownKeys));
-    if (const std::optional<std::string> text = SettingsTextProblem(bytes.toStdString(), known)) {
+    if (const std::optional<std::string> text =
+            SettingsTextProblem(bytes.toStdString(), known, {kResultsDirKey})) {
         problem_ = "Файл настроек " + Shown(path_) + " " + *text + ".";
         return;
     }
@@ -170,14 +177,21 @@ Status SettingsFile::Save() {
 
     // QSettings edits a private copy (created 0600), which then replaces the file
     // in one rename: a crash leaves the old settings or the new, never half.
-    QTemporaryFile copy(folder + QStringLiteral("/.TELVOR-Quent-XXXXXX.ini"));
-    if (!copy.open() || copy.write(original) != original.size() || !copy.flush()) {
-        return telvor::Problem{ProblemCode::WriteFailed, folder.toStdString(),
-                               copy.errorString().toStdString()};
-    }
-    copy.close();
+    QString copyName;
     {
-        QSettings settings(copy.fileName(), QSettings::IniFormat);
+        QTemporaryFile copy(folder + QStringLiteral("/.TELVOR-Quent-XXXXXX.ini"));
+        if (!copy.open() || copy.write(original) != original.size() || !copy.flush()) {
+            return telvor::Problem{ProblemCode::WriteFailed, folder.toStdString(),
+                                   copy.errorString().toStdString()};
+        }
+        copy.setAutoRemove(false);
+        copyName = copy.fileName();
+        // On Windows the copy's handle stays open until the object goes, and while it is open
+        // QSettings cannot replace the copy with its edit.
+    }
+    const CopyRemover removeCopy{copyName};
+    {
+        QSettings settings(copyName, QSettings::IniFormat);
         for (const auto& [key, value] : changes_) {
             if (value) {
                 settings.setValue(key, *value);
@@ -190,13 +204,13 @@ Status SettingsFile::Save() {
             return telvor::Problem{ProblemCode::BadData, path_.toStdString(), "QSettings format error"};
         }
         if (settings.status() != QSettings::NoError) {
-            return telvor::Problem{ProblemCode::WriteFailed, copy.fileName().toStdString(),
+            return telvor::Problem{ProblemCode::WriteFailed, copyName.toStdString(),
                                    "QSettings access error"};
         }
     }
-    QFile edited(copy.fileName());
+    QFile edited(copyName);
     if (!edited.open(QIODevice::ReadOnly)) {
-        return telvor::Problem{ProblemCode::ReadFailed, copy.fileName().toStdString(),
+        return telvor::Problem{ProblemCode::ReadFailed, copyName.toStdString(),
                                edited.errorString().toStdString()};
     }
     const QByteArray bytes = edited.readAll();

@@ -65,6 +65,21 @@ for _ in $(seq 1 100); do
 done
 pactl set-default-sink nullsink >/dev/null 2>&1 || true
 
+# The Windows program under wine, whenever a run of scripts/windows.sh left Qt for Windows in
+# its cache: building Qt here would take about 9 min on 8 cores, half an hour on 2.
+if "$root/scripts/windows.sh" --from-cache >"$work/windows.log" 2>&1; then
+  export TELVOR_WIN_PROGRAM=${TELVOR_WIN_BUILD:-$root/build-win64}/package/TELVOR-Quent
+  export TELVOR_WIN_SETUP
+  TELVOR_WIN_SETUP=$(ls "${TELVOR_WIN_OUT:-$root/out}"/TELVOR-Quent-*-setup.exe | head -1)
+  grep -A20 '^== Wall time' "$work/windows.log"
+elif [[ $? -eq 3 ]]; then
+  echo "== Windows program tests skipped: $(tail -1 "$work/windows.log"); bash scripts/windows.sh puts it there"
+else
+  cat "$work/windows.log" >&2
+  echo "The Windows program did not build" >&2
+  exit 1
+fi
+
 export TELVOR_TEST_DISPLAY=1
 export TELVOR_TEST_FBDIR=$work
 cd "$build"

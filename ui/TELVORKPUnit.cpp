@@ -1170,6 +1170,17 @@ void TForm1::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+bool TForm1::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
+    if (eventType == "windows_generic_MSG") {
+        std::intptr_t answer = 0;
+        if (workstation_.WindowMessage(message, &answer)) {
+            *result = static_cast<qintptr>(answer);
+            return true;
+        }
+    }
+    return QWidget::nativeEvent(eventType, message, result);
+}
+
 void TForm1::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     for (ScreenPanel* screen : {PaPassword, paInstr, paTest}) {

@@ -133,6 +133,10 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The window's native messages go to the workstation first: on Windows the window menu's
+    // commands come here whichever way the menu was opened. Qt hands a command chosen after
+    // Alt+Space straight to the window procedure, where no application-wide filter sees it.
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
     void BuildEntryScreen();

@@ -46,10 +46,24 @@ std::string_view KnownKey(std::string_view name, const std::vector<std::string>&
     return {};
 }
 
+// Whether a backslash stands alone: the INI reader keeps only a doubled one as a backslash.
+bool HasLoneBackslash(std::string_view value) {
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '\\') {
+            if (i + 1 == value.size() || value[i + 1] != '\\') {
+                return true;
+            }
+            ++i;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 std::optional<std::string> SettingsTextProblem(const std::string& bytes,
-                                               const std::vector<std::string>& knownKeys) {
+                                               const std::vector<std::string>& knownKeys,
+                                               const std::vector<std::string>& pathKeys) {
     if (bytes.size() > kMaxSettingsBytes) {
         return "повреждён: файл слишком велик для файла настроек";
     }
@@ -123,6 +137,12 @@ std::optional<std::string> SettingsTextProblem(const std::string& bytes,
             }
         }
         seen.emplace_back(known, number);
+        if (inGeneral &&
+            std::any_of(pathKeys.begin(), pathKeys.end(), [&](const std::string& p) { return p == known; }) &&
+            HasLoneBackslash(line.substr(equals + 1))) {
+            return "повреждён: в пути " + std::string(known) +
+                   " стоит «\\» — пишите путь через «/», например C:/Results";
+        }
         continued = line.ends_with('\\');
     }
     return std::nullopt;

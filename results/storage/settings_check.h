@@ -20,9 +20,12 @@ inline constexpr std::size_t kMaxSettingsBytes = 64u * 1024u;
 // `knownKeys`, once, in the [General] section and without a path. Names are compared
 // as Windows compares them, ignoring the letter case. The reason is what follows the
 // file's name in a sentence: "повреждён: ..." or, for a key this version does not
-// know, that a later version or a mistake wrote it.
+// know, that a later version or a mistake wrote it. A value of `pathKeys` has no backslash but
+// doubled ones: the INI reader takes "C:\Results" for an escape, and "\" at the end for a
+// value that goes on in the next line.
 std::optional<std::string> SettingsTextProblem(const std::string& bytes,
-                                               const std::vector<std::string>& knownKeys);
+                                               const std::vector<std::string>& knownKeys,
+                                               const std::vector<std::string>& pathKeys = {});
 
 // A file (or a folder holding it or above it) that others may write could have been
 // changed by them; so could one whose owner is neither the user nor root. For a link

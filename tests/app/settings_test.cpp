@@ -410,6 +410,55 @@ const SettingsCase kSettingsCases[] = {
 INSTANTIATE_TEST_SUITE_P(Files, SettingsFileCaseTest, ::testing::ValuesIn(kSettingsCases),
                          testing::CaseName());
 
+// A results folder written by hand: with "/" or doubled backslashes it is read as written;
+// a single backslash, which the INI reader takes for an escape or (at the end) for a value
+// going on in the next line, is refused with a sentence that says to write "/".
+struct ResultsDirCase {
+    const char* name;
+    const char* line;
+    const char* read;         // the folder the program takes; nullptr: refused
+    const char* nextEncoding; // what the line after it still sets
+};
+
+class ResultsDirCaseTest : public SettingsTest, public ::testing::WithParamInterface<ResultsDirCase> {};
+
+TEST_P(ResultsDirCaseTest, AHandWrittenPathIsReadAsWrittenOrRefusedWithTheWayToWriteIt) {
+    const ResultsDirCase& c = GetParam();
+    fs::create_directories(ini.parent_path());
+    Spit(ini, std::string("[General]\r\n") + c.line + "\r\nReportEncoding=cp1251\r\n");
+    const SettingsFile settings(Ini());
+    if (c.read != nullptr) {
+        EXPECT_EQ(settings.Problem(), std::nullopt) << *settings.Problem();
+        EXPECT_EQ(settings.ResultsDir(), QString::fromUtf8(c.read));
+        EXPECT_EQ(settings.EncodingText(), QString::fromUtf8(c.nextEncoding));
+        return;
+    }
+    ASSERT_TRUE(settings.Problem().has_value()) << settings.ResultsDir().toStdString();
+    EXPECT_EQ(*settings.Problem(), "Файл настроек «" + ini.string() +
+                                       "» повреждён: в пути ResultsDir стоит «\\» — пишите путь через «/», "
+                                       "например C:/Results.");
+    const auto gate = CreateSettingsGate(settings);
+    EXPECT_FALSE(gate->Check("", ""));
+}
+
+const ResultsDirCase kResultsDirCases[] = {
+    {"forward_slashes", "ResultsDir=C:/Results", "C:/Results", "cp1251"},
+    {"doubled_backslashes", "ResultsDir=C:\\\\Results\\\\Лаборатория", "C:\\Results\\Лаборатория", "cp1251"},
+    {"doubled_unc", "ResultsDir=\\\\\\\\server\\\\share", "\\\\server\\share", "cp1251"},
+    {"posix", "ResultsDir = /data/results", "/data/results", "cp1251"},
+    {"a_backslash_in_another_key",
+     "ResultsDir=C:/Results\r\nOperatorUser=DOMAIN\\op\r\nOperatorPasswordHash=", "C:/Results", "cp1251"},
+    {"windows_path", "ResultsDir=C:\\Results", nullptr, nullptr},
+    {"cyrillic_folder", "ResultsDir=D:\\Результаты", nullptr, nullptr},
+    {"unc_path", "ResultsDir=\\\\server\\share\\results", nullptr, nullptr},
+    {"trailing_backslash_swallows_the_next_line", "ResultsDir=C:/Results\\", nullptr, nullptr},
+    {"quoted", "ResultsDir=\"C:\\Program Data\\Results\"", nullptr, nullptr},
+    {"three_backslashes", "ResultsDir=C:\\\\\\Results", nullptr, nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, ResultsDirCaseTest, ::testing::ValuesIn(kResultsDirCases),
+                         testing::CaseName());
+
 TEST_F(SettingsTest, AFileWithoutOperatorKeysMeansTheEmptyDefaults) {
     fs::create_directories(ini.parent_path());
     Spit(ini, "[General]\nResultsDir=/data/results\nReportEncoding=utf-8\n");

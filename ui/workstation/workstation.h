@@ -34,6 +34,14 @@ public:
     // item calls `onAbout`. Each backend does the whole of it: where the system's window
     // menu takes items it gets them, elsewhere the backend gives the window a menu of its own.
     virtual void InstallWindowMenu(std::function<void()> onAbout) = 0;
+    // Each native message of the main window as the window system hands it to the window's
+    // own handler (on Windows an MSG); true when the backend has answered it in `result` and
+    // the window does nothing more with it.
+    virtual bool WindowMessage(void* message, std::intptr_t* result) {
+        (void)message;
+        (void)result;
+        return false;
+    }
     // Whether a right click on the window may open the window menu now, where the backend
     // opens it on a right click. Until this is set: always.
     virtual void SetRightClickOpensMenu(std::function<bool()> mayOpen) { (void)mayOpen; }

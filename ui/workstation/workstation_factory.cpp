@@ -1,7 +1,6 @@
 #include "ui/workstation/workstation_factory.h"
 
 #ifdef _WIN32
-#include "ui/workstation/win32/native_sys_commands.h"
 #include "ui/workstation/win32/win32_workstation.h"
 #else
 #include "ui/workstation/fallback_workstation.h"
@@ -14,7 +13,8 @@ namespace telvor {
 
 std::unique_ptr<Workstation> CreatePlatformWorkstation() {
 #ifdef _WIN32
-    return std::make_unique<Win32Workstation>(std::make_unique<NativeSysCommands>());
+    // The main window hands its WM_SYSCOMMAND over through WindowMessage.
+    return std::make_unique<Win32Workstation>();
 #else
     const QString platform = QGuiApplication::platformName();
     if (platform == QLatin1String("xcb")) {

@@ -12,6 +12,32 @@ constexpr const char* kTaskbarClass = "Shell_TrayWnd";
 constexpr const wchar_t* kAboutItemText = L"О программе";
 constexpr UINT kAppendPosition = 0xFFFF;
 
+// A maximised window's new place, in the work area, grown to the whole monitor: the same frame
+// around it, the caption at the monitor's top. Anything else is left as it is.
+void CoverMonitor(HWND window, WINDOWPOS& pos) {
+    if ((pos.flags & (SWP_NOSIZE | SWP_NOMOVE)) != 0 || !IsZoomed(window)) {
+        return;
+    }
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    if (!GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &info)) {
+        return;
+    }
+    const RECT& work = info.rcWork;
+    const RECT& monitor = info.rcMonitor;
+    const bool coversWork = pos.x <= work.left && pos.y <= work.top && pos.x + pos.cx >= work.right &&
+                            pos.y + pos.cy >= work.bottom;
+    const bool coversMonitor = pos.x <= monitor.left && pos.y <= monitor.top &&
+                               pos.x + pos.cx >= monitor.right && pos.y + pos.cy >= monitor.bottom;
+    if (!coversWork || coversMonitor) {
+        return;
+    }
+    pos.x -= work.left - monitor.left;
+    pos.y -= work.top - monitor.top;
+    pos.cx += (work.left - monitor.left) + (monitor.right - work.right);
+    pos.cy += (work.top - monitor.top) + (monitor.bottom - work.bottom);
+}
+
 } // namespace
 
 Win32Workstation::Win32Workstation(std::unique_ptr<SysCommandSource> commands)
@@ -38,6 +64,8 @@ void Win32Workstation::SelectKeyboardLayout(const std::string& layoutId) {
 void Win32Workstation::HideTaskbar() {
     if (HWND taskbar = api_->findWindow(kTaskbarClass, nullptr)) {
         api_->showWindow(taskbar, SW_HIDE);
+        taskbarHidden_ = true;
+        Remaximise();
     }
 }
 
@@ -45,6 +73,29 @@ void Win32Workstation::ShowTaskbar() {
     if (HWND taskbar = api_->findWindow(kTaskbarClass, nullptr)) {
         api_->showWindow(taskbar, SW_SHOW);
     }
+    taskbarHidden_ = false;
+}
+
+void Win32Workstation::Remaximise() {
+    HWND window = reinterpret_cast<HWND>(window_);
+    RECT rect{};
+    if (window != nullptr && IsZoomed(window) && GetWindowRect(window, &rect)) {
+        SetWindowPos(window, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+bool Win32Workstation::WindowMessage(void* message, std::intptr_t* result) {
+    (void)result;
+    const MSG& msg = *static_cast<const MSG*>(message);
+    const auto window = reinterpret_cast<std::uintptr_t>(msg.hwnd);
+    if (msg.message == WM_SYSCOMMAND) {
+        OnSysCommand(window, static_cast<std::uintptr_t>(msg.wParam));
+    } else if (msg.message == WM_WINDOWPOSCHANGING && taskbarHidden_ && window == window_ && window_ != 0) {
+        CoverMonitor(msg.hwnd, *reinterpret_cast<WINDOWPOS*>(msg.lParam));
+    }
+    // The default handling follows in every case.
+    return false;
 }
 
 void Win32Workstation::SetCursorShown(bool show) {

@@ -17,8 +17,8 @@ struct Win32Api;
 // Window-menu command of the About item; WM_SYSCOMMAND carries it as its wParam.
 inline constexpr unsigned kAboutCommandId = 1025;
 
-// Where the WM_SYSCOMMAND messages of the program's windows come from: in the program a
-// native event filter on the application, in the tests the test window's procedure.
+// Where else WM_SYSCOMMAND messages of the program's windows come from, besides WindowMessage
+// (which the program's window calls): in the tests the test window's procedure.
 class SysCommandSource {
 public:
     using Handler = std::function<void(std::uintptr_t window, std::uintptr_t command)>;
@@ -29,7 +29,7 @@ public:
 
 class Win32Workstation final : public Workstation {
 public:
-    // Without a source of WM_SYSCOMMAND the About item is there, and choosing it does nothing.
+    // Without a source of WM_SYSCOMMAND the About item is chosen through WindowMessage alone.
     explicit Win32Workstation(std::unique_ptr<SysCommandSource> commands = nullptr);
     explicit Win32Workstation(const Win32Api& api, std::unique_ptr<SysCommandSource> commands = nullptr);
     ~Win32Workstation() override;
@@ -46,16 +46,23 @@ public:
     // Appends the separator and the item to the system's window menu, and hears the item's
     // WM_SYSCOMMAND for the main window.
     void InstallWindowMenu(std::function<void()> onAbout) override;
+    // The main window's WM_SYSCOMMAND (the About item, whichever way the menu was opened), and
+    // while the taskbar is hidden its maximised size grown from the work area to the whole
+    // monitor: hiding the taskbar does not give a maximised window the strip the taskbar kept.
+    bool WindowMessage(void* message, std::intptr_t* result) override;
     PriorityGrant RaiseSchedulingPriority() override { return priority_.Raise(); }
     void RestoreSchedulingPriority() override { priority_.Restore(); }
 
 private:
     void OnSysCommand(std::uintptr_t window, std::uintptr_t command);
+    // Makes the maximised window take its size again, through WindowMessage.
+    void Remaximise();
 
     std::unique_ptr<Win32Api> api_;
     std::unique_ptr<SysCommandSource> commands_;
     std::uintptr_t window_ = 0;
     std::function<void()> onAbout_;
+    bool taskbarHidden_ = false;
     SchedulingPriority priority_{PlatformPriorityMeans()};
 };
 
