@@ -298,10 +298,11 @@ TEST_P(SettingsFileCaseTest, ABrokenOrOpenFileShutsTheGateAndSaysWhy) {
 const SettingsCase kSettingsCases[] = {
     {"sound", [] { return "[General]\nOperatorUser=op\nOperatorPasswordHash=" + Hash() + "\n"; }, 0600, 0700,
      nullptr},
-    {"comments_continued_value_and_readable_by_others",
+    // A value going on in the next line ("\\" at its end) is refused in ResultsDir: see ResultsDirCaseTest.
+    {"comments_and_readable_by_others",
      [] {
          return "; the operator\n# and the hash\n\n[General]\nOperatorUser = op\nOperatorPasswordHash=" + Hash() +
-                "\nResultsDir=/data/one\\\n  two\n";
+                "\nResultsDir=/data/one two\n";
      },
      0644, 0755, nullptr},
     {"byte_order_mark_and_crlf",
