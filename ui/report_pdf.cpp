@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "exam/clock.h"
+#include "results/storage/printed_report.h"
 #include "results/storage/report_file.h"
 #include "results/storage/summary.h"
 #include "ui/look.h"

@@ -6,6 +6,7 @@
 
 #include "results/formatting.h"
 #include "results/results_file.h"
+#include "results/storage/printed_report.h"
 #include "results/storage/results_folder.h"
 #include "results/storage/safe_stem.h"
 
