@@ -18,12 +18,12 @@
 #include "app/operator_language.h"
 #include "app/settings.h"
 #include "results/regional_formats.h"
+#include "results/report_file.h"
 #include "results/report_text.h"
 #include "results/results_file.h"
 #include "results/storage/bids_export.h"
 #include "results/storage/durable_file.h"
 #include "results/storage/password_hash.h"
-#include "results/storage/report_file.h"
 #include "results/storage/summary.h"
 #include "results/text_encoding.h"
 #ifdef TELVOR_HAVE_XLSX

@@ -11,7 +11,7 @@
 #include <system_error>
 #include <vector>
 
-#include "exam/problem.h"
+#include "base/problem.h"
 
 namespace telvor {
 

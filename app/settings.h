@@ -11,8 +11,8 @@
 #include <string>
 
 #include "results/regional_formats.h"
+#include "results/report_file.h"
 #include "results/storage/file_exam_recorder.h"
-#include "results/storage/report_file.h"
 #include "results/storage/results_folder.h"
 #include "results/storage/settings_gate.h"
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "exam/clock.h"
+#include "base/clock.h"
 #include "stimuli/number_pool.h"
 #include "stimuli/random_source.h"
 #include "stimuli/set_preparation.h"

@@ -28,11 +28,11 @@
 #include <vector>
 
 #include "app/app_setup.h"
+#include "base/clock.h"
+#include "base/operator_gate.h"
+#include "base/refresh_schedule.h"
 #include "bench/percentile.h"
 #include "bench/x_probe.h"
-#include "exam/clock.h"
-#include "exam/operator_gate.h"
-#include "exam/refresh_schedule.h"
 #include "results/exam_recorder.h"
 #include "results/regional_formats.h"
 #include "stimuli/random_source.h"

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "results/scoring.h"
-#include "results/selection.h"
+#include "method/scoring.h"
+#include "method/selection.h"
 #include "stimuli/number_pool.h"
 
 namespace telvor {

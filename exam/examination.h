@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "exam/clock.h"
-#include "exam/test_record.h"
+#include "base/clock.h"
+#include "method/test_record.h"
 #include "results/exam_recorder.h"
 #include "results/examination_data.h"
 #include "results/regional_formats.h"

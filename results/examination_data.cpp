@@ -1,6 +1,6 @@
 #include "results/examination_data.h"
 
-#include "results/scoring.h"
+#include "method/scoring.h"
 
 namespace telvor {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "exam/clock.h"
-#include "exam/refresh_schedule.h"
-#include "exam/test_record.h"
+#include "base/clock.h"
+#include "base/refresh_schedule.h"
+#include "method/test_record.h"
 #include "results/program_version.h"
 #include "results/regional_formats.h"
 #include "results/report.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "exam/clock.h"
+#include "base/clock.h"
 #include "results/regional_formats.h"
 
 namespace telvor {

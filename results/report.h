@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "exam/clock.h"
-#include "exam/test_record.h"
+#include "base/clock.h"
+#include "method/scoring.h"
+#include "method/test_record.h"
 #include "results/regional_formats.h"
-#include "results/scoring.h"
 
 namespace telvor {
 

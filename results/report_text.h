@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "exam/problem.h"
+#include "base/problem.h"
 #include "results/regional_formats.h"
-#include "results/storage/report_file.h"
+#include "results/report_file.h"
 
 namespace telvor {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <variant>
 
-#include "exam/problem.h"
+#include "base/problem.h"
 #include "results/examination_data.h"
 
 namespace telvor {

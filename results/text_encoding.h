@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "exam/problem.h"
+#include "base/problem.h"
 
 namespace telvor {
 

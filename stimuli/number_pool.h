@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exam/test_record.h"
+#include "method/test_record.h"
 
 namespace telvor {
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "exam/clock.h"
+#include "base/clock.h"
 
 namespace telvor {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "exam/test_record.h"
+#include "method/test_record.h"
 
 namespace telvor {
 

@@ -26,9 +26,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "method/scoring.h"
+#include "method/selection.h"
 #include "results/report.h"
-#include "results/scoring.h"
-#include "results/selection.h"
 #include "stimuli/number_pool.h"
 #include "ui/About.h"
 #include "ui/designed_layout.h"

@@ -15,11 +15,11 @@
 #include <thread>
 #include <vector>
 
-#include "exam/clock.h"
+#include "base/clock.h"
+#include "base/operator_gate.h"
+#include "base/refresh_schedule.h"
 #include "exam/examination.h"
-#include "exam/operator_gate.h"
-#include "exam/refresh_schedule.h"
-#include "exam/test_record.h"
+#include "method/test_record.h"
 #include "results/exam_recorder.h"
 #include "results/regional_formats.h"
 #include "stimuli/random_source.h"

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "exam/problem.h"
+#include "base/problem.h"
 
 namespace telvor {
 

@@ -12,9 +12,9 @@
 #include <cmath>
 #include <vector>
 
-#include "exam/clock.h"
+#include "base/clock.h"
+#include "results/report_file.h"
 #include "results/storage/printed_report.h"
-#include "results/storage/report_file.h"
 #include "results/storage/summary.h"
 #include "ui/look.h"
 

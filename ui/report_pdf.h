@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "exam/problem.h"
+#include "base/problem.h"
 #include "results/examination_data.h"
 #include "results/report.h"
 

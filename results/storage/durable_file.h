@@ -10,7 +10,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "exam/problem.h"
+#include "base/problem.h"
 
 namespace telvor {
 

@@ -12,9 +12,9 @@
 
 #include "results/exam_recorder.h"
 #include "results/regional_formats.h"
+#include "results/report_file.h"
 #include "results/storage/durable_file.h"
 #include "results/storage/journal.h"
-#include "results/storage/report_file.h"
 #include "results/storage/results_folder.h"
 
 namespace telvor {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "exam/problem.h"
+#include "base/problem.h"
 #include "results/examination_data.h"
 
 namespace telvor {

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "exam/problem.h"
+#include "base/problem.h"
 #include "results/storage/durable_file.h"
 
 namespace telvor {

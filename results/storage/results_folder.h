@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-#include "exam/problem.h"
+#include "base/problem.h"
 
 namespace telvor {
 

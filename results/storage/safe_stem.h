@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "exam/clock.h"
+#include "base/clock.h"
 
 namespace telvor {
 

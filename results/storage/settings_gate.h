@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "exam/operator_gate.h"
+#include "base/operator_gate.h"
 
 namespace telvor {
 

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "method/scoring.h"
 #include "results/formatting.h"
 #include "results/results_file.h"
-#include "results/scoring.h"
 #include "results/storage/durable_file.h"
 #include "results/storage/results_folder.h"
 #include "results/text_encoding.h"

@@ -10,10 +10,10 @@
 #include <variant>
 #include <vector>
 
-#include "exam/clock.h"
+#include "base/clock.h"
+#include "method/scoring.h"
 #include "results/examination_data.h"
 #include "results/regional_formats.h"
-#include "results/scoring.h"
 
 namespace telvor {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "exam/problem.h"
+#include "base/problem.h"
 #include "results/storage/summary.h"
 
 namespace telvor {

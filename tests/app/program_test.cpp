@@ -14,8 +14,8 @@
 #include "app/app_fixtures.h"
 #include "app/exam_driver.h"
 #include "results/program_version.h"
+#include "results/report_file.h"
 #include "results/results_file.h"
-#include "results/storage/report_file.h"
 #include "ui/workstation/embedded_resources.h"
 
 namespace telvor {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "method/selection.h"
 #include "results/examination_data.h"
-#include "results/selection.h"
 #include "support/recording_recorder.h"
 #include "support/scripted_clock.h"
 

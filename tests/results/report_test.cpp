@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "method/scoring.h"
 #include "results/examination_data.h"
 #include "results/results_fixture.h"
-#include "results/scoring.h"
 
 namespace telvor {
 namespace {

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "exam/clock.h"
+#include "base/clock.h"
 
 namespace telvor::testing {
 

@@ -15,8 +15,8 @@
 #include <set>
 
 #include "form_harness.h"
+#include "method/scoring.h"
 #include "results/report.h"
-#include "results/scoring.h"
 #include "ui/exposure_timer.h"
 
 namespace telvor::testing {

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "exam/operator_gate.h"
+#include "base/operator_gate.h"
 #include "stimuli/random_source.h"
 #include "support/form_controls.h"
 #include "support/recording_recorder.h"

@@ -2,18 +2,18 @@
 // what reached the window is read back from the server, and the refreshes are the
 // server's own counts.
 
-#include "exam/clock.h"
-#include "exam/operator_gate.h"
-#include "exam/refresh_schedule.h"
+#include "base/clock.h"
+#include "base/operator_gate.h"
+#include "base/refresh_schedule.h"
 #include "results/exam_recorder.h"
 #include "results/regional_formats.h"
 #include "stimuli/random_source.h"
+#include "support/wait_until.h"
 #include "ui/About.h"
 #include "ui/TELVORKPUnit.h"
 #include "ui/exposure_timer.h"
 #include "ui/workstation/x11/x11_presenter.h"
 #include "ui/workstation/x11/x11_workstation.h"
-#include "support/wait_until.h"
 
 #include <QApplication>
 #include <QLineEdit>

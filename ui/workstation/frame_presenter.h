@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "exam/problem.h"
-#include "exam/refresh_schedule.h"
+#include "base/problem.h"
+#include "base/refresh_schedule.h"
 
 namespace telvor {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "exam/problem.h"
+#include "base/problem.h"
 
 namespace telvor {
 

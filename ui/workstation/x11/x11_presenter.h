@@ -11,8 +11,8 @@
 #include <set>
 #include <string>
 
-#include "exam/problem.h"
-#include "exam/refresh_schedule.h"
+#include "base/problem.h"
+#include "base/refresh_schedule.h"
 #include "ui/workstation/frame_presenter.h"
 
 namespace telvor {

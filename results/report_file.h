@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "exam/problem.h"
+#include "base/problem.h"
 #include "results/report.h"
 
 namespace telvor {

@@ -1,4 +1,4 @@
-#include "exam/refresh_schedule.h"
+#include "base/refresh_schedule.h"
 
 #include <algorithm>
 #include <cmath>

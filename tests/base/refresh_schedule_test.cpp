@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "exam/refresh_schedule.h"
+#include "base/refresh_schedule.h"
 
 namespace telvor {
 namespace {

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "exam/test_record.h"
+#include "method/test_record.h"
 
 namespace telvor {
 

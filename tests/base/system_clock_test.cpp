@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "exam/clock.h"
+#include "base/clock.h"
 
 namespace telvor {
 namespace {

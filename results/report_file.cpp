@@ -1,4 +1,4 @@
-#include "results/storage/report_file.h"
+#include "results/report_file.h"
 
 #include <algorithm>
 #include <cctype>

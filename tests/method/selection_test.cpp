@@ -1,4 +1,4 @@
-#include "results/selection.h"
+#include "method/selection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "exam/problem.h"
+#include "base/problem.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "exam/test_record.h"
+#include "method/test_record.h"
 
 namespace telvor {
 

@@ -1,4 +1,4 @@
-#include "exam/clock.h"
+#include "base/clock.h"
 
 #include <chrono>
 #include <ctime>

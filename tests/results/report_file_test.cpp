@@ -1,6 +1,6 @@
 // The report as a text file: each encoding's bytes, and the problem when CP1251 cannot hold it.
 
-#include "results/storage/report_file.h"
+#include "results/report_file.h"
 
 #include <gtest/gtest.h>
 
