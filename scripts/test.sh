@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds TELVOR-Quent with its tests and runs them all. First the core alone, without
-# Qt (build-core/ or $TELVOR_CORE_BUILD_DIR), so that a Qt header in exam/, stimuli/ or
-# results/ fails here; then everything: the core, the window offscreen, and the
+# Qt (build-core/ or $TELVOR_CORE_BUILD_DIR), so that a Qt header in the core (base/, method/,
+# exam/, stimuli/, results/) fails here; then everything: the core, the window offscreen, and the
 # workstation on a private X server with a window manager and a null sound output, all
 # started and stopped here. The tests are switched on whatever an earlier configure
 # left in the cache (the benchmarks too, so that they always build), and a run in which no
