@@ -41,14 +41,4 @@ inline constexpr int kMaxJsonNesting = 32;
 // std::string::npos when `text` stays within maxDepth levels.
 std::size_t JsonNestingExceededAt(std::string_view text, int maxDepth = kMaxJsonNesting);
 
-// "2024-12-21T10:15:02.345"
-std::string FormatIsoLocal(const LocalDateTime& t);
-bool ParseIsoLocal(const std::string& text, LocalDateTime& out);
-
-// "+03:00", "-05:30"; ISO 8601 offsets east of UTC from -14:00 to +14:00.
-std::string FormatUtcOffset(int minutes);
-bool ParseUtcOffset(const std::string& text, int& minutes);
-// "2024-12-21T10:15:02.345+03:00", without the offset when it is not known.
-std::string FormatIsoWithOffset(const LocalDateTime& t);
-
 } // namespace telvor

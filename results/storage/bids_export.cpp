@@ -8,7 +8,7 @@
 #include <set>
 
 #include "results/program_version.h"
-#include "results/results_file.h"
+#include "results/iso_time.h"
 #include "results/storage/durable_file.h"
 
 namespace telvor {

@@ -8,6 +8,7 @@
 
 #include "method/scoring.h"
 #include "results/formatting.h"
+#include "results/iso_time.h"
 #include "results/results_file.h"
 #include "results/storage/durable_file.h"
 #include "results/storage/results_folder.h"

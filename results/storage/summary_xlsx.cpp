@@ -10,7 +10,7 @@
 #include <utility>
 #include <variant>
 
-#include "results/results_file.h"
+#include "results/iso_time.h"
 #include "results/storage/durable_file.h"
 
 #ifndef _WIN32

@@ -7,6 +7,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "results/iso_time.h"
 #include "results/results_fixture.h"
 #include "support/case_name.h"
 

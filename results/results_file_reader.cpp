@@ -2,10 +2,12 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <limits>
+#include <variant>
+
 #include <nlohmann/json.hpp>
 
+#include "results/iso_time.h"
 #include "results/text_encoding.h"
 #include "stimuli/number_pool.h"
 
@@ -14,112 +16,16 @@ namespace telvor {
 namespace {
 
 using Json = nlohmann::json;
-using OrderedJson = nlohmann::ordered_json;
 
-// --- writing -----------------------------------------------------------------
-
-OrderedJson OptionalInt(const std::optional<std::int64_t>& v) {
-    return v ? OrderedJson(*v) : OrderedJson();
-}
-
-// The file counts durations in the units its field names say, and clock readings
-// as the clock's count since its own start.
-std::int64_t FileCount(std::chrono::milliseconds duration) {
-    return duration.count();
-}
-
-std::int64_t FileCount(ClockTime reading) {
-    return reading.time_since_epoch().count();
-}
-
-OrderedJson OptionalMs(const std::optional<std::chrono::milliseconds>& v) {
-    return v ? OrderedJson(v->count()) : OrderedJson();
-}
-
-// Only what a reader accepts: a clock that says something odd leaves the offset out.
-bool WritableOffset(const std::optional<int>& minutes) {
-    return minutes && *minutes >= -14 * 60 && *minutes <= 14 * 60;
-}
-
-OrderedJson RefreshToJson(const RefreshStamp& refresh) {
-    return OrderedJson{{"counter", refresh.counter}, {"us", refresh.time.count()}};
-}
-
-OrderedJson TimingToJson(const TimingRecord& timing) {
-    return OrderedJson{{"frames", timing.frames},
-                       {"frames_note", timing.framesNote},
-                       {"priority", timing.priority},
-                       {"priority_detail", timing.priorityDetail}};
-}
-
-OrderedJson SetToJson(const SetRecord& set) {
-    OrderedJson j;
-    j["set"] = set.set;
-    j["keys"] = set.keys;
-    j["panel"] = set.panel;
-    j["answers"] = set.answers;
-    j["clicks"] = set.clicks;
-    j["time_ms"] = FileCount(set.timeMs);
-    OrderedJson events = OrderedJson::array();
-    for (const ClickEvent& e : set.events) {
-        events.push_back(OrderedJson{{"ms", FileCount(e.ms)}, {"cell", e.cell}, {"marked", e.marked}});
-    }
-    j["events"] = std::move(events);
-    if (set.exposure) {
-        OrderedJson exposure{{"onset_ms", FileCount(set.exposure->onsetMs)},
-                             {"offset_ms", FileCount(set.exposure->offsetMs)}};
-        if (set.exposure->onsetRefresh) {
-            exposure["onset_refresh"] = RefreshToJson(*set.exposure->onsetRefresh);
-        }
-        if (set.exposure->offsetRefresh) {
-            exposure["offset_refresh"] = RefreshToJson(*set.exposure->offsetRefresh);
-        }
-        if (set.exposure->refreshPeriodNs) {
-            exposure["refresh_period_ns"] = set.exposure->refreshPeriodNs->count();
-        }
-        if (!set.exposure->frames.empty()) {
-            exposure["frames"] = set.exposure->frames;
-            exposure["frames_note"] = set.exposure->framesNote;
-        }
-        j["exposure"] = std::move(exposure);
-    }
-    if (set.enterEventMs) {
-        j["enter_event_ms"] = FileCount(*set.enterEventMs);
-    }
-    if (set.enterHandlerMs) {
-        j["enter_handler_ms"] = FileCount(*set.enterHandlerMs);
-    }
-    return j;
-}
-
-OrderedJson OptionalNumber(const std::optional<double>& v) {
-    return v ? OrderedJson(*v) : OrderedJson();
-}
-
-OrderedJson ScreenToJson(const ScreenRecord& screen) {
-    OrderedJson j;
-    j["logical_width_px"] = screen.logicalWidthPx;
-    j["logical_height_px"] = screen.logicalHeightPx;
-    j["device_width_px"] = screen.deviceWidthPx;
-    j["device_height_px"] = screen.deviceHeightPx;
-    j["device_pixel_ratio"] = screen.devicePixelRatio;
-    j["physical_width_mm"] = OptionalNumber(screen.physicalWidthMm);
-    j["physical_height_mm"] = OptionalNumber(screen.physicalHeightMm);
-    j["refresh_hz"] = OptionalNumber(screen.refreshHz);
-    j["area_scale"] = screen.areaScale;
-    j["digit_height_mm"] = OptionalNumber(screen.digitHeightMm);
-    return j;
-}
-
-// --- reading -----------------------------------------------------------------
-
-struct Invalid {
+// The field to blame ("" for the document as a whole) and what is wrong with it: thrown by the
+// checks, returned for a syntax error or a document nested too deep.
+struct ReadError {
     std::string field;
     std::string message;
 };
 
 [[noreturn]] void Fail(const std::string& field, const std::string& message) {
-    throw Invalid{field, message};
+    throw ReadError{field, message};
 }
 
 const Json& Member(const Json& object, const std::string& path, const char* name) {
@@ -506,7 +412,7 @@ SetRecord Set(const Json& v, std::size_t i) {
     return set;
 }
 
-ExaminationData Examination(const Json& root) {
+void CheckFormatAndVersion(const Json& root) {
     if (!root.is_object()) {
         Fail("", "the document is not a JSON object");
     }
@@ -518,6 +424,29 @@ ExaminationData Examination(const Json& root) {
     if (version != kResultsVersion) {
         Fail("version", "unsupported version " + std::to_string(version));
     }
+}
+
+// The parts must tell one story: the test starts, then sets are done, then it ends.
+void CheckOneStory(const ExaminationData& data) {
+    if (data.instructionMs.has_value() != data.exampleClicks.has_value()) {
+        Fail("example_clicks", "instruction_ms and example_clicks must both be set or both be null");
+    }
+    if (!data.sets.empty() && !data.instructionMs) {
+        Fail("instruction_ms", "null although sets were done");
+    }
+    if (data.finishedAt.has_value() != data.durationMs.has_value()) {
+        Fail("duration_ms", "finished_at and duration_ms must both be set or both be null");
+    }
+    if (data.finishedAt && data.sets.size() != kSets) {
+        Fail("finished_at", "set although not all 5 sets were done");
+    }
+    if (data.complete && !data.finishedAt) {
+        Fail("complete", "true although the test has not finished");
+    }
+}
+
+ExaminationData Examination(const Json& root) {
+    CheckFormatAndVersion(root);
     ExaminationData data;
     data.programVersion = ProgramVersionOf(root);
     const Json& complete = Member(root, "complete", "complete");
@@ -552,23 +481,7 @@ ExaminationData Examination(const Json& root) {
         data.screen = Screen(*screen);
     }
     data.timing = OptionalTiming(root);
-
-    // The parts must tell one story: the test starts, then sets are done, then it ends.
-    if (data.instructionMs.has_value() != data.exampleClicks.has_value()) {
-        Fail("example_clicks", "instruction_ms and example_clicks must both be set or both be null");
-    }
-    if (!data.sets.empty() && !data.instructionMs) {
-        Fail("instruction_ms", "null although sets were done");
-    }
-    if (data.finishedAt.has_value() != data.durationMs.has_value()) {
-        Fail("duration_ms", "finished_at and duration_ms must both be set or both be null");
-    }
-    if (data.finishedAt && data.sets.size() != kSets) {
-        Fail("finished_at", "set although not all 5 sets were done");
-    }
-    if (data.complete && !data.finishedAt) {
-        Fail("complete", "true although the test has not finished");
-    }
+    CheckOneStory(data);
     return data;
 }
 
@@ -658,12 +571,7 @@ std::string PrintableAscii(const std::string& s) {
     return out;
 }
 
-struct ParseError {
-    std::string field;
-    std::string message;
-};
-
-ParseError SyntaxError(const std::string& text) {
+ReadError SyntaxError(const std::string& text) {
     PathTracker tracker;
     try {
         Json::sax_parse(text, &tracker);
@@ -681,77 +589,38 @@ ParseError SyntaxError(const std::string& text) {
     return {tracker.Path(), "not JSON: " + PrintableAscii(what)};
 }
 
-} // namespace
-
-std::string WriteResultsJson(const ExaminationData& data) {
-    OrderedJson j;
-    j["format"] = kResultsFormat;
-    j["version"] = kResultsVersion;
-    if (data.programVersion) {
-        j["program_version"] = *data.programVersion;
-    }
-    j["complete"] = data.complete;
-    j["subject"] = OrderedJson{{"code", data.code}, {"name", data.name}};
-    j["registered_at"] = FormatIsoLocal(data.registeredAt);
-    if (WritableOffset(data.registeredAt.utcOffsetMinutes)) {
-        j["registered_utc_offset"] = FormatUtcOffset(*data.registeredAt.utcOffsetMinutes);
-    }
-    j["instruction_ms"] = OptionalMs(data.instructionMs);
-    j["example_clicks"] = OptionalInt(data.exampleClicks);
-    j["finished_at"] = data.finishedAt ? OrderedJson(FormatIsoLocal(*data.finishedAt)) : OrderedJson();
-    if (data.finishedAt && WritableOffset(data.finishedAt->utcOffsetMinutes)) {
-        j["finished_utc_offset"] = FormatUtcOffset(*data.finishedAt->utcOffsetMinutes);
-    }
-    j["duration_ms"] = OptionalMs(data.durationMs);
-    OrderedJson sets = OrderedJson::array();
-    for (const SetRecord& set : data.sets) {
-        sets.push_back(SetToJson(set));
-    }
-    j["sets"] = std::move(sets);
-    if (data.screen) {
-        j["screen"] = ScreenToJson(*data.screen);
-    }
-    if (data.timing) {
-        j["timing"] = TimingToJson(*data.timing);
-    }
-    // Replacing ill-formed bytes keeps the examination writable whatever was typed in.
-    return j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-}
-
-namespace {
-
 // What a reader of the message sees: one bounded line, whatever the input held.
-ParseError Bounded(ParseError error) {
+ReadError Bounded(ReadError error) {
     return {EscapedForMessage(error.field, 256), EscapedForMessage(error.message, 512)};
 }
 
-std::variant<ExaminationData, ParseError> ReadChecked(const std::string& text) {
+std::variant<ExaminationData, ReadError> ReadChecked(const std::string& text) {
     try {
         const std::size_t deep = JsonNestingExceededAt(text);
         if (deep != std::string::npos) {
-            return ParseError{"", "nested deeper than " + std::to_string(kMaxJsonNesting) + " levels at byte " +
-                                      std::to_string(deep)};
+            return ReadError{"", "nested deeper than " + std::to_string(kMaxJsonNesting) +
+                                     " levels at byte " + std::to_string(deep)};
         }
         const Json root = Json::parse(text, nullptr, false);
         if (root.is_discarded()) {
             return SyntaxError(text);
         }
         return Examination(root);
-    } catch (const Invalid& invalid) {
-        return ParseError{invalid.field, invalid.message};
+    } catch (const ReadError& error) {
+        return error;
     } catch (const std::exception& e) {
-        return ParseError{"", std::string("cannot read: ") + PrintableAscii(e.what())};
+        return ReadError{"", std::string("cannot read: ") + PrintableAscii(e.what())};
     } catch (...) {
-        return ParseError{"", "cannot read"};
+        return ReadError{"", "cannot read"};
     }
 }
 
 } // namespace
 
 Result<ExaminationData> ReadResultsJson(const std::string& text) {
-    std::variant<ExaminationData, ParseError> read = ReadChecked(text);
-    if (auto* error = std::get_if<ParseError>(&read)) {
-        ParseError bounded = Bounded(std::move(*error));
+    std::variant<ExaminationData, ReadError> read = ReadChecked(text);
+    if (auto* error = std::get_if<ReadError>(&read)) {
+        ReadError bounded = Bounded(std::move(*error));
         return Problem{ProblemCode::BadData, std::move(bounded.field), std::move(bounded.message)};
     }
     return std::get<ExaminationData>(std::move(read));
@@ -796,83 +665,6 @@ std::size_t JsonNestingExceededAt(std::string_view text, int maxDepth) {
         }
     }
     return std::string::npos;
-}
-
-std::string FormatIsoLocal(const LocalDateTime& t) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", t.year, t.month, t.day, t.hour,
-                  t.minute, t.second, t.millisecond);
-    return buffer;
-}
-
-bool ParseIsoLocal(const std::string& text, LocalDateTime& out) {
-    // YYYY-MM-DDTHH:MM:SS with an optional .mmm
-    if (text.size() != 19 && text.size() != 23) {
-        return false;
-    }
-    const auto digits = [&](std::size_t at, std::size_t count, int& value) {
-        value = 0;
-        for (std::size_t i = at; i < at + count; ++i) {
-            if (text[i] < '0' || text[i] > '9') {
-                return false;
-            }
-            value = value * 10 + (text[i] - '0');
-        }
-        return true;
-    };
-    LocalDateTime t;
-    if (!digits(0, 4, t.year) || text[4] != '-' || !digits(5, 2, t.month) || text[7] != '-' ||
-        !digits(8, 2, t.day) || text[10] != 'T' || !digits(11, 2, t.hour) || text[13] != ':' ||
-        !digits(14, 2, t.minute) || text[16] != ':' || !digits(17, 2, t.second)) {
-        return false;
-    }
-    t.millisecond = 0;
-    if (text.size() == 23 && (text[19] != '.' || !digits(20, 3, t.millisecond))) {
-        return false;
-    }
-    static constexpr int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > kDays[t.month - 1] || t.hour > 23 ||
-        t.minute > 59 || t.second > 59) {
-        return false;
-    }
-    const bool leap = (t.year % 4 == 0 && t.year % 100 != 0) || t.year % 400 == 0;
-    if (t.month == 2 && t.day == 29 && !leap) {
-        return false;
-    }
-    out = t;
-    return true;
-}
-
-std::string FormatUtcOffset(int minutes) {
-    // Wide enough to negate the lowest int.
-    const long long magnitude = minutes < 0 ? -static_cast<long long>(minutes) : minutes;
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%c%02lld:%02lld", minutes < 0 ? '-' : '+', (magnitude / 60) % 100,
-                  magnitude % 60);
-    return buffer;
-}
-
-bool ParseUtcOffset(const std::string& text, int& minutes) {
-    if (text.size() != 6 || (text[0] != '+' && text[0] != '-') || text[3] != ':') {
-        return false;
-    }
-    for (const std::size_t i : {1u, 2u, 4u, 5u}) {
-        if (text[i] < '0' || text[i] > '9') {
-            return false;
-        }
-    }
-    const int hours = (text[1] - '0') * 10 + (text[2] - '0');
-    const int mins = (text[4] - '0') * 10 + (text[5] - '0');
-    const int total = hours * 60 + mins;
-    if (mins > 59 || total > 14 * 60) {
-        return false;
-    }
-    minutes = text[0] == '-' ? -total : total;
-    return true;
-}
-
-std::string FormatIsoWithOffset(const LocalDateTime& t) {
-    return FormatIsoLocal(t) + (t.utcOffsetMinutes ? FormatUtcOffset(*t.utcOffsetMinutes) : "");
 }
 
 } // namespace telvor
