@@ -38,8 +38,8 @@ public:
     LocalDateTime LocalNow() override;
 };
 
-// One reading of the program's clock.
-inline ClockTime ClockMs(Clock& clock) {
+// The program's monotonic clock now: a point in time, not a duration.
+inline ClockTime ClockNow(Clock& clock) {
     return clock.Monotonic();
 }
 

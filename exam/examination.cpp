@@ -33,14 +33,14 @@ SetTexts Examination::RegistrationAccepted(const std::string& code, const std::s
 }
 
 void Examination::InstructionShown() {
-    record_.PhaseStartMs = ClockMs(clock_);
+    record_.PhaseStartMs = ClockNow(clock_);
     record_.ExamStartMs = record_.PhaseStartMs;
     recorder_.Registered(saved_);
 }
 
 SetTexts Examination::TestStarted() {
     FillNumberPool(record_, random_, clock_);
-    record_.LastClockMs = ClockMs(clock_);
+    record_.LastClockMs = ClockNow(clock_);
     AppendInstructionSummary(report_, SecondsBetween(record_.PhaseStartMs, record_.LastClockMs),
                              record_.ClickCount, formats_);
     saved_.instructionMs = record_.LastClockMs - record_.PhaseStartMs;
@@ -65,7 +65,7 @@ void Examination::ExposureBegan(ClockTime onset, std::optional<RefreshStamp> ref
 }
 
 void Examination::AnswerPhaseBegan() {
-    record_.PhaseStartMs = ClockMs(clock_);
+    record_.PhaseStartMs = ClockNow(clock_);
 }
 
 void Examination::AnswerFrameShown(ClockTime offset, std::optional<RefreshStamp> refresh,
@@ -93,7 +93,7 @@ void Examination::AnswerFrameShown(ClockTime offset, std::optional<RefreshStamp>
 void Examination::CellToggled(int cell, bool marked) {
     record_.ClickCount += 1;
     if (stage_ == kStageTest) {
-        const ClickEvent click{ClockMs(clock_) - record_.PhaseStartMs, cell, marked};
+        const ClickEvent click{ClockNow(clock_) - record_.PhaseStartMs, cell, marked};
         clicks_.push_back(click);
         recorder_.Clicked(record_.CurrentSet, click);
     }
@@ -104,7 +104,7 @@ std::optional<SetTexts> Examination::SetFinished(const std::string& selectionLin
     const int set = record_.CurrentSet;
     record_.SetClicks[set] = record_.ClickCount;
     record_.ClickCount = 0;
-    record_.LastClockMs = ClockMs(clock_);
+    record_.LastClockMs = ClockNow(clock_);
     record_.SetTimes[set] = SecondsBetween(record_.PhaseStartMs, record_.LastClockMs);
     CaptureAnswers(record_, selectionLine);
 
@@ -140,7 +140,7 @@ std::optional<SetTexts> Examination::SetFinished(const std::string& selectionLin
 void Examination::TestEnded() {
     stage_ = kStageFinished;
     const LocalDateTime now = clock_.LocalNow();
-    record_.LastClockMs = ClockMs(clock_);
+    record_.LastClockMs = ClockNow(clock_);
     AppendTestEnd(report_, now, SecondsBetween(record_.ExamStartMs, record_.LastClockMs), formats_);
     saved_.finishedAt = now;
     saved_.durationMs = record_.LastClockMs - record_.ExamStartMs;

@@ -21,7 +21,7 @@
 
 namespace telvor {
 
-// Stages of the examination, which the main window keeps in its Tag.
+// Stages of the examination; Examination keeps the current one (Stage()).
 enum ExamStageValue : int {
     kStageStart = 0,
     kStageRegistration = 1,

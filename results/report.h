@@ -19,7 +19,7 @@ void AppendReportHeader(ReportLines& report, const std::string& code, const std:
 // Lines 5-6.
 void AppendInstructionSummary(ReportLines& report, double instructionSeconds, std::int64_t exampleClicks,
                               const RegionalFormats& formats);
-// Lines 7-8: the caller takes LastClockMs := ClockMs and passes the duration.
+// Lines 7-8: the caller takes LastClockMs := ClockNow and passes the duration.
 void AppendTestEnd(ReportLines& report, const LocalDateTime& now, double durationSeconds,
                    const RegionalFormats& formats);
 // Lines 9-17.

@@ -102,7 +102,8 @@ std::string AreaScaleNotice(double scale) {
         .toStdString();
 }
 
-std::optional<double> Positive(double value, double step) {
+// `value` rounded to the nearest multiple of `step`; none for a value that is not positive.
+std::optional<double> PositiveRoundedTo(double value, double step) {
     if (!(value > 0.0)) {
         return std::nullopt;
     }
@@ -656,7 +657,7 @@ void TForm1::TimerTimer() {
         frameCost_.AddAnswerFrame(clock_.MonotonicFine() - tick);
     }
     periodNote_->stop();
-    exam_.AnswerFrameShown(ClockMs(clock_), offsetRefresh,
+    exam_.AnswerFrameShown(ClockNow(clock_), offsetRefresh,
                            presenter_ != nullptr ? presenter_->RefreshPeriod() : std::nullopt,
                            presenter_ != nullptr ? exposureTimerNote_ : workstation_.NoPresenterReason());
     if (outgrownQueued) {
@@ -904,7 +905,7 @@ ClockTime TForm1::ShowStimulusFrame() {
         Result<RefreshStamp> shown = presenter_->PresentNow(PixelsOf(frame), kPresentTimeout);
         if (shown) {
             onsetRefresh_ = *shown;
-            const ClockTime onset = ClockMs(clock_);
+            const ClockTime onset = ClockNow(clock_);
             // The controls' own paint puts the same pixels there again.
             if (isVisible()) {
                 repaint();
@@ -1100,10 +1101,10 @@ ScreenRecord TForm1::CurrentScreenRecord() const {
     record.devicePixelRatio = ratio;
     const QSizeF mm = s->physicalSize();
     if (mm.width() > 0 && mm.height() > 0) {
-        record.physicalWidthMm = Positive(mm.width(), 0.1);
-        record.physicalHeightMm = Positive(mm.height(), 0.1);
+        record.physicalWidthMm = PositiveRoundedTo(mm.width(), 0.1);
+        record.physicalHeightMm = PositiveRoundedTo(mm.height(), 0.1);
     }
-    record.refreshHz = Positive(s->refreshRate(), 0.01);
+    record.refreshHz = PositiveRoundedTo(s->refreshRate(), 0.01);
     record.areaScale = DesignScale(this);
     if (record.physicalHeightMm) {
         // The drawn height of the digits as the exposure shows them.
@@ -1111,7 +1112,7 @@ ScreenRecord TForm1::CurrentScreenRecord() const {
         stimulus.setPixelSize(ScaleFontPixels(stimulus.pixelSize(), record.areaScale));
         const double digitPx =
             QFontMetricsF(stimulus).tightBoundingRect(QStringLiteral("0123456789")).height();
-        record.digitHeightMm = Positive(
+        record.digitHeightMm = PositiveRoundedTo(
             DevicePixelsToMm(digitPx * ratio, record.deviceHeightPx, *record.physicalHeightMm), 0.01);
     }
     return record;
@@ -1121,7 +1122,7 @@ ClockTime TForm1::PresentFrame() {
     if (isVisible()) {
         repaint();
     }
-    return ClockMs(clock_);
+    return ClockNow(clock_);
 }
 
 void TForm1::ShowMaximised() {

@@ -10,9 +10,9 @@ namespace {
 
 TEST(SystemClock, ReadingsNeverGoBack) {
     SystemClock clock;
-    ClockTime previous = ClockMs(clock);
+    ClockTime previous = ClockNow(clock);
     for (int i = 0; i < 200000; ++i) {
-        const ClockTime now = ClockMs(clock);
+        const ClockTime now = ClockNow(clock);
         ASSERT_GE((now - previous).count(), 0) << "reading " << i;
         previous = now;
     }
@@ -22,9 +22,9 @@ TEST(SystemClock, ReadingsNeverGoBack) {
 TEST(SystemClock, MicrosecondsLieBetweenTheMillisecondsAroundThem) {
     SystemClock clock;
     for (int i = 0; i < 100000; ++i) {
-        const ClockTime before = ClockMs(clock);
+        const ClockTime before = ClockNow(clock);
         const FineClockTime fine = clock.MonotonicFine();
-        const ClockTime after = ClockMs(clock);
+        const ClockTime after = ClockNow(clock);
         ASSERT_GE(fine.time_since_epoch().count(), FineClockTime(before).time_since_epoch().count())
             << "reading " << i;
         ASSERT_LT(fine.time_since_epoch().count(),
