@@ -47,6 +47,37 @@ bool AlreadyWritten(const fs::path& file, const std::string& bytes) {
     return existing && *existing == bytes;
 }
 
+// The journals in `folder` that no examination of this recorder writes, in name order.
+std::vector<fs::path> JournalsLeftIn(const fs::path& folder, const std::optional<fs::path>& own) {
+    std::error_code ec;
+    std::vector<fs::path> journals;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path& p = it->path();
+        const std::string name = PathToUtf8(p.filename());
+        std::error_code typeError;
+        if (p.extension() == ".journal" && !name.starts_with(".") && it->is_regular_file(typeError) &&
+            !(own && p == *own)) {
+            journals.push_back(p);
+        }
+    }
+    std::sort(journals.begin(), journals.end());
+    return journals;
+}
+
+// The examination a replayed journal holds as it is saved, completed when the fifth set was
+// recorded, and how it was recovered.
+FromJournal RecoveredFrom(JournalContents& contents) {
+    contents.data.complete = contents.finished;
+    FromJournal recovery;
+    recovery.headerDamaged = contents.headerDamaged;
+    if (!contents.finished && CompleteFromLastSet(contents.data)) {
+        recovery.finished = true;
+        contents.unfinishedSet = 0;
+        contents.unfinishedClicks.clear();
+    }
+    return recovery;
+}
+
 enum class PairResult { Written, Taken, Failed };
 
 PairResult WritePair(const SavedFiles& files, const std::string& json, const std::string& report,
@@ -286,18 +317,8 @@ int FileExamRecorder::RecoverJournals() {
     // journal beside it, removed only after a save, recovers them again.
     RemoveAbandonedTemporaries(options_.folder);
 
+    const std::vector<fs::path> journals = JournalsLeftIn(options_.folder, JournalPath());
     std::error_code ec;
-    std::vector<fs::path> journals;
-    for (fs::directory_iterator it(options_.folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const fs::path& p = it->path();
-        const std::string name = PathToUtf8(p.filename());
-        std::error_code typeError;
-        if (p.extension() == ".journal" && !name.starts_with(".") && it->is_regular_file(typeError) &&
-            !(journal_ != nullptr && p == journal_->Path())) {
-            journals.push_back(p);
-        }
-    }
-    std::sort(journals.begin(), journals.end());
 
     int recovered = 0;
     int complete = 0;
@@ -327,14 +348,7 @@ int FileExamRecorder::RecoverJournals() {
                 continue;
             }
             JournalContents& contents = *replay;
-            contents.data.complete = contents.finished;
-            FromJournal recovery;
-            recovery.headerDamaged = contents.headerDamaged;
-            if (!contents.finished && CompleteFromLastSet(contents.data)) {
-                recovery.finished = true;
-                contents.unfinishedSet = 0;
-                contents.unfinishedClicks.clear();
-            }
+            const FromJournal recovery = RecoveredFrom(contents);
             const ReportLines report = RenderReport(contents.data, options_.formats);
             const std::string stem = PathToUtf8(journal.stem());
             const SaveOutcome outcome = SaveExamination(options_, stem, contents.data, contents.unfinishedSet,

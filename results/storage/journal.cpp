@@ -166,6 +166,103 @@ std::string JournalClickLine(int set, const ClickEvent& click) {
     return line.dump() + "\n";
 }
 
+namespace {
+
+struct PendingClick {
+    int set;
+    ClickEvent click;
+};
+
+// What one line of a journal holds: a click, a snapshot, or neither when it does not read.
+struct LineContents {
+    std::optional<PendingClick> click;
+    std::optional<ExaminationData> snapshot;
+    bool testFinished = false; // the snapshot's event
+};
+
+bool IsSnapshotEvent(const std::string& event) {
+    return event == "registered" || event == "test_started" || event == "set_finished" ||
+           event == "test_finished";
+}
+
+std::optional<PendingClick> ClickOf(const Json& line) {
+    const auto member = [&line](const char* name) -> const Json* {
+        const auto it = line.find(name);
+        return it == line.end() ? nullptr : &*it;
+    };
+    const auto inRange = [](const Json* v, std::int64_t low, std::int64_t high) {
+        return v != nullptr && v->is_number_integer() && v->get<std::int64_t>() >= low &&
+               v->get<std::int64_t>() <= high;
+    };
+    const Json* s = member("set");
+    const Json* ms = member("ms");
+    const Json* cell = member("cell");
+    const Json* marked = member("marked");
+    if (!inRange(s, 1, kSets) || !inRange(cell, 1, kPanelCells) ||
+        !inRange(ms, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()) ||
+        marked == nullptr || !marked->is_boolean()) {
+        return std::nullopt;
+    }
+    return PendingClick{
+        s->get<int>(),
+        {std::chrono::milliseconds(ms->get<std::int64_t>()), cell->get<int>(), marked->get<bool>()}};
+}
+
+std::optional<ExaminationData> SnapshotOf(const Json& line, bool isHeader) {
+    const auto examination = line.find("examination");
+    // Only the first line names the format: a later line that does is not one of ours.
+    if (examination == line.end() || (!isHeader && line.contains("journal"))) {
+        return std::nullopt;
+    }
+    Result<ExaminationData> read = ReadResultsJson(examination->dump());
+    if (!read) {
+        return std::nullopt;
+    }
+    return std::move(read).value();
+}
+
+// Each line is read on its own content, whatever the lines around it hold.
+LineContents ReadLine(std::string_view lineText, bool isHeader) {
+    LineContents contents;
+    if (JsonNestingExceededAt(lineText) != std::string::npos) {
+        return contents;
+    }
+    // Const throughout: a lookup never adds a key (and never moves what was looked up before).
+    const Json line = Json::parse(lineText, nullptr, false);
+    if (line.is_discarded() || !line.is_object()) {
+        return contents;
+    }
+    const auto eventIt = line.find("event");
+    if (eventIt == line.end() || !eventIt->is_string()) {
+        return contents;
+    }
+    const std::string event = eventIt->get<std::string>();
+    if (event == "click") {
+        contents.click = ClickOf(line);
+    } else if (IsSnapshotEvent(event)) {
+        contents.snapshot = SnapshotOf(line, isHeader);
+        contents.testFinished = event == "test_finished";
+    }
+    return contents;
+}
+
+// The clicks of the set the journal ends in; those of finished sets are in the snapshot already.
+void KeepUnfinishedClicks(JournalContents& contents, const std::vector<PendingClick>& clicks) {
+    const int finishedSets = static_cast<int>(contents.data.sets.size());
+    for (const PendingClick& c : clicks) {
+        if (c.set <= finishedSets || contents.finished) {
+            continue;
+        }
+        if (c.set != contents.unfinishedSet) {
+            contents.unfinishedSet = c.set;
+            contents.unfinishedClicks.clear();
+        }
+        contents.unfinishedClicks.push_back(c.click);
+    }
+}
+
+} // namespace
+
 Result<JournalContents> ReplayJournal(const std::string& text) {
     JournalContents contents;
     bool snapshotRead = false;
@@ -173,10 +270,6 @@ Result<JournalContents> ReplayJournal(const std::string& text) {
     HeaderKind header = HeaderKind::Damaged;
     std::optional<ExaminationData> registration; // the header's own snapshot, when it reads
     bool laterProgram = false;                   // a snapshot recorded by a program later than this one
-    struct PendingClick {
-        int set;
-        ClickEvent click;
-    };
     std::vector<PendingClick> clicks;
 
     std::size_t begin = 0;
@@ -199,67 +292,18 @@ Result<JournalContents> ReplayJournal(const std::string& text) {
                 return Problem{ProblemCode::BadData, "", "a journal of another program or format"};
             }
         }
-        const int damaged = torn ? 0 : 1;
-        // Const throughout: a lookup never adds a key (and never moves what was looked up before).
-        if (JsonNestingExceededAt(lineText) != std::string::npos) {
-            contents.damagedLines += damaged;
+        LineContents line = ReadLine(lineText, isHeader);
+        if (line.click) {
+            clicks.push_back(*line.click);
             continue;
         }
-        const Json line = Json::parse(lineText, nullptr, false);
-        if (line.is_discarded() || !line.is_object()) {
-            contents.damagedLines += damaged;
+        if (!line.snapshot) {
+            contents.damagedLines += torn ? 0 : 1;
             continue;
         }
-        const auto eventIt = line.find("event");
-        if (eventIt == line.end() || !eventIt->is_string()) {
-            contents.damagedLines += damaged;
-            continue;
-        }
-        const std::string event = eventIt->get<std::string>();
-        const auto member = [&line](const char* name) -> const Json* {
-            const auto it = line.find(name);
-            return it == line.end() ? nullptr : &*it;
-        };
-        if (event == "click") {
-            const auto inRange = [](const Json* v, std::int64_t low, std::int64_t high) {
-                return v != nullptr && v->is_number_integer() && v->get<std::int64_t>() >= low &&
-                       v->get<std::int64_t>() <= high;
-            };
-            const Json* s = member("set");
-            const Json* ms = member("ms");
-            const Json* cell = member("cell");
-            const Json* marked = member("marked");
-            if (!inRange(s, 1, kSets) || !inRange(cell, 1, kPanelCells) ||
-                !inRange(ms, std::numeric_limits<std::int64_t>::min(),
-                         std::numeric_limits<std::int64_t>::max()) ||
-                marked == nullptr || !marked->is_boolean()) {
-                contents.damagedLines += damaged;
-                continue;
-            }
-            clicks.push_back({s->get<int>(),
-                              {std::chrono::milliseconds(ms->get<std::int64_t>()), cell->get<int>(),
-                               marked->get<bool>()}});
-            continue;
-        }
-        if (event != "registered" && event != "test_started" && event != "set_finished" &&
-            event != "test_finished") {
-            contents.damagedLines += damaged;
-            continue;
-        }
-        const Json* examination = member("examination");
-        // Only the first line names the format: a later line that does is not one of ours.
-        if (examination == nullptr || (!isHeader && member("journal") != nullptr)) {
-            contents.damagedLines += damaged;
-            continue;
-        }
-        Result<ExaminationData> read = ReadResultsJson(examination->dump());
-        if (!read) {
-            contents.damagedLines += damaged;
-            continue;
-        }
-        contents.data = std::move(read).value();
+        contents.data = std::move(*line.snapshot);
         // Only an end with its time is one: a damaged journal may put the event on an earlier snapshot.
-        contents.finished = event == "test_finished" && contents.data.finishedAt.has_value();
+        contents.finished = line.testFinished && contents.data.finishedAt.has_value();
         snapshotRead = true;
         laterProgram = laterProgram || !RecordedByThisOrAnEarlierProgram(contents.data);
         if (isHeader) {
@@ -275,18 +319,7 @@ Result<JournalContents> ReplayJournal(const std::string& text) {
     }
     contents.headerDamaged =
         header != HeaderKind::Ours || !registration || *registration != AsRegistered(contents.data);
-    // Clicks of finished sets are in the snapshot already.
-    const int finishedSets = static_cast<int>(contents.data.sets.size());
-    for (const PendingClick& c : clicks) {
-        if (c.set <= finishedSets || contents.finished) {
-            continue;
-        }
-        if (c.set != contents.unfinishedSet) {
-            contents.unfinishedSet = c.set;
-            contents.unfinishedClicks.clear();
-        }
-        contents.unfinishedClicks.push_back(c.click);
-    }
+    KeepUnfinishedClicks(contents, clicks);
     return contents;
 }
 
