@@ -474,14 +474,31 @@ std::optional<fs::path> CommandResultsFolder(const ParsedCommandLine& p, Console
     return *folder;
 }
 
+// The files a summary or an export passed over, one line each.
+void SaySkipped(const std::vector<SkippedFile>& skipped, Console& console) {
+    for (const SkippedFile& file : skipped) {
+        console.Err(SkippedFileMessage(file) + QLatin1Char('\n'));
+    }
+}
+
+// The examinations of a folder, the files passed over said; nullopt, said, when it cannot be listed.
+std::optional<std::vector<FolderExamination>> ReadFolder(const fs::path& folder, Console& console) {
+    Result<FolderReading> reading = ReadResultsFolder(folder);
+    if (!reading) {
+        console.Err(UnreadableFolderMessage(reading.problem()) + QLatin1Char('\n'));
+        return std::nullopt;
+    }
+    SaySkipped(reading->skipped, console);
+    return std::move(reading->examinations);
+}
+
 // Said by a build without libxlsxwriter; marked outside the condition so that it is always translated.
 [[maybe_unused]] const char* const kNoXlsx =
     QT_TRANSLATE_NOOP("CommandLine", "сводка xlsx в этой сборке программы недоступна");
 
 int WriteSummaryWorkbook(const ParsedCommandLine& p, const fs::path& folder, Console& console) {
 #ifdef TELVOR_HAVE_XLSX
-    const std::optional<std::vector<FolderExamination>> examinations =
-        ReadResultsFolder(folder, console.Streams().err);
+    const std::optional<std::vector<FolderExamination>> examinations = ReadFolder(folder, console);
     if (!examinations) {
         return kExitFailed;
     }
@@ -514,9 +531,14 @@ int PrintSummary(const ParsedCommandLine& p, Console& console) {
     // As a spreadsheet under the regional settings would read it, unless asked otherwise.
     const CsvDialect dialect = p.Has("csv") ? *ParseCsvDialect(p.Value("csv").toStdString())
                                             : DefaultCsvDialect(SystemRegionalFormats());
-    return PrintResultsSummary(*folder, console.Streams().out, console.Streams().err, dialect) == 0
-               ? kExitDone
-               : kExitFailed;
+    const Result<std::vector<SkippedFile>> skipped =
+        PrintResultsSummary(*folder, console.Streams().out, dialect);
+    if (!skipped) {
+        console.Err(UnreadableFolderMessage(skipped.problem()) + QLatin1Char('\n'));
+        return kExitFailed;
+    }
+    SaySkipped(*skipped, console);
+    return kExitDone;
 }
 
 int ExportBids(const ParsedCommandLine& p, Console& console) {
@@ -529,8 +551,7 @@ int ExportBids(const ParsedCommandLine& p, Console& console) {
     if (const Status usable = BidsFolderUsable(out); !usable) {
         return console.Fail(usable.problem());
     }
-    const std::optional<std::vector<FolderExamination>> examinations =
-        ReadResultsFolder(*folder, console.Streams().err);
+    const std::optional<std::vector<FolderExamination>> examinations = ReadFolder(*folder, console);
     if (!examinations) {
         return kExitFailed;
     }
@@ -610,8 +631,8 @@ int ChangeSettings(const ParsedCommandLine& p, Console& console) {
         QLatin1Char('\n'));
     // Read back as the window will read it: what was there before may still shut the gate.
     const SettingsFile written(settings.Path());
-    if (written.Problem()) {
-        console.Message(QString::fromStdString(*written.Problem() + " Вход оператора закрыт."));
+    if (const std::optional<SettingsProblem> problem = written.Credentials().settingsProblem) {
+        console.Message(GateFaultMessage({GateFault::Kind::Settings, *problem}));
         return kExitFailed;
     }
     return kExitDone;

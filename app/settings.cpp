@@ -15,6 +15,7 @@
 #include "results/storage/durable_file.h"
 #include "results/storage/results_folder.h"
 #include "results/storage/settings_check.h"
+#include "ui/operator_messages.h"
 #include "ui/report_pdf.h"
 
 namespace telvor {
@@ -23,10 +24,6 @@ namespace {
 
 constexpr const char* kKnownKeys[] = {kResultsDirKey,           kReportEncodingKey, kOperatorUserKey,
                                       kOperatorPasswordHashKey, kSavePdfKey,        kResultsAccessKey};
-
-std::string Shown(const QString& path) {
-    return "«" + QDir::toNativeSeparators(path).toStdString() + "»";
-}
 
 // The private copy goes whichever way Save() ends.
 struct CopyRemover {
@@ -51,25 +48,25 @@ SettingsFile::SettingsFile(const QString& path) : path_(path.isEmpty() ? Default
     }
     QFile file(path_);
     if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
-        problem_ = "Файл настроек " + Shown(path_) + " не читается.";
+        problem_ = SettingsProblem{SettingsProblem::Kind::Unreadable, Shown(), {}, {}};
         return;
     }
     const QByteArray bytes = file.read(static_cast<qint64>(kMaxSettingsBytes) + 1);
     file.close();
     const std::vector<std::string> known(std::begin(kKnownKeys), std::end(kKnownKeys));
-    if (const std::optional<std::string> text =
+    if (const std::optional<SettingsTextFault> text =
             SettingsTextProblem(bytes.toStdString(), known, {kResultsDirKey})) {
-        problem_ = "Файл настроек " + Shown(path_) + " " + *text + ".";
+        problem_ = SettingsProblem{SettingsProblem::Kind::Text, Shown(), *text, {}};
         return;
     }
-    if (const std::optional<std::string> access =
+    if (const std::optional<SettingsAccessFault> access =
             SettingsAccessProblem(PathFromUtf8(QFileInfo(path_).absoluteFilePath().toStdString()))) {
-        problem_ = "Файлу настроек " + Shown(path_) + " нельзя верить: " + *access + ".";
+        problem_ = SettingsProblem{SettingsProblem::Kind::Access, Shown(), {}, *access};
         return;
     }
     QSettings settings(path_, QSettings::IniFormat);
     if (settings.status() != QSettings::NoError) {
-        problem_ = "Файл настроек " + Shown(path_) + " повреждён.";
+        problem_ = SettingsProblem{SettingsProblem::Kind::Damaged, Shown(), {}, {}};
         return;
     }
     // Qt compares keys by their letter case here, Windows not: each key as the file spells it.
@@ -79,12 +76,23 @@ SettingsFile::SettingsFile(const QString& path) : path_(path.isEmpty() ? Default
         });
         if (match == std::end(kKnownKeys)) {
             // The text was checked above: the reader would have to see it otherwise.
-            problem_ = "Файл настроек " + Shown(path_) + " повреждён.";
+            problem_ = SettingsProblem{SettingsProblem::Kind::Damaged, Shown(), {}, {}};
             values_.clear();
             return;
         }
         values_[key] = AsText(settings.value(key));
     }
+}
+
+std::string SettingsFile::Shown() const {
+    return QDir::toNativeSeparators(path_).toStdString();
+}
+
+std::optional<std::string> SettingsFile::Problem() const {
+    if (!problem_) {
+        return std::nullopt;
+    }
+    return SettingsProblemMessage(*problem_).toStdString();
 }
 
 QString SettingsFile::DefaultPath() {
@@ -238,19 +246,7 @@ Status SettingsFile::Save() {
 }
 
 std::string SettingsFile::SaveMessage(const telvor::Problem& problem) const {
-    const QString folder = QFileInfo(path_).absolutePath();
-    if (problem.where == folder.toStdString()) {
-        return problem.code == ProblemCode::FileMissing
-                   ? "Папку настроек " + Shown(folder) + " нельзя создать."
-                   : "В папку настроек " + Shown(folder) + " нельзя записать.";
-    }
-    if (problem.where == path_.toStdString() && problem.code == ProblemCode::ReadFailed) {
-        return "Файл настроек " + Shown(path_) + " не читается.";
-    }
-    if (problem.where == path_.toStdString() && problem.code != ProblemCode::BadData) {
-        return "Файл настроек " + Shown(path_) + " не записан: " + DescribeFileProblem(problem) + ".";
-    }
-    return "Файл настроек " + Shown(path_) + " не записан."; // the private copy could not be edited
+    return SettingsSaveMessage(problem, path_).toStdString();
 }
 
 bool SettingsFile::SavePdf() const {
@@ -265,8 +261,31 @@ std::optional<ResultsAccess> SettingsFile::Access() const {
     return ParseResultsAccess(name.toStdString());
 }
 
-std::unique_ptr<SettingsGate> CreateSettingsGate(const SettingsFile& settings) {
-    return std::make_unique<SettingsGate>(settings.Credentials());
+namespace {
+
+// The settings' gate with its fault in the operator's language.
+class WordedSettingsGate final : public OperatorGate {
+public:
+    explicit WordedSettingsGate(OperatorCredentials credentials) : gate_(std::move(credentials)) {}
+    bool Check(const std::string& user, const std::string& password) override {
+        return gate_.Check(user, password);
+    }
+    std::optional<std::string> Problem() override {
+        if (!gate_.Fault()) {
+            return std::nullopt;
+        }
+        return GateFaultMessage(*gate_.Fault()).toStdString();
+    }
+    bool CheckIsSlow() const override { return gate_.CheckIsSlow(); }
+
+private:
+    SettingsGate gate_;
+};
+
+} // namespace
+
+std::unique_ptr<OperatorGate> CreateSettingsGate(const SettingsFile& settings) {
+    return std::make_unique<WordedSettingsGate>(settings.Credentials());
 }
 
 std::unique_ptr<FileExamRecorder> CreateFileExamRecorder(const SettingsFile& settings,
@@ -274,23 +293,21 @@ std::unique_ptr<FileExamRecorder> CreateFileExamRecorder(const SettingsFile& set
     RecorderOptions options;
     options.folder = PathFromUtf8(QDir::cleanPath(settings.ResultsDir()).toStdString());
     options.formats = formats;
-    std::string notice;
+    std::optional<QString> unknownEncoding;
     if (const std::optional<ReportEncoding> encoding = settings.Encoding()) {
         options.encoding = *encoding;
     } else {
-        notice = "Кодировка отчётов «" + settings.EncodingText().toStdString() +
-                 "» в настройках неизвестна: отчёты сохраняются в UTF-8.";
+        unknownEncoding = settings.EncodingText();
     }
+    std::optional<QString> unknownAccess;
     if (const std::optional<ResultsAccess> access = settings.Access()) {
         options.access = *access;
     } else {
         // The safe side: a file too private is only a nuisance.
-        notice += (notice.empty() ? "" : " ") + std::string("Доступ к результатам «") +
-                  settings.AccessText().toStdString() +
-                  "» в настройках неизвестен: файлы результатов доступны только их владельцу.";
+        unknownAccess = settings.AccessText();
     }
-    if (!notice.empty()) {
-        options.settingsNotice = notice;
+    if (unknownEncoding || unknownAccess) {
+        options.settingsNotice = UnknownSettingValuesNotice(unknownEncoding, unknownAccess).toStdString();
     }
     if (settings.SavePdf()) {
         options.printedReport = [](const ExaminationData& data, const ReportLines& report) {

@@ -34,9 +34,9 @@ public:
     static QString DefaultResultsDir();
 
     const QString& Path() const { return path_; }
-    // Russian, one line: the file exists but could not be read, is not plain INI
-    // text with only the program's keys, each once in [General], or others may change it.
-    const std::optional<std::string>& Problem() const { return problem_; }
+    // One line in the operator's language: the file exists but could not be read, is not plain
+    // INI text with only the program's keys, each once in [General], or others may change it.
+    std::optional<std::string> Problem() const;
 
     QString ResultsDir() const;
     // nullopt when the stored name is none the program knows.
@@ -72,14 +72,16 @@ private:
     std::optional<QString> Stored(const char* key) const;
 
     QString path_;
-    std::optional<std::string> problem_;
+    std::string Shown() const;
+
+    std::optional<SettingsProblem> problem_;
     std::map<QString, QString> values_;                 // by the file's spelling
     std::map<QString, std::optional<QString>> changes_; // nullopt: removed
 };
 
 // The examination's gate and recorder as the settings make them; the recorder
 // has already saved what journals of crashed runs held.
-std::unique_ptr<SettingsGate> CreateSettingsGate(const SettingsFile& settings);
+std::unique_ptr<OperatorGate> CreateSettingsGate(const SettingsFile& settings);
 std::unique_ptr<FileExamRecorder> CreateFileExamRecorder(const SettingsFile& settings,
                                                          const RegionalFormats& formats);
 

@@ -12,8 +12,8 @@ public:
     virtual ~OperatorGate() = default;
     // True when both texts match the operator settings exactly.
     virtual bool Check(const std::string& user, const std::string& password) = 0;
-    // A Russian one-line message for the entry screen when the gate cannot work
-    // (unreadable settings, malformed hash); the gate then refuses every attempt.
+    // A one-line message for the entry screen, in the operator's language, when the gate
+    // cannot work (unreadable settings, malformed hash); the gate then refuses every attempt.
     virtual std::optional<std::string> Problem() { return std::nullopt; }
     // True when Check takes real time (a password hash is computed): the window
     // then runs it off its own thread and stays answering meanwhile.

@@ -276,6 +276,210 @@ of CSV (texts as text, numbers as numbers, the registration as a date)</translat
         <source>Система отказала в работе с «%1»</source>
         <translation>The system refused to work with &quot;%1&quot;</translation>
     </message>
+    <message>
+        <source>нет прав доступа</source>
+        <translation>access denied</translation>
+    </message>
+    <message>
+        <source>на пути к ней стоит обычный файл</source>
+        <translation>a regular file stands on the way to it</translation>
+    </message>
+    <message>
+        <source>на её месте обычный файл</source>
+        <translation>a regular file has its name</translation>
+    </message>
+    <message>
+        <source>диск доступен только для чтения</source>
+        <translation>the disk is read-only</translation>
+    </message>
+    <message>
+        <source>на диске нет места</source>
+        <translation>no space left on the disk</translation>
+    </message>
+    <message>
+        <source>слишком длинный путь</source>
+        <translation>the path is too long</translation>
+    </message>
+    <message>
+        <source>путь не найден</source>
+        <translation>the path is not found</translation>
+    </message>
+    <message>
+        <source>ошибка ввода-вывода</source>
+        <translation>input/output error</translation>
+    </message>
+    <message>
+        <source>системная ошибка %1</source>
+        <translation>system error %1</translation>
+    </message>
+    <message>
+        <source>это не обычный файл</source>
+        <translation>not a regular file</translation>
+    </message>
+    <message>
+        <source>ошибка чтения</source>
+        <translation>read error</translation>
+    </message>
+    <message>
+        <source>ошибка записи</source>
+        <translation>write error</translation>
+    </message>
+    <message>
+        <source>имя уже занято</source>
+        <translation>the name is taken</translation>
+    </message>
+    <message>
+        <source>данные повреждены</source>
+        <translation>the data are damaged</translation>
+    </message>
+    <message>
+        <source>файл слишком велик</source>
+        <translation>the file is too large</translation>
+    </message>
+    <message>
+        <source>это не папка</source>
+        <translation>not a folder</translation>
+    </message>
+    <message>
+        <source>ошибка</source>
+        <translation>error</translation>
+    </message>
+    <message>
+        <source>Папку настроек «%1» нельзя создать.</source>
+        <translation>The settings folder &quot;%1&quot; cannot be created.</translation>
+    </message>
+    <message>
+        <source>В папку настроек «%1» нельзя записать.</source>
+        <translation>The settings folder &quot;%1&quot; cannot be written to.</translation>
+    </message>
+    <message>
+        <source>Файл настроек «%1» не читается.</source>
+        <translation>The settings file &quot;%1&quot; cannot be read.</translation>
+    </message>
+    <message>
+        <source>Файл настроек «%1» не записан: %2.</source>
+        <translation>The settings file &quot;%1&quot; was not written: %2.</translation>
+    </message>
+    <message>
+        <source>Файл настроек «%1» не записан.</source>
+        <translation>The settings file &quot;%1&quot; was not written.</translation>
+    </message>
+    <message>
+        <source>Папку «%1» нельзя прочитать: %2</source>
+        <translation>The folder &quot;%1&quot; cannot be read: %2</translation>
+    </message>
+    <message>
+        <source>%1: файл не читается (%2), пропущен</source>
+        <translation>%1: the file cannot be read (%2), skipped</translation>
+    </message>
+    <message>
+        <source>%1: не файл результатов (%2), пропущен</source>
+        <translation>%1: not a results file (%2), skipped</translation>
+    </message>
+    <message>
+        <source>Файл настроек «%1» повреждён: файл слишком велик для файла настроек.</source>
+        <translation>The settings file &quot;%1&quot; is damaged: it is too large for a settings file.</translation>
+    </message>
+    <message>
+        <source>Файл настроек «%1» повреждён: в файле не текст UTF-8.</source>
+        <translation>The settings file &quot;%1&quot; is damaged: it is not UTF-8 text.</translation>
+    </message>
+    <message>
+        <source>Файл настроек «%1» повреждён: в файле есть управляющие символы.</source>
+        <translation>The settings file &quot;%1&quot; is damaged: it holds control characters.</translation>
+    </message>
+    <message>
+        <source>Файл настроек «%1» повреждён: строка %2 — не раздел и не ключ.</source>
+        <translation>The settings file &quot;%1&quot; is damaged: line %2 is neither a section nor a key.</translation>
+    </message>
+    <message>
+        <source>Файл настроек «%1» повреждён: строка %2 — не раздел, не ключ и не комментарий.</source>
+        <translation>The settings file &quot;%1&quot; is damaged: line %2 is neither a section, a key nor a comment.</translation>
+    </message>
+    <message>
+        <source>Файл настроек «%1» повреждён: ключ %2 стоит в разделе [%3], а не в разделе [General].</source>
+        <translation>The settings file &quot;%1&quot; is damaged: the key %2 stands in the section [%3], not in [General].</translation>
+    </message>
+    <message>
+        <source>Файл настроек «%1» повреждён: ключ %2 записан с путём, а не просто в разделе [General].</source>
+        <translation>The settings file &quot;%1&quot; is damaged: the key %2 is written with a path, not plainly in [General].</translation>
+    </message>
+    <message>
+        <source>Файл настроек «%1» записан более новой версией программы или с ошибкой: ключ %2 этой версии неизвестен.</source>
+        <translation>The settings file &quot;%1&quot; was written by a newer version of the program or by mistake: this version does not know the key %2.</translation>
+    </message>
+    <message>
+        <source>Файл настроек «%1» записан более новой версией программы или с ошибкой: ключ %2 в разделе [%3] этой версии неизвестен.</source>
+        <translation>The settings file &quot;%1&quot; was written by a newer version of the program or by mistake: this version does not know the key %2 in the section [%3].</translation>
+    </message>
+    <message>
+        <source>Файл настроек «%1» повреждён: ключ %2 задан дважды (строки %3 и %4).</source>
+        <translation>The settings file &quot;%1&quot; is damaged: the key %2 is set twice (lines %3 and %4).</translation>
+    </message>
+    <message>
+        <source>Файл настроек «%1» повреждён: в пути %2 стоит «\» — пишите путь через «/», например C:/Results.</source>
+        <translation>The settings file &quot;%1&quot; is damaged: the path %2 holds &quot;\&quot;; write the path with &quot;/&quot;, for example C:/Results.</translation>
+    </message>
+    <message>
+        <source>Файл настроек «%1» повреждён.</source>
+        <translation>The settings file &quot;%1&quot; is damaged.</translation>
+    </message>
+    <message>
+        <source>Файлу настроек «%1» нельзя верить: его могут изменить другие пользователи (права доступа шире 0644).</source>
+        <translation>The settings file &quot;%1&quot; cannot be trusted: other users may change it (its permissions are wider than 0644).</translation>
+    </message>
+    <message>
+        <source>Файлу настроек «%1» нельзя верить: его владелец — другой пользователь.</source>
+        <translation>The settings file &quot;%1&quot; cannot be trusted: another user owns it.</translation>
+    </message>
+    <message>
+        <source>Файлу настроек «%1» нельзя верить: его папку могут изменить другие пользователи.</source>
+        <translation>The settings file &quot;%1&quot; cannot be trusted: other users may change its folder.</translation>
+    </message>
+    <message>
+        <source>Файлу настроек «%1» нельзя верить: его папку может изменить другой пользователь, её владелец.</source>
+        <translation>The settings file &quot;%1&quot; cannot be trusted: another user, its folder&apos;s owner, may change its folder.</translation>
+    </message>
+    <message>
+        <source>Файлу настроек «%1» нельзя верить: папку «%2» со ссылкой на него могут изменить другие пользователи.</source>
+        <translation>The settings file &quot;%1&quot; cannot be trusted: other users may change the folder &quot;%2&quot; that holds a link to it.</translation>
+    </message>
+    <message>
+        <source>Файлу настроек «%1» нельзя верить: папку «%2» со ссылкой на него может изменить другой пользователь, её владелец.</source>
+        <translation>The settings file &quot;%1&quot; cannot be trusted: another user, its owner, may change the folder &quot;%2&quot; that holds a link to it.</translation>
+    </message>
+    <message>
+        <source>Файлу настроек «%1» нельзя верить: папку «%2» на пути к нему могут изменить другие пользователи.</source>
+        <translation>The settings file &quot;%1&quot; cannot be trusted: other users may change the folder &quot;%2&quot; on the way to it.</translation>
+    </message>
+    <message>
+        <source>Файлу настроек «%1» нельзя верить: папку «%2» на пути к нему может изменить другой пользователь, её владелец.</source>
+        <translation>The settings file &quot;%1&quot; cannot be trusted: another user, its owner, may change the folder &quot;%2&quot; on the way to it.</translation>
+    </message>
+    <message>
+        <source>%1 Вход оператора закрыт.</source>
+        <translation>%1 The operator&apos;s entry is closed.</translation>
+    </message>
+    <message>
+        <source>В файле настроек задан OperatorUser, но нет OperatorPasswordHash. Вход оператора закрыт.</source>
+        <translation>The settings file sets OperatorUser but no OperatorPasswordHash. The operator&apos;s entry is closed.</translation>
+    </message>
+    <message>
+        <source>В файле настроек задан OperatorPasswordHash, но нет OperatorUser. Вход оператора закрыт.</source>
+        <translation>The settings file sets OperatorPasswordHash but no OperatorUser. The operator&apos;s entry is closed.</translation>
+    </message>
+    <message>
+        <source>Пароль оператора в файле настроек (OperatorPasswordHash) испорчен. Вход оператора закрыт.</source>
+        <translation>The operator&apos;s password in the settings file (OperatorPasswordHash) is damaged. The operator&apos;s entry is closed.</translation>
+    </message>
+    <message>
+        <source>Кодировка отчётов «%1» в настройках неизвестна: отчёты сохраняются в UTF-8.</source>
+        <translation>The report encoding &quot;%1&quot; in the settings is unknown: reports are saved in UTF-8.</translation>
+    </message>
+    <message>
+        <source>Доступ к результатам «%1» в настройках неизвестен: файлы результатов доступны только их владельцу.</source>
+        <translation>The results access &quot;%1&quot; in the settings is unknown: the results files are readable by their owner only.</translation>
+    </message>
 </context>
 <context>
     <name>QCommandLineParser</name>

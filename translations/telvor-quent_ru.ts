@@ -276,6 +276,210 @@ rfc4180 — «,» и точка (если не указан — по регио�
         <source>Система отказала в работе с «%1»</source>
         <translation>Система отказала в работе с «%1»</translation>
     </message>
+    <message>
+        <source>нет прав доступа</source>
+        <translation>нет прав доступа</translation>
+    </message>
+    <message>
+        <source>на пути к ней стоит обычный файл</source>
+        <translation>на пути к ней стоит обычный файл</translation>
+    </message>
+    <message>
+        <source>на её месте обычный файл</source>
+        <translation>на её месте обычный файл</translation>
+    </message>
+    <message>
+        <source>диск доступен только для чтения</source>
+        <translation>диск доступен только для чтения</translation>
+    </message>
+    <message>
+        <source>на диске нет места</source>
+        <translation>на диске нет места</translation>
+    </message>
+    <message>
+        <source>слишком длинный путь</source>
+        <translation>слишком длинный путь</translation>
+    </message>
+    <message>
+        <source>путь не найден</source>
+        <translation>путь не найден</translation>
+    </message>
+    <message>
+        <source>ошибка ввода-вывода</source>
+        <translation>ошибка ввода-вывода</translation>
+    </message>
+    <message>
+        <source>системная ошибка %1</source>
+        <translation>системная ошибка %1</translation>
+    </message>
+    <message>
+        <source>это не обычный файл</source>
+        <translation>это не обычный файл</translation>
+    </message>
+    <message>
+        <source>ошибка чтения</source>
+        <translation>ошибка чтения</translation>
+    </message>
+    <message>
+        <source>ошибка записи</source>
+        <translation>ошибка записи</translation>
+    </message>
+    <message>
+        <source>имя уже занято</source>
+        <translation>имя уже занято</translation>
+    </message>
+    <message>
+        <source>данные повреждены</source>
+        <translation>данные повреждены</translation>
+    </message>
+    <message>
+        <source>файл слишком велик</source>
+        <translation>файл слишком велик</translation>
+    </message>
+    <message>
+        <source>это не папка</source>
+        <translation>это не папка</translation>
+    </message>
+    <message>
+        <source>ошибка</source>
+        <translation>ошибка</translation>
+    </message>
+    <message>
+        <source>Папку настроек «%1» нельзя создать.</source>
+        <translation>Папку настроек «%1» нельзя создать.</translation>
+    </message>
+    <message>
+        <source>В папку настроек «%1» нельзя записать.</source>
+        <translation>В папку настроек «%1» нельзя записать.</translation>
+    </message>
+    <message>
+        <source>Файл настроек «%1» не читается.</source>
+        <translation>Файл настроек «%1» не читается.</translation>
+    </message>
+    <message>
+        <source>Файл настроек «%1» не записан: %2.</source>
+        <translation>Файл настроек «%1» не записан: %2.</translation>
+    </message>
+    <message>
+        <source>Файл настроек «%1» не записан.</source>
+        <translation>Файл настроек «%1» не записан.</translation>
+    </message>
+    <message>
+        <source>Папку «%1» нельзя прочитать: %2</source>
+        <translation>Папку «%1» нельзя прочитать: %2</translation>
+    </message>
+    <message>
+        <source>%1: файл не читается (%2), пропущен</source>
+        <translation>%1: файл не читается (%2), пропущен</translation>
+    </message>
+    <message>
+        <source>%1: не файл результатов (%2), пропущен</source>
+        <translation>%1: не файл результатов (%2), пропущен</translation>
+    </message>
+    <message>
+        <source>Файл настроек «%1» повреждён: файл слишком велик для файла настроек.</source>
+        <translation>Файл настроек «%1» повреждён: файл слишком велик для файла настроек.</translation>
+    </message>
+    <message>
+        <source>Файл настроек «%1» повреждён: в файле не текст UTF-8.</source>
+        <translation>Файл настроек «%1» повреждён: в файле не текст UTF-8.</translation>
+    </message>
+    <message>
+        <source>Файл настроек «%1» повреждён: в файле есть управляющие символы.</source>
+        <translation>Файл настроек «%1» повреждён: в файле есть управляющие символы.</translation>
+    </message>
+    <message>
+        <source>Файл настроек «%1» повреждён: строка %2 — не раздел и не ключ.</source>
+        <translation>Файл настроек «%1» повреждён: строка %2 — не раздел и не ключ.</translation>
+    </message>
+    <message>
+        <source>Файл настроек «%1» повреждён: строка %2 — не раздел, не ключ и не комментарий.</source>
+        <translation>Файл настроек «%1» повреждён: строка %2 — не раздел, не ключ и не комментарий.</translation>
+    </message>
+    <message>
+        <source>Файл настроек «%1» повреждён: ключ %2 стоит в разделе [%3], а не в разделе [General].</source>
+        <translation>Файл настроек «%1» повреждён: ключ %2 стоит в разделе [%3], а не в разделе [General].</translation>
+    </message>
+    <message>
+        <source>Файл настроек «%1» повреждён: ключ %2 записан с путём, а не просто в разделе [General].</source>
+        <translation>Файл настроек «%1» повреждён: ключ %2 записан с путём, а не просто в разделе [General].</translation>
+    </message>
+    <message>
+        <source>Файл настроек «%1» записан более новой версией программы или с ошибкой: ключ %2 этой версии неизвестен.</source>
+        <translation>Файл настроек «%1» записан более новой версией программы или с ошибкой: ключ %2 этой версии неизвестен.</translation>
+    </message>
+    <message>
+        <source>Файл настроек «%1» записан более новой версией программы или с ошибкой: ключ %2 в разделе [%3] этой версии неизвестен.</source>
+        <translation>Файл настроек «%1» записан более новой версией программы или с ошибкой: ключ %2 в разделе [%3] этой версии неизвестен.</translation>
+    </message>
+    <message>
+        <source>Файл настроек «%1» повреждён: ключ %2 задан дважды (строки %3 и %4).</source>
+        <translation>Файл настроек «%1» повреждён: ключ %2 задан дважды (строки %3 и %4).</translation>
+    </message>
+    <message>
+        <source>Файл настроек «%1» повреждён: в пути %2 стоит «\» — пишите путь через «/», например C:/Results.</source>
+        <translation>Файл настроек «%1» повреждён: в пути %2 стоит «\» — пишите путь через «/», например C:/Results.</translation>
+    </message>
+    <message>
+        <source>Файл настроек «%1» повреждён.</source>
+        <translation>Файл настроек «%1» повреждён.</translation>
+    </message>
+    <message>
+        <source>Файлу настроек «%1» нельзя верить: его могут изменить другие пользователи (права доступа шире 0644).</source>
+        <translation>Файлу настроек «%1» нельзя верить: его могут изменить другие пользователи (права доступа шире 0644).</translation>
+    </message>
+    <message>
+        <source>Файлу настроек «%1» нельзя верить: его владелец — другой пользователь.</source>
+        <translation>Файлу настроек «%1» нельзя верить: его владелец — другой пользователь.</translation>
+    </message>
+    <message>
+        <source>Файлу настроек «%1» нельзя верить: его папку могут изменить другие пользователи.</source>
+        <translation>Файлу настроек «%1» нельзя верить: его папку могут изменить другие пользователи.</translation>
+    </message>
+    <message>
+        <source>Файлу настроек «%1» нельзя верить: его папку может изменить другой пользователь, её владелец.</source>
+        <translation>Файлу настроек «%1» нельзя верить: его папку может изменить другой пользователь, её владелец.</translation>
+    </message>
+    <message>
+        <source>Файлу настроек «%1» нельзя верить: папку «%2» со ссылкой на него могут изменить другие пользователи.</source>
+        <translation>Файлу настроек «%1» нельзя верить: папку «%2» со ссылкой на него могут изменить другие пользователи.</translation>
+    </message>
+    <message>
+        <source>Файлу настроек «%1» нельзя верить: папку «%2» со ссылкой на него может изменить другой пользователь, её владелец.</source>
+        <translation>Файлу настроек «%1» нельзя верить: папку «%2» со ссылкой на него может изменить другой пользователь, её владелец.</translation>
+    </message>
+    <message>
+        <source>Файлу настроек «%1» нельзя верить: папку «%2» на пути к нему могут изменить другие пользователи.</source>
+        <translation>Файлу настроек «%1» нельзя верить: папку «%2» на пути к нему могут изменить другие пользователи.</translation>
+    </message>
+    <message>
+        <source>Файлу настроек «%1» нельзя верить: папку «%2» на пути к нему может изменить другой пользователь, её владелец.</source>
+        <translation>Файлу настроек «%1» нельзя верить: папку «%2» на пути к нему может изменить другой пользователь, её владелец.</translation>
+    </message>
+    <message>
+        <source>%1 Вход оператора закрыт.</source>
+        <translation>%1 Вход оператора закрыт.</translation>
+    </message>
+    <message>
+        <source>В файле настроек задан OperatorUser, но нет OperatorPasswordHash. Вход оператора закрыт.</source>
+        <translation>В файле настроек задан OperatorUser, но нет OperatorPasswordHash. Вход оператора закрыт.</translation>
+    </message>
+    <message>
+        <source>В файле настроек задан OperatorPasswordHash, но нет OperatorUser. Вход оператора закрыт.</source>
+        <translation>В файле настроек задан OperatorPasswordHash, но нет OperatorUser. Вход оператора закрыт.</translation>
+    </message>
+    <message>
+        <source>Пароль оператора в файле настроек (OperatorPasswordHash) испорчен. Вход оператора закрыт.</source>
+        <translation>Пароль оператора в файле настроек (OperatorPasswordHash) испорчен. Вход оператора закрыт.</translation>
+    </message>
+    <message>
+        <source>Кодировка отчётов «%1» в настройках неизвестна: отчёты сохраняются в UTF-8.</source>
+        <translation>Кодировка отчётов «%1» в настройках неизвестна: отчёты сохраняются в UTF-8.</translation>
+    </message>
+    <message>
+        <source>Доступ к результатам «%1» в настройках неизвестен: файлы результатов доступны только их владельцу.</source>
+        <translation>Доступ к результатам «%1» в настройках неизвестен: файлы результатов доступны только их владельцу.</translation>
+    </message>
 </context>
 <context>
     <name>QCommandLineParser</name>

@@ -1,7 +1,11 @@
 #include "ui/operator_messages.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
 
+#include "results/results_file.h"
 #include "results/text_encoding.h"
 
 namespace telvor {
@@ -46,6 +50,10 @@ const char* Pattern(ProblemCode code) {
     return QT_TRANSLATE_NOOP("OperatorMessages", "«%1»: сбой");
 }
 
+QString Tr(const char* text) {
+    return QCoreApplication::translate("OperatorMessages", text);
+}
+
 } // namespace
 
 QString OperatorMessage(const Problem& problem) {
@@ -56,6 +64,275 @@ QString OperatorMessage(const Problem& problem) {
         text += QStringLiteral(": ") + QString::fromStdString(EscapedForMessage(problem.detail, 600));
     }
     return text + QLatin1Char('.');
+}
+
+QString FolderProblemPhrase(const Problem& problem) {
+    switch (problem.code) {
+    case ProblemCode::AccessDenied:
+        return Tr(QT_TRANSLATE_NOOP("OperatorMessages", "нет прав доступа"));
+    case ProblemCode::NotAFolder:
+        return Tr(QT_TRANSLATE_NOOP("OperatorMessages", "на пути к ней стоит обычный файл"));
+    case ProblemCode::AlreadyExists:
+        return Tr(QT_TRANSLATE_NOOP("OperatorMessages", "на её месте обычный файл"));
+    case ProblemCode::ReadOnly:
+        return Tr(QT_TRANSLATE_NOOP("OperatorMessages", "диск доступен только для чтения"));
+    case ProblemCode::DiskFull:
+        return Tr(QT_TRANSLATE_NOOP("OperatorMessages", "на диске нет места"));
+    case ProblemCode::PathTooLong:
+        return Tr(QT_TRANSLATE_NOOP("OperatorMessages", "слишком длинный путь"));
+    case ProblemCode::FileMissing:
+        return Tr(QT_TRANSLATE_NOOP("OperatorMessages", "путь не найден"));
+    case ProblemCode::WriteFailed:
+        return Tr(QT_TRANSLATE_NOOP("OperatorMessages", "ошибка ввода-вывода"));
+    default:
+        break;
+    }
+    return Tr(QT_TRANSLATE_NOOP("OperatorMessages", "системная ошибка %1"))
+        .arg(QString::fromStdString(EscapedForMessage(problem.detail, 600)));
+}
+
+QString FileProblemPhrase(const Problem& problem) {
+    switch (problem.code) {
+    case ProblemCode::FileMissing:
+        return Tr(QT_TRANSLATE_NOOP("OperatorMessages", "путь не найден"));
+    case ProblemCode::NotRegularFile:
+        return Tr(QT_TRANSLATE_NOOP("OperatorMessages", "это не обычный файл"));
+    case ProblemCode::AccessDenied:
+        return Tr(QT_TRANSLATE_NOOP("OperatorMessages", "нет прав доступа"));
+    case ProblemCode::ReadFailed:
+        return Tr(QT_TRANSLATE_NOOP("OperatorMessages", "ошибка чтения"));
+    case ProblemCode::WriteFailed:
+        return Tr(QT_TRANSLATE_NOOP("OperatorMessages", "ошибка записи"));
+    case ProblemCode::DiskFull:
+        return Tr(QT_TRANSLATE_NOOP("OperatorMessages", "на диске нет места"));
+    case ProblemCode::AlreadyExists:
+        return Tr(QT_TRANSLATE_NOOP("OperatorMessages", "имя уже занято"));
+    case ProblemCode::BadData:
+        return Tr(QT_TRANSLATE_NOOP("OperatorMessages", "данные повреждены"));
+    case ProblemCode::TooLarge:
+        return Tr(QT_TRANSLATE_NOOP("OperatorMessages", "файл слишком велик"));
+    case ProblemCode::NotAFolder:
+        return Tr(QT_TRANSLATE_NOOP("OperatorMessages", "это не папка"));
+    case ProblemCode::ReadOnly:
+        return Tr(QT_TRANSLATE_NOOP("OperatorMessages", "диск доступен только для чтения"));
+    case ProblemCode::PathTooLong:
+        return Tr(QT_TRANSLATE_NOOP("OperatorMessages", "слишком длинный путь"));
+    case ProblemCode::SystemRefused:
+        return Tr(QT_TRANSLATE_NOOP("OperatorMessages", "системная ошибка %1"))
+            .arg(QString::fromStdString(EscapedForMessage(problem.detail, 600)));
+    case ProblemCode::BadUsage:
+    case ProblemCode::NotInEncoding:
+    case ProblemCode::NoResources:
+        break;
+    }
+    return Tr(QT_TRANSLATE_NOOP("OperatorMessages", "ошибка"));
+}
+
+QString SettingsSaveMessage(const Problem& problem, const QString& path) {
+    const QString folder = QFileInfo(path).absolutePath();
+    const QString shownFolder = QDir::toNativeSeparators(folder);
+    const QString shown = QDir::toNativeSeparators(path);
+    if (problem.where == folder.toStdString()) {
+        return problem.code == ProblemCode::FileMissing
+                   ? Tr(QT_TRANSLATE_NOOP("OperatorMessages", "Папку настроек «%1» нельзя создать."))
+                         .arg(shownFolder)
+                   : Tr(QT_TRANSLATE_NOOP("OperatorMessages", "В папку настроек «%1» нельзя записать."))
+                         .arg(shownFolder);
+    }
+    if (problem.where == path.toStdString() && problem.code == ProblemCode::ReadFailed) {
+        return Tr(QT_TRANSLATE_NOOP("OperatorMessages", "Файл настроек «%1» не читается.")).arg(shown);
+    }
+    if (problem.where == path.toStdString() && problem.code != ProblemCode::BadData) {
+        return Tr(QT_TRANSLATE_NOOP("OperatorMessages", "Файл настроек «%1» не записан: %2."))
+            .arg(shown, FileProblemPhrase(problem));
+    }
+    // The private copy could not be edited.
+    return Tr(QT_TRANSLATE_NOOP("OperatorMessages", "Файл настроек «%1» не записан.")).arg(shown);
+}
+
+namespace {
+
+QString TextFaultMessage(const SettingsTextFault& fault, const QString& file) {
+    using Kind = SettingsTextFault::Kind;
+    const QString key = QString::fromStdString(fault.key);
+    const QString section = QString::fromStdString(fault.section);
+    switch (fault.kind) {
+    case Kind::TooLarge:
+        return Tr(QT_TRANSLATE_NOOP("OperatorMessages",
+                                    "Файл настроек «%1» повреждён: файл слишком велик для файла настроек."))
+            .arg(file);
+    case Kind::NotUtf8:
+        return Tr(QT_TRANSLATE_NOOP("OperatorMessages",
+                                    "Файл настроек «%1» повреждён: в файле не текст UTF-8."))
+            .arg(file);
+    case Kind::ControlCharacter:
+        return Tr(QT_TRANSLATE_NOOP("OperatorMessages",
+                                    "Файл настроек «%1» повреждён: в файле есть управляющие символы."))
+            .arg(file);
+    case Kind::NeitherSectionNorKey:
+        return Tr(QT_TRANSLATE_NOOP("OperatorMessages",
+                                    "Файл настроек «%1» повреждён: строка %2 — не раздел и не ключ."))
+            .arg(file)
+            .arg(fault.line);
+    case Kind::NeitherKeyNorComment:
+        return Tr(QT_TRANSLATE_NOOP(
+                      "OperatorMessages",
+                      "Файл настроек «%1» повреждён: строка %2 — не раздел, не ключ и не комментарий."))
+            .arg(file)
+            .arg(fault.line);
+    case Kind::KeyInAnotherSection:
+        return Tr(QT_TRANSLATE_NOOP("OperatorMessages", "Файл настроек «%1» повреждён: ключ %2 стоит в "
+                                                        "разделе [%3], а не в разделе [General]."))
+            .arg(file, key, section);
+    case Kind::KeyWithPath:
+        return Tr(QT_TRANSLATE_NOOP("OperatorMessages", "Файл настроек «%1» повреждён: ключ %2 записан с "
+                                                        "путём, а не просто в разделе [General]."))
+            .arg(file, key);
+    case Kind::UnknownKey:
+        if (section.isEmpty()) {
+            return Tr(QT_TRANSLATE_NOOP("OperatorMessages",
+                                        "Файл настроек «%1» записан более новой версией программы или с "
+                                        "ошибкой: ключ %2 этой версии неизвестен."))
+                .arg(file, key);
+        }
+        return Tr(QT_TRANSLATE_NOOP("OperatorMessages",
+                                    "Файл настроек «%1» записан более новой версией программы или с ошибкой: "
+                                    "ключ %2 в разделе [%3] этой версии неизвестен."))
+            .arg(file, key, section);
+    case Kind::KeyTwice:
+        return Tr(QT_TRANSLATE_NOOP("OperatorMessages",
+                                    "Файл настроек «%1» повреждён: ключ %2 задан дважды (строки %3 и %4)."))
+            .arg(file, key)
+            .arg(fault.earlierLine)
+            .arg(fault.line);
+    case Kind::LoneBackslash:
+        return Tr(QT_TRANSLATE_NOOP("OperatorMessages",
+                                    "Файл настроек «%1» повреждён: в пути %2 стоит «\\» — пишите путь через "
+                                    "«/», например C:/Results."))
+            .arg(file, key);
+    }
+    return Tr(QT_TRANSLATE_NOOP("OperatorMessages", "Файл настроек «%1» повреждён.")).arg(file);
+}
+
+QString AccessFaultMessage(const SettingsAccessFault& fault, const QString& file) {
+    using Kind = SettingsAccessFault::Kind;
+    using Folder = SettingsAccessFault::Folder;
+    const QString folder = QString::fromStdString(PathForMessage(fault.path));
+    const bool openToOthers = fault.kind == Kind::FolderOpenToOthers;
+    switch (fault.kind) {
+    case Kind::FileOpenToOthers:
+        return Tr(QT_TRANSLATE_NOOP(
+                      "OperatorMessages",
+                      "Файлу настроек «%1» нельзя верить: его могут изменить другие пользователи "
+                      "(права доступа шире 0644)."))
+            .arg(file);
+    case Kind::FileOwnedByOther:
+        return Tr(QT_TRANSLATE_NOOP("OperatorMessages",
+                                    "Файлу настроек «%1» нельзя верить: его владелец — другой пользователь."))
+            .arg(file);
+    case Kind::FolderOpenToOthers:
+    case Kind::FolderOwnedByOther:
+        break;
+    }
+    switch (fault.folder) {
+    case Folder::Own:
+        return (openToOthers
+                    ? Tr(QT_TRANSLATE_NOOP("OperatorMessages",
+                                           "Файлу настроек «%1» нельзя верить: его папку могут изменить "
+                                           "другие пользователи."))
+                    : Tr(QT_TRANSLATE_NOOP("OperatorMessages",
+                                           "Файлу настроек «%1» нельзя верить: его папку может изменить "
+                                           "другой пользователь, её владелец.")))
+            .arg(file);
+    case Folder::OfLink:
+        return (openToOthers
+                    ? Tr(QT_TRANSLATE_NOOP("OperatorMessages",
+                                           "Файлу настроек «%1» нельзя верить: папку «%2» со ссылкой на "
+                                           "него могут изменить другие пользователи."))
+                    : Tr(QT_TRANSLATE_NOOP("OperatorMessages",
+                                           "Файлу настроек «%1» нельзя верить: папку «%2» со ссылкой на "
+                                           "него может изменить другой пользователь, её владелец.")))
+            .arg(file, folder);
+    case Folder::OnTheWay:
+        break;
+    }
+    return (openToOthers
+                ? Tr(QT_TRANSLATE_NOOP("OperatorMessages",
+                                       "Файлу настроек «%1» нельзя верить: папку «%2» на пути к нему "
+                                       "могут изменить другие пользователи."))
+                : Tr(QT_TRANSLATE_NOOP("OperatorMessages",
+                                       "Файлу настроек «%1» нельзя верить: папку «%2» на пути к нему может "
+                                       "изменить другой пользователь, её владелец.")))
+        .arg(file, folder);
+}
+
+} // namespace
+
+QString SettingsProblemMessage(const SettingsProblem& problem) {
+    const QString file = QString::fromStdString(problem.file);
+    switch (problem.kind) {
+    case SettingsProblem::Kind::Unreadable:
+        return Tr(QT_TRANSLATE_NOOP("OperatorMessages", "Файл настроек «%1» не читается.")).arg(file);
+    case SettingsProblem::Kind::Text:
+        return TextFaultMessage(problem.text, file);
+    case SettingsProblem::Kind::Access:
+        return AccessFaultMessage(problem.access, file);
+    case SettingsProblem::Kind::Damaged:
+        break;
+    }
+    return Tr(QT_TRANSLATE_NOOP("OperatorMessages", "Файл настроек «%1» повреждён.")).arg(file);
+}
+
+QString GateFaultMessage(const GateFault& fault) {
+    switch (fault.kind) {
+    case GateFault::Kind::Settings:
+        return Tr(QT_TRANSLATE_NOOP("OperatorMessages", "%1 Вход оператора закрыт."))
+            .arg(SettingsProblemMessage(fault.settings));
+    case GateFault::Kind::UserWithoutHash:
+        return Tr(QT_TRANSLATE_NOOP("OperatorMessages", "В файле настроек задан OperatorUser, но нет "
+                                                        "OperatorPasswordHash. Вход оператора закрыт."));
+    case GateFault::Kind::HashWithoutUser:
+        return Tr(QT_TRANSLATE_NOOP("OperatorMessages", "В файле настроек задан OperatorPasswordHash, но нет "
+                                                        "OperatorUser. Вход оператора закрыт."));
+    case GateFault::Kind::BadHash:
+        break;
+    }
+    return Tr(QT_TRANSLATE_NOOP("OperatorMessages",
+                                "Пароль оператора в файле настроек (OperatorPasswordHash) "
+                                "испорчен. Вход оператора закрыт."));
+}
+
+QString UnknownSettingValuesNotice(const std::optional<QString>& encoding,
+                                   const std::optional<QString>& access) {
+    QStringList notice;
+    if (encoding) {
+        notice << Tr(QT_TRANSLATE_NOOP(
+                         "OperatorMessages",
+                         "Кодировка отчётов «%1» в настройках неизвестна: отчёты сохраняются в UTF-8."))
+                      .arg(*encoding);
+    }
+    if (access) {
+        notice << Tr(QT_TRANSLATE_NOOP("OperatorMessages",
+                                       "Доступ к результатам «%1» в настройках неизвестен: файлы "
+                                       "результатов доступны только их владельцу."))
+                      .arg(*access);
+    }
+    return notice.join(QLatin1Char(' '));
+}
+
+QString UnreadableFolderMessage(const Problem& problem) {
+    return Tr(QT_TRANSLATE_NOOP("OperatorMessages", "Папку «%1» нельзя прочитать: %2"))
+        .arg(QString::fromStdString(PathForMessage(problem.where)), FolderProblemPhrase(problem));
+}
+
+QString SkippedFileMessage(const SkippedFile& file) {
+    const QString name = QString::fromStdString(PathForMessage(file.path));
+    if (file.why == SkippedFile::Why::Unreadable) {
+        return Tr(QT_TRANSLATE_NOOP("OperatorMessages", "%1: файл не читается (%2), пропущен"))
+            .arg(name, FileProblemPhrase(file.problem));
+    }
+    return Tr(QT_TRANSLATE_NOOP("OperatorMessages", "%1: не файл результатов (%2), пропущен"))
+        .arg(name, QString::fromStdString(DescribeParseError(file.problem)));
 }
 
 } // namespace telvor

@@ -4,11 +4,38 @@
 
 #include <QString>
 
+#include <optional>
+
 #include "base/problem.h"
+#include "results/storage/settings_gate.h"
+#include "results/storage/summary.h"
 
 namespace telvor {
 
 // One sentence naming what the problem concerns, the technical detail after a colon.
 QString OperatorMessage(const Problem& problem);
+
+// Short phrases for a failed operation ("нет прав доступа"), to go inside a sentence: one for
+// a folder that cannot be made or listed, one for a file that cannot be read or written.
+QString FolderProblemPhrase(const Problem& problem);
+QString FileProblemPhrase(const Problem& problem);
+
+// Why the settings file `path` was not saved, from the problem Save() gave.
+QString SettingsSaveMessage(const Problem& problem, const QString& path);
+
+// Why the settings file is not believed, one sentence naming it.
+QString SettingsProblemMessage(const SettingsProblem& problem);
+// Why the operator gate stays shut, with that it is shut.
+QString GateFaultMessage(const GateFault& fault);
+
+// The recorder's fallbacks for an encoding and a results access the settings name but the
+// program does not know (nullopt: known); not empty when either is given.
+QString UnknownSettingValuesNotice(const std::optional<QString>& encoding,
+                                   const std::optional<QString>& access);
+
+// The folder of a summary or an export that cannot be listed.
+QString UnreadableFolderMessage(const Problem& problem);
+// A file a summary or an export passed over, its name and why.
+QString SkippedFileMessage(const SkippedFile& file);
 
 } // namespace telvor

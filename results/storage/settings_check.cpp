@@ -25,10 +25,6 @@ std::string_view Trimmed(std::string_view s) {
     return s;
 }
 
-std::string LineNumber(std::size_t n) {
-    return "строка " + std::to_string(n);
-}
-
 // Windows compares INI keys and sections ignoring the letter case; so does every platform here.
 bool SameName(std::string_view a, std::string_view b) {
     const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
@@ -61,14 +57,15 @@ bool HasLoneBackslash(std::string_view value) {
 
 } // namespace
 
-std::optional<std::string> SettingsTextProblem(const std::string& bytes,
-                                               const std::vector<std::string>& knownKeys,
-                                               const std::vector<std::string>& pathKeys) {
+std::optional<SettingsTextFault> SettingsTextProblem(const std::string& bytes,
+                                                     const std::vector<std::string>& knownKeys,
+                                                     const std::vector<std::string>& pathKeys) {
+    using Kind = SettingsTextFault::Kind;
     if (bytes.size() > kMaxSettingsBytes) {
-        return "повреждён: файл слишком велик для файла настроек";
+        return SettingsTextFault{Kind::TooLarge, 0, 0, {}, {}};
     }
     if (!IsValidUtf8(bytes)) {
-        return "повреждён: в файле не текст UTF-8";
+        return SettingsTextFault{Kind::NotUtf8, 0, 0, {}, {}};
     }
     // Notepad starts a UTF-8 file with a byte-order mark; the INI reader skips it too.
     const std::string_view text =
@@ -76,7 +73,7 @@ std::optional<std::string> SettingsTextProblem(const std::string& bytes,
     for (const char c : text) {
         const auto b = static_cast<unsigned char>(c);
         if ((b < 0x20 && c != '\n' && c != '\r' && c != '\t') || b == 0x7F) {
-            return "повреждён: в файле есть управляющие символы";
+            return SettingsTextFault{Kind::ControlCharacter, 0, 0, {}, {}};
         }
     }
     std::string section = "General";
@@ -100,14 +97,14 @@ std::optional<std::string> SettingsTextProblem(const std::string& bytes,
         }
         if (line.front() == '[') {
             if (!line.ends_with(']') || line.size() < 3) {
-                return "повреждён: " + LineNumber(number) + " — не раздел и не ключ";
+                return SettingsTextFault{Kind::NeitherSectionNorKey, number, 0, {}, {}};
             }
             section = std::string(Trimmed(line.substr(1, line.size() - 2)));
             continue;
         }
         const std::size_t equals = line.find('=');
         if (equals == std::string_view::npos || Trimmed(line.substr(0, equals)).empty()) {
-            return "повреждён: " + LineNumber(number) + " — не раздел, не ключ и не комментарий";
+            return SettingsTextFault{Kind::NeitherKeyNorComment, number, 0, {}, {}};
         }
         const std::string key(Trimmed(line.substr(0, equals)));
         const std::string shown = EscapedForMessage(key, 40);
@@ -118,30 +115,27 @@ std::optional<std::string> SettingsTextProblem(const std::string& bytes,
             slash == std::string::npos ? std::string_view(key) : std::string_view(key).substr(slash + 1);
         const std::string_view known = KnownKey(leaf, knownKeys);
         if (!known.empty() && !inGeneral) {
-            return "повреждён: ключ " + shown + " стоит в разделе [" + EscapedForMessage(section, 40) +
-                   "], а не в разделе [General]";
+            return SettingsTextFault{Kind::KeyInAnotherSection, number, 0, shown,
+                                     EscapedForMessage(section, 40)};
         }
         if (!known.empty() && slash != std::string::npos) {
-            return "повреждён: ключ " + shown + " записан с путём, а не просто в разделе [General]";
+            return SettingsTextFault{Kind::KeyWithPath, number, 0, shown, {}};
         }
         if (known.empty()) {
             // A key this version would pass over may be what a later one guards the gate with.
-            return "записан более новой версией программы или с ошибкой: ключ " + shown +
-                   (inGeneral ? "" : " в разделе [" + EscapedForMessage(section, 40) + "]") +
-                   " этой версии неизвестен";
+            return SettingsTextFault{Kind::UnknownKey, number, 0, shown,
+                                     inGeneral ? std::string() : EscapedForMessage(section, 40)};
         }
         for (const auto& [earlier, earlierLine] : seen) {
             if (earlier == known) {
-                return "повреждён: ключ " + std::string(known) + " задан дважды (строки " +
-                       std::to_string(earlierLine) + " и " + std::to_string(number) + ")";
+                return SettingsTextFault{Kind::KeyTwice, number, earlierLine, std::string(known), {}};
             }
         }
         seen.emplace_back(known, number);
         if (inGeneral &&
             std::any_of(pathKeys.begin(), pathKeys.end(), [&](const std::string& p) { return p == known; }) &&
             HasLoneBackslash(line.substr(equals + 1))) {
-            return "повреждён: в пути " + std::string(known) +
-                   " стоит «\\» — пишите путь через «/», например C:/Results";
+            return SettingsTextFault{Kind::LoneBackslash, number, 0, std::string(known), {}};
         }
         continued = line.ends_with('\\');
     }
@@ -157,21 +151,21 @@ bool OwnedByUserOrRoot(const struct stat& st) {
 
 // The folder and every folder above it: whoever may change one of them may put
 // another file in the settings' place.
-std::optional<std::string> FolderAccessProblem(const std::filesystem::path& folder, bool holdsTheFile) {
-    const std::string own =
-        holdsTheFile ? "его папку" : "папку «" + PathForMessage(folder.string()) + "» со ссылкой на него";
+std::optional<SettingsAccessFault> FolderAccessProblem(const std::filesystem::path& folder,
+                                                       bool holdsTheFile) {
+    using Folder = SettingsAccessFault::Folder;
     for (std::filesystem::path p = folder; !p.empty(); p = p.parent_path()) {
         struct stat dir {};
         if (::stat(p.c_str(), &dir) != 0) {
             return std::nullopt; // told by whoever reads the file
         }
-        const std::string named =
-            p == folder ? own : "папку «" + PathForMessage(p.string()) + "» на пути к нему";
+        const Folder which = p != folder ? Folder::OnTheWay : holdsTheFile ? Folder::Own : Folder::OfLink;
+        const std::string named = which == Folder::Own ? std::string() : p.string();
         if ((dir.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (dir.st_mode & S_ISVTX) == 0) {
-            return named + " могут изменить другие пользователи";
+            return SettingsAccessFault{SettingsAccessFault::Kind::FolderOpenToOthers, which, named};
         }
         if (!OwnedByUserOrRoot(dir)) {
-            return named + " может изменить другой пользователь, её владелец";
+            return SettingsAccessFault{SettingsAccessFault::Kind::FolderOwnedByOther, which, named};
         }
         if (p == p.parent_path()) {
             break;
@@ -183,7 +177,7 @@ std::optional<std::string> FolderAccessProblem(const std::filesystem::path& fold
 } // namespace
 #endif
 
-std::optional<std::string> SettingsAccessProblem(const std::filesystem::path& file) {
+std::optional<SettingsAccessFault> SettingsAccessProblem(const std::filesystem::path& file) {
 #ifdef _WIN32
     (void)file;
     return std::nullopt;
@@ -193,10 +187,12 @@ std::optional<std::string> SettingsAccessProblem(const std::filesystem::path& fi
         return std::nullopt; // a missing or unreadable file is told by whoever reads it
     }
     if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        return "его могут изменить другие пользователи (права доступа шире 0644)";
+        return SettingsAccessFault{
+            SettingsAccessFault::Kind::FileOpenToOthers, SettingsAccessFault::Folder::Own, {}};
     }
     if (!OwnedByUserOrRoot(st)) {
-        return "его владелец — другой пользователь";
+        return SettingsAccessFault{
+            SettingsAccessFault::Kind::FileOwnedByOther, SettingsAccessFault::Folder::Own, {}};
     }
     // The file read is the link's target, in its own folder; whoever may change the
     // link's folder may point the link elsewhere.
@@ -205,14 +201,15 @@ std::optional<std::string> SettingsAccessProblem(const std::filesystem::path& fi
     if (ec) {
         return std::nullopt;
     }
-    if (std::optional<std::string> problem = FolderAccessProblem(target.parent_path(), true)) {
+    if (std::optional<SettingsAccessFault> problem = FolderAccessProblem(target.parent_path(), true)) {
         return problem;
     }
     // Each link on the way to it, as a chain of links leads there.
     std::filesystem::path named = std::filesystem::absolute(file, ec).lexically_normal();
     for (int hop = 0; !ec && hop < 40; ++hop) {
         if (named.parent_path() != target.parent_path()) {
-            if (std::optional<std::string> problem = FolderAccessProblem(named.parent_path(), false)) {
+            if (std::optional<SettingsAccessFault> problem =
+                    FolderAccessProblem(named.parent_path(), false)) {
                 return problem;
             }
         }

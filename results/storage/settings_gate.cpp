@@ -5,22 +5,22 @@
 namespace telvor {
 
 SettingsGate::SettingsGate(OperatorCredentials credentials) : credentials_(std::move(credentials)) {
-    const char* closed = " Вход оператора закрыт.";
+    using Kind = GateFault::Kind;
     if (credentials_.settingsProblem) {
-        problem_ = *credentials_.settingsProblem + closed;
+        fault_ = GateFault{Kind::Settings, *credentials_.settingsProblem};
     } else if (credentials_.user && !credentials_.passwordHash) {
         // A misspelt hash key would otherwise leave the user with an empty password.
-        problem_ = std::string("В файле настроек задан OperatorUser, но нет OperatorPasswordHash.") + closed;
+        fault_ = GateFault{Kind::UserWithoutHash, {}};
     } else if (!credentials_.user && credentials_.passwordHash) {
-        problem_ = std::string("В файле настроек задан OperatorPasswordHash, но нет OperatorUser.") + closed;
+        fault_ = GateFault{Kind::HashWithoutUser, {}};
     } else if (credentials_.passwordHash && !credentials_.passwordHash->empty() &&
                !IsWellFormedPasswordHash(*credentials_.passwordHash)) {
-        problem_ = std::string("Пароль оператора в файле настроек (OperatorPasswordHash) испорчен.") + closed;
+        fault_ = GateFault{Kind::BadHash, {}};
     }
 }
 
 bool SettingsGate::Check(const std::string& user, const std::string& password) {
-    if (problem_) {
+    if (fault_) {
         return false;
     }
     const std::string hash = credentials_.passwordHash.value_or("");
@@ -29,7 +29,7 @@ bool SettingsGate::Check(const std::string& user, const std::string& password) {
 }
 
 bool SettingsGate::CheckIsSlow() const {
-    return !problem_ && !credentials_.passwordHash.value_or("").empty();
+    return !fault_ && !credentials_.passwordHash.value_or("").empty();
 }
 
 } // namespace telvor

@@ -7,13 +7,22 @@
 #include <string>
 
 #include "base/operator_gate.h"
+#include "results/storage/settings_check.h"
 
 namespace telvor {
 
 struct OperatorCredentials {
     std::optional<std::string> user;            // nullopt: the key is not set
     std::optional<std::string> passwordHash;    // nullopt: the key is not set; empty: no password
-    std::optional<std::string> settingsProblem; // Russian: why the settings could not be read
+    std::optional<SettingsProblem> settingsProblem; // why the settings could not be read
+};
+
+// Why the gate stays shut.
+struct GateFault {
+    enum class Kind { Settings, UserWithoutHash, HashWithoutUser, BadHash };
+    Kind kind = Kind::Settings;
+    SettingsProblem settings; // Settings
+    friend bool operator==(const GateFault&, const GateFault&) = default;
 };
 
 class SettingsGate final : public OperatorGate {
@@ -23,12 +32,13 @@ public:
     // Never opens on settings it could not read, on one key of the pair without
     // the other, or on a malformed hash. Safe to call from any one thread.
     bool Check(const std::string& user, const std::string& password) override;
-    std::optional<std::string> Problem() override { return problem_; }
+    // Why it never opens, for the front end to word; nullopt when it works.
+    const std::optional<GateFault>& Fault() const { return fault_; }
     bool CheckIsSlow() const override;
 
 private:
     OperatorCredentials credentials_;
-    std::optional<std::string> problem_;
+    std::optional<GateFault> fault_;
 };
 
 } // namespace telvor

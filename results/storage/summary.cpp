@@ -208,7 +208,7 @@ std::string SummaryRow(const std::string& stem, const ExaminationData& data, Csv
     return row;
 }
 
-std::optional<std::vector<FolderExamination>> ReadResultsFolder(const fs::path& folder, std::ostream& err) {
+Result<FolderReading> ReadResultsFolder(const fs::path& folder) {
     std::error_code ec;
     std::vector<fs::path> files;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -218,13 +218,11 @@ std::optional<std::vector<FolderExamination>> ReadResultsFolder(const fs::path& 
         }
     }
     if (ec) {
-        err << "Папку «" << PathForMessage(PathToUtf8(folder))
-            << "» нельзя прочитать: " << DescribeFolderProblem(FolderProblem(ec, folder)) << "\n";
-        return std::nullopt;
+        return FolderProblem(ec, folder);
     }
     std::sort(files.begin(), files.end());
 
-    std::vector<FolderExamination> examinations;
+    FolderReading reading;
     for (const fs::path& file : files) {
         // A FIFO or a device is named and passed over, never opened.
         std::error_code typeError;
@@ -233,38 +231,37 @@ std::optional<std::vector<FolderExamination>> ReadResultsFolder(const fs::path& 
                 ? ReadRegularFile(file)
                 : Result<std::string>(Problem{ProblemCode::NotRegularFile, PathToUtf8(file), {}});
         if (!text) {
-            err << PathForMessage(PathToUtf8(file)) << ": файл не читается (" << DescribeFileProblem(text.problem())
-                << "), пропущен\n";
+            reading.skipped.push_back({PathToUtf8(file), SkippedFile::Why::Unreadable, text.problem()});
             continue;
         }
         Result<ExaminationData> read = ReadResultsJson(*text);
         if (!read) {
-            err << PathForMessage(PathToUtf8(file)) << ": не файл результатов ("
-                << DescribeParseError(read.problem()) << "), пропущен\n";
+            reading.skipped.push_back({PathToUtf8(file), SkippedFile::Why::NotResults, read.problem()});
             continue;
         }
         // A name in another encoding is given as messages give it, its stray bytes as \xFF.
         const std::string stem = PathToUtf8(file.stem());
-        examinations.push_back(
+        reading.examinations.push_back(
             {IsValidUtf8(stem) ? stem : EscapedForMessage(stem, 1024), std::move(read).value()});
     }
-    return examinations;
+    return reading;
 }
 
-int PrintResultsSummary(const fs::path& folder, std::ostream& out, std::ostream& err, CsvDialect dialect) {
-    const std::optional<std::vector<FolderExamination>> examinations = ReadResultsFolder(folder, err);
-    if (!examinations) {
-        return 1;
+Result<std::vector<SkippedFile>> PrintResultsSummary(const fs::path& folder, std::ostream& out,
+                                                     CsvDialect dialect) {
+    Result<FolderReading> reading = ReadResultsFolder(folder);
+    if (!reading) {
+        return reading.problem();
     }
     if (dialect == CsvDialect::Excel) {
         out << "\xEF\xBB\xBF";
     }
     out << SummaryHeader(dialect) << "\r\n";
-    for (const FolderExamination& e : *examinations) {
+    for (const FolderExamination& e : reading->examinations) {
         out << SummaryRow(e.stem, e.data, dialect) << "\r\n";
     }
     out.flush();
-    return 0;
+    return std::move(reading->skipped);
 }
 
 } // namespace telvor

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "base/problem.h"
 #include "method/scoring.h"
 #include "results/examination_data.h"
 #include "results/regional_formats.h"
@@ -66,14 +67,25 @@ struct FolderExamination {
     std::string stem; // the file name without ".json", UTF-8
     ExaminationData data;
 };
-// The results files of a folder that read, in file-name order; each one that does
-// not is named on `err`. nullopt, said on `err`, when the folder cannot be listed.
-std::optional<std::vector<FolderExamination>> ReadResultsFolder(const std::filesystem::path& folder,
-                                                                std::ostream& err);
+// A file of the folder that was passed over, for the operator to be told of.
+struct SkippedFile {
+    enum class Why { Unreadable, NotResults };
+    std::string path; // UTF-8
+    Why why = Why::Unreadable;
+    Problem problem; // Unreadable: the read's; NotResults: the reader's, DescribeParseError words its detail
+    friend bool operator==(const SkippedFile&, const SkippedFile&) = default;
+};
+struct FolderReading {
+    std::vector<FolderExamination> examinations; // in file-name order
+    std::vector<SkippedFile> skipped;
+};
+// The results files of a folder that read, and those that do not; the folder's
+// problem (FolderProblem) when it cannot be listed.
+Result<FolderReading> ReadResultsFolder(const std::filesystem::path& folder);
 
-// CR LF line ends, rows in file-name order. A file that cannot be read is named
-// on `err` and skipped. 0, or 1 when the folder cannot be listed.
-int PrintResultsSummary(const std::filesystem::path& folder, std::ostream& out, std::ostream& err,
-                        CsvDialect dialect);
+// CR LF line ends, rows in file-name order; the files that could not be read are
+// skipped and given back. The folder's problem when it cannot be listed.
+Result<std::vector<SkippedFile>> PrintResultsSummary(const std::filesystem::path& folder, std::ostream& out,
+                                                     CsvDialect dialect);
 
 } // namespace telvor

@@ -112,7 +112,7 @@ class BidsExportTest(unittest.TestCase):
     def export(self, out, *extra):
         done = subprocess.run([PROGRAM, "--config", os.path.join(self.tmp.name, "settings.ini"), "--bids", out,
                                self.results, *extra], capture_output=True, timeout=120,
-                              env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+                              env=dict(os.environ, QT_QPA_PLATFORM="offscreen", LANGUAGE="ru"))
         self.assertEqual(done.returncode, 0, done.stderr.decode("utf-8", "replace"))
         self.assertIn("2024-12-21_17-00-00_broken.json", done.stderr.decode("utf-8"))
         return done
@@ -186,7 +186,7 @@ class BidsExportTest(unittest.TestCase):
         dataset = os.path.join(self.tmp.name, "hostile-bids")
         done = subprocess.run([PROGRAM, "--config", os.path.join(self.tmp.name, "settings.ini"), "--bids", dataset,
                                results], capture_output=True, timeout=120,
-                              env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+                              env=dict(os.environ, QT_QPA_PLATFORM="offscreen", LANGUAGE="ru"))
         problems = done.stderr.decode("utf-8")
         self.assertEqual(done.returncode, 0, problems)
         check_passed_over(self, problems, refused)

@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QSettings>
 
 #include <gtest/gtest.h>
@@ -544,6 +545,188 @@ TEST_F(CommandLineTest, BidsWithNothingToExportWritesNothing) {
             EXPECT_FALSE(fs::exists(out));
         }
     }
+}
+
+bool HasCyrillic(const std::string& text) {
+    return QString::fromStdString(text).contains(QRegularExpression(QStringLiteral("[\\x{0400}-\\x{04FF}]")));
+}
+
+// The files a summary and an export pass over: each named with why, in the operator's language.
+TEST_F(CommandLineTest, SkippedFilesAreNamedInTheOperatorsLanguage) {
+    const fs::path results = home.Dir() / "sumdir";
+    fs::create_directories(results);
+    Spit(results / "a.json", WriteResultsJson(SampleComplete()));
+    Spit(results / "bad.json", "{}");
+    ASSERT_EQ(::mkfifo((results / "waiting.json").c_str(), 0600), 0);
+    const std::string bad = (results / "bad.json").string();
+    const std::string waiting = (results / "waiting.json").string();
+    const struct {
+        OperatorLanguage language;
+        std::string notResults;
+        std::string unreadable;
+    } cases[] = {
+        {OperatorLanguage::Russian, bad + ": не файл результатов (format: missing), пропущен\n",
+         waiting + ": файл не читается (это не обычный файл), пропущен\n"},
+        {OperatorLanguage::English, bad + ": not a results file (format: missing), skipped\n",
+         waiting + ": the file cannot be read (not a regular file), skipped\n"},
+    };
+    for (const auto& c : cases) {
+        const ScopedOperatorLanguage chosen(c.language);
+        for (const std::vector<std::string>& command :
+             {std::vector<std::string>{"--summary", results.string()},
+              std::vector<std::string>{"--bids", (home.Dir() / "bids").string(), results.string()}}) {
+            const Outcome o = Invoke(command);
+            EXPECT_EQ(o.status, 0) << o.err;
+            EXPECT_EQ(o.err, c.notResults + c.unreadable);
+            if (c.language == OperatorLanguage::English) {
+                EXPECT_FALSE(HasCyrillic(o.err)) << o.err; // the output holds the subject's name
+            }
+            fs::remove_all(home.Dir() / "bids");
+        }
+    }
+}
+
+// Settings that cannot be saved are said in the operator's language, the folder named.
+TEST_F(CommandLineTest, AnUnsavedSettingsFileIsSaidInTheOperatorsLanguage) {
+    for (const OperatorLanguage language : {OperatorLanguage::Russian, OperatorLanguage::English}) {
+        const ScopedOperatorLanguage chosen(language);
+        const Outcome o =
+            Invoke({"--config", "/proc/nonexistent/t.ini", "--results-dir", home.Dir().Path().string()});
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.err,
+                  language == OperatorLanguage::Russian
+                      ? "telvor-quent: Папку настроек «/proc/nonexistent» нельзя создать.\n"
+                      : "telvor-quent: The settings folder \"/proc/nonexistent\" cannot be created.\n");
+    }
+}
+
+// A settings file not to be believed, in each way the check tells apart: the whole sentence in
+// Russian, and English with nothing Russian in it but what the file holds.
+TEST_F(CommandLineTest, SettingsThatAreNotBelievedAreSaidInTheOperatorsLanguage) {
+    const struct {
+        std::string text;
+        std::string russian; // after the file's name
+        std::string english;
+    } cases[] = {
+        {"[General\n", "» повреждён: строка 1 — не раздел и не ключ.",
+         "\" is damaged: line 1 is neither a section nor a key."},
+        {"ResultsDir\n", "» повреждён: строка 1 — не раздел, не ключ и не комментарий.",
+         "\" is damaged: line 1 is neither a section, a key nor a comment."},
+        {"[Other]\nResultsDir=/tmp\n",
+         "» повреждён: ключ ResultsDir стоит в разделе [Other], а не в разделе [General].",
+         "\" is damaged: the key ResultsDir stands in the section [Other], not in [General]."},
+        {"a/ResultsDir=/tmp\n",
+         "» повреждён: ключ a/ResultsDir записан с путём, а не просто в разделе [General].",
+         "\" is damaged: the key a/ResultsDir is written with a path, not plainly in [General]."},
+        {"Ключ=1\n",
+         "» записан более новой версией программы или с ошибкой: ключ Ключ этой версии неизвестен.",
+         "\" was written by a newer version of the program or by mistake: this version does not know the key "
+         "Ключ."},
+        {"ResultsDir=/a\nresultsdir=/b\n", "» повреждён: ключ ResultsDir задан дважды (строки 1 и 2).",
+         "\" is damaged: the key ResultsDir is set twice (lines 1 and 2)."},
+        {"ResultsDir=C:\\Results\n",
+         "» повреждён: в пути ResultsDir стоит «\\» — пишите путь через «/», например C:/Results.",
+         "\" is damaged: the path ResultsDir holds \"\\\"; write the path with \"/\", for example "
+         "C:/Results."},
+        {std::string("a\x01=1\n"), "» повреждён: в файле есть управляющие символы.",
+         "\" is damaged: it holds control characters."},
+        {"\xFF=1\n", "» повреждён: в файле не текст UTF-8.", "\" is damaged: it is not UTF-8 text."},
+    };
+    for (const auto& c : cases) {
+        Spit(ini, c.text);
+        ::chmod(ini.c_str(), 0600);
+        for (const OperatorLanguage language : {OperatorLanguage::Russian, OperatorLanguage::English}) {
+            const ScopedOperatorLanguage chosen(language);
+            const Outcome o = Invoke({"--config", ini, "--summary"});
+            EXPECT_EQ(o.status, 2) << o.err;
+            const bool ru = language == OperatorLanguage::Russian;
+            EXPECT_EQ(o.err, "telvor-quent: " + std::string(ru ? "Файл настроек «" : "The settings file \"") +
+                                 ini + (ru ? c.russian : c.english) + "\n");
+            const SettingsFile settings(Ini());
+            const std::string gate = CreateSettingsGate(settings)->Problem().value_or("");
+            EXPECT_TRUE(gate.ends_with(ru ? " Вход оператора закрыт." : " The operator's entry is closed."))
+                << gate;
+        }
+    }
+    Spit(ini, "OperatorUser=x\n");
+    ::chmod(ini.c_str(), 0666);
+    const ScopedOperatorLanguage english(OperatorLanguage::English);
+    const Outcome open = Invoke({"--config", ini, "--summary"});
+    EXPECT_EQ(open.err,
+              "telvor-quent: The settings file \"" + ini +
+                  "\" cannot be trusted: other users may change it (its permissions are wider than 0644).\n");
+    ::chmod(ini.c_str(), 0600);
+    EXPECT_EQ(
+        CreateSettingsGate(SettingsFile(Ini()))->Problem(),
+        "The settings file sets OperatorUser but no OperatorPasswordHash. The operator's entry is closed.");
+}
+
+// A folder that cannot be listed, and what each failure of a folder or a file is called.
+TEST_F(CommandLineTest, FolderAndFilePhrasesInBothLanguages) {
+    const struct {
+        ProblemCode code;
+        const char* folderRu;
+        const char* folderEn;
+        const char* fileRu;
+        const char* fileEn;
+    } cases[] = {
+        {ProblemCode::AccessDenied, "нет прав доступа", "access denied", "нет прав доступа", "access denied"},
+        {ProblemCode::NotAFolder, "на пути к ней стоит обычный файл",
+         "a regular file stands on the way to it", "это не папка", "not a folder"},
+        {ProblemCode::AlreadyExists, "на её месте обычный файл", "a regular file has its name",
+         "имя уже занято", "the name is taken"},
+        {ProblemCode::ReadOnly, "диск доступен только для чтения", "the disk is read-only",
+         "диск доступен только для чтения", "the disk is read-only"},
+        {ProblemCode::DiskFull, "на диске нет места", "no space left on the disk", "на диске нет места",
+         "no space left on the disk"},
+        {ProblemCode::PathTooLong, "слишком длинный путь", "the path is too long", "слишком длинный путь",
+         "the path is too long"},
+        {ProblemCode::FileMissing, "путь не найден", "the path is not found", "путь не найден",
+         "the path is not found"},
+        {ProblemCode::WriteFailed, "ошибка ввода-вывода", "input/output error", "ошибка записи",
+         "write error"},
+        {ProblemCode::ReadFailed, "системная ошибка 71", "system error 71", "ошибка чтения", "read error"},
+        {ProblemCode::NotRegularFile, "системная ошибка 71", "system error 71", "это не обычный файл",
+         "not a regular file"},
+        {ProblemCode::BadData, "системная ошибка 71", "system error 71", "данные повреждены",
+         "the data are damaged"},
+        {ProblemCode::TooLarge, "системная ошибка 71", "system error 71", "файл слишком велик",
+         "the file is too large"},
+        {ProblemCode::SystemRefused, "системная ошибка 71", "system error 71", "системная ошибка 71",
+         "system error 71"},
+        {ProblemCode::NoResources, "системная ошибка 71", "system error 71", "ошибка", "error"},
+    };
+    for (const auto& c : cases) {
+        const Problem problem{c.code, "/mnt/cd", "71"};
+        EXPECT_EQ(FolderProblemPhrase(problem), QString::fromUtf8(c.folderRu));
+        EXPECT_EQ(FileProblemPhrase(problem), QString::fromUtf8(c.fileRu));
+        const ScopedOperatorLanguage english(OperatorLanguage::English);
+        EXPECT_EQ(FolderProblemPhrase(problem), QString::fromUtf8(c.folderEn));
+        EXPECT_EQ(FileProblemPhrase(problem), QString::fromUtf8(c.fileEn));
+    }
+    // The recorder's fallbacks for values of the settings it does not know.
+    EXPECT_EQ(
+        UnknownSettingValuesNotice(QStringLiteral("koi8"), QStringLiteral("shared")),
+        QString::fromUtf8("Кодировка отчётов «koi8» в настройках неизвестна: отчёты сохраняются в UTF-8. "
+                          "Доступ к результатам «shared» в настройках неизвестен: файлы результатов доступны "
+                          "только их владельцу."));
+    {
+        const ScopedOperatorLanguage english(OperatorLanguage::English);
+        EXPECT_EQ(
+            UnknownSettingValuesNotice(QStringLiteral("koi8"), std::nullopt),
+            QStringLiteral(
+                "The report encoding \"koi8\" in the settings is unknown: reports are saved in UTF-8."));
+        EXPECT_EQ(
+            UnknownSettingValuesNotice(std::nullopt, QStringLiteral("shared")),
+            QStringLiteral("The results access \"shared\" in the settings is unknown: the results files are "
+                           "readable by their owner only."));
+    }
+    const Problem denied{ProblemCode::AccessDenied, "/srv/results", "Permission denied"};
+    EXPECT_EQ(UnreadableFolderMessage(denied),
+              QString::fromUtf8("Папку «/srv/results» нельзя прочитать: нет прав доступа"));
+    const ScopedOperatorLanguage english(OperatorLanguage::English);
+    EXPECT_EQ(UnreadableFolderMessage(denied),
+              QStringLiteral("The folder \"/srv/results\" cannot be read: access denied"));
 }
 
 TEST_F(CommandLineTest, PdfWritesTheReportOfAResultsFile) {

@@ -132,7 +132,7 @@ public:
 private:
     QuietWorkstation workstation_;
     SettingsFile settings_;
-    std::unique_ptr<SettingsGate> gate_;
+    std::unique_ptr<OperatorGate> gate_;
     std::unique_ptr<FileExamRecorder> recorder_;
 };
 

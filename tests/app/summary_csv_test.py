@@ -94,7 +94,7 @@ class SummaryCsvTest(unittest.TestCase):
         config = os.path.join(self.tmp.name, "settings.ini")
         done = subprocess.run([PROGRAM, "--config", config, "--summary", self.folder, "--csv", dialect],
                               capture_output=True, timeout=60,
-                              env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+                              env=dict(os.environ, QT_QPA_PLATFORM="offscreen", LANGUAGE="ru"))
         self.assertEqual(done.returncode, 0, done.stderr.decode("utf-8", "replace"))
         problems = done.stderr.decode("utf-8")
         for name in self.broken:

@@ -47,7 +47,7 @@ class GateWithPasswordTest : public ::testing::TestWithParam<Attempt> {};
 
 TEST_P(GateWithPasswordTest, OpensOnlyForTheUserAndPassword) {
     SettingsGate gate({"Оператор", HashOfSecret(), std::nullopt});
-    EXPECT_EQ(gate.Problem(), std::nullopt);
+    EXPECT_EQ(gate.Fault(), std::nullopt);
     EXPECT_EQ(gate.Check(GetParam().user, GetParam().password), GetParam().opens);
 }
 
@@ -69,16 +69,15 @@ TEST(SettingsGate, WithoutAHashThePasswordIsEmpty) {
 
 TEST(SettingsGate, AMalformedHashShutsTheGateAndSaysSo) {
     SettingsGate gate({"", "$argon2id$broken", std::nullopt});
-    ASSERT_TRUE(gate.Problem().has_value());
-    EXPECT_NE(gate.Problem()->find("OperatorPasswordHash"), std::string::npos);
+    EXPECT_EQ(gate.Fault(), (GateFault{GateFault::Kind::BadHash, {}}));
     EXPECT_FALSE(gate.Check("", ""));
     EXPECT_FALSE(gate.Check("", "$argon2id$broken"));
 }
 
 TEST(SettingsGate, UnreadableSettingsShutTheGateEvenForTheRightPassword) {
-    SettingsGate gate({"Оператор", HashOfSecret(), std::string("Файл настроек не читается.")});
-    ASSERT_TRUE(gate.Problem().has_value());
-    EXPECT_TRUE(gate.Problem()->starts_with("Файл настроек не читается."));
+    const SettingsProblem unreadable{SettingsProblem::Kind::Unreadable, "/home/x/t.ini", {}, {}};
+    SettingsGate gate({"Оператор", HashOfSecret(), unreadable});
+    EXPECT_EQ(gate.Fault(), (GateFault{GateFault::Kind::Settings, unreadable}));
     EXPECT_FALSE(gate.Check("Оператор", "Секрет 42"));
     EXPECT_FALSE(gate.Check("", ""));
 }
@@ -99,7 +98,7 @@ TEST_P(HashCostTest, CostsBeyondTheSensitiveLimitsAreMalformed) {
     hash.replace(hash.find(standard), standard.size(), GetParam().cost);
     EXPECT_EQ(IsWellFormedPasswordHash(hash), GetParam().wellFormed) << hash;
     SettingsGate gate({"Оператор", hash, std::nullopt});
-    EXPECT_EQ(gate.Problem().has_value(), !GetParam().wellFormed);
+    EXPECT_EQ(gate.Fault().has_value(), !GetParam().wellFormed);
     EXPECT_EQ(gate.CheckIsSlow(), GetParam().wellFormed);
     if (!GetParam().wellFormed) {
         EXPECT_FALSE(gate.Check("Оператор", "Секрет 42"));
@@ -135,17 +134,16 @@ TEST(PasswordHash, TheCostIsReadFromTheHeader) {
 TEST(SettingsGate, OneKeyOfThePairWithoutTheOtherShutsTheGate) {
     const struct {
         OperatorCredentials credentials;
-        const char* told;
+        GateFault::Kind told;
     } cases[] = {
-        {{"Оператор", std::nullopt, std::nullopt}, "задан OperatorUser, но нет OperatorPasswordHash"},
-        {{"", std::nullopt, std::nullopt}, "задан OperatorUser, но нет OperatorPasswordHash"},
-        {{std::nullopt, HashOfSecret(), std::nullopt}, "задан OperatorPasswordHash, но нет OperatorUser"},
-        {{std::nullopt, "", std::nullopt}, "задан OperatorPasswordHash, но нет OperatorUser"},
+        {{"Оператор", std::nullopt, std::nullopt}, GateFault::Kind::UserWithoutHash},
+        {{"", std::nullopt, std::nullopt}, GateFault::Kind::UserWithoutHash},
+        {{std::nullopt, HashOfSecret(), std::nullopt}, GateFault::Kind::HashWithoutUser},
+        {{std::nullopt, "", std::nullopt}, GateFault::Kind::HashWithoutUser},
     };
     for (const auto& c : cases) {
         SettingsGate gate(c.credentials);
-        ASSERT_TRUE(gate.Problem().has_value()) << c.told;
-        EXPECT_NE(gate.Problem()->find(c.told), std::string::npos) << *gate.Problem();
+        EXPECT_EQ(gate.Fault(), (GateFault{c.told, {}}));
         for (const char* password : {"", "Секрет 42"}) {
             EXPECT_FALSE(gate.Check("", password));
             EXPECT_FALSE(gate.Check("Оператор", password));
@@ -153,7 +151,7 @@ TEST(SettingsGate, OneKeyOfThePairWithoutTheOtherShutsTheGate) {
     }
     // Neither: the method's empty user and password.
     SettingsGate defaults({std::nullopt, std::nullopt, std::nullopt});
-    EXPECT_EQ(defaults.Problem(), std::nullopt);
+    EXPECT_EQ(defaults.Fault(), std::nullopt);
     EXPECT_FALSE(defaults.CheckIsSlow());
     EXPECT_TRUE(defaults.Check("", ""));
     EXPECT_FALSE(defaults.Check("", "x"));

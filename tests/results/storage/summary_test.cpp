@@ -227,8 +227,8 @@ TEST(PrintResultsSummary, OneRowPerReadableFileBrokenOnesNamedAndSkipped) {
     Spit(dir / "2024-12-21_12-45-00_d.json", std::string(1000, '['));
 
     std::ostringstream out;
-    std::ostringstream err;
-    EXPECT_EQ(PrintResultsSummary(dir.Path(), out, err, CsvDialect::Excel), 0);
+    const Result<std::vector<SkippedFile>> skipped = PrintResultsSummary(dir.Path(), out, CsvDialect::Excel);
+    ASSERT_TRUE(skipped);
     const std::string text = out.str();
     ASSERT_TRUE(text.starts_with("\xEF\xBB\xBF"));
     const std::vector<std::string> lines = Lines(text.substr(3));
@@ -239,21 +239,24 @@ TEST(PrintResultsSummary, OneRowPerReadableFileBrokenOnesNamedAndSkipped) {
     EXPECT_EQ(Fields(lines[2], ';')[1], "9,9");
 
     std::ostringstream rfc;
-    std::ostringstream rfcErr;
-    EXPECT_EQ(PrintResultsSummary(dir.Path(), rfc, rfcErr, CsvDialect::Rfc4180), 0);
+    EXPECT_EQ(PrintResultsSummary(dir.Path(), rfc, CsvDialect::Rfc4180).value(), *skipped);
     EXPECT_EQ(rfc.str(),
               SummaryHeader(CsvDialect::Rfc4180) + "\r\n" +
                   SummaryRow("2024-12-21_10-15-02_417", SampleComplete(), CsvDialect::Rfc4180) + "\r\n" +
                   SummaryRow("2024-12-21_11-00-00_9_9_incomplete", partial, CsvDialect::Rfc4180) + "\r\n");
 
-    const std::string problems = err.str();
-    EXPECT_NE(problems.find("2024-12-21_12-00-00_x.json"), std::string::npos) << problems;
-    EXPECT_NE(problems.find("2024-12-21_12-30-00_y.json"), std::string::npos) << problems;
+    ASSERT_EQ(skipped->size(), 3u);
+    std::string problems;
+    for (const SkippedFile& file : *skipped) {
+        EXPECT_EQ(file.why, SkippedFile::Why::NotResults) << file.path;
+        EXPECT_EQ(file.problem.code, ProblemCode::BadData) << file.path;
+        problems += file.path + ": " + DescribeParseError(file.problem) + "\n";
+    }
+    EXPECT_EQ((*skipped)[0].path, PathToUtf8(dir / "2024-12-21_12-00-00_x.json"));
+    EXPECT_EQ((*skipped)[1].path, PathToUtf8(dir / "2024-12-21_12-30-00_y.json"));
     // No field to blame: the message alone.
-    EXPECT_NE(problems.find("2024-12-21_12-45-00_d.json: не файл результатов (nested deeper than 32 levels at "
-                            "byte 32), пропущен\n"),
-              std::string::npos)
-        << problems;
+    EXPECT_EQ((*skipped)[2].path, PathToUtf8(dir / "2024-12-21_12-45-00_d.json"));
+    EXPECT_EQ(DescribeParseError((*skipped)[2].problem), "nested deeper than 32 levels at byte 32");
     // The temporary folder's random name may hold the code's digits: only the rest is searched.
     std::string rest = problems;
     const std::string folder = PathToUtf8(dir.Path());
@@ -295,36 +298,40 @@ TEST(PrintResultsSummary, AFileWithATimeBeyondTheBoundIsNamedAndPassedOver) {
     hostile.sets[2].timeMs = std::chrono::milliseconds::min();
     Spit(dir / "2024-12-21_11-00-00_418.json", WriteResultsJson(hostile));
     std::ostringstream out;
-    std::ostringstream err;
-    EXPECT_EQ(PrintResultsSummary(dir.Path(), out, err, CsvDialect::Rfc4180), 0);
+    const Result<std::vector<SkippedFile>> skipped =
+        PrintResultsSummary(dir.Path(), out, CsvDialect::Rfc4180);
     EXPECT_EQ(out.str(), SummaryHeader(CsvDialect::Rfc4180) + "\r\n" +
                              SummaryRow("2024-12-21_10-15-02_417", SampleComplete(), CsvDialect::Rfc4180) +
                              "\r\n");
-    EXPECT_EQ(err.str(),
-              PathToUtf8(dir / "2024-12-21_11-00-00_418.json") +
-                  ": не файл результатов (sets[2].time_ms: expected a number from -3155760000000 to "
-                  "3155760000000, found -9223372036854775808), пропущен\n");
+    ASSERT_TRUE(skipped);
+    ASSERT_EQ(skipped->size(), 1u);
+    EXPECT_EQ(skipped->front().path, PathToUtf8(dir / "2024-12-21_11-00-00_418.json"));
+    EXPECT_EQ(skipped->front().why, SkippedFile::Why::NotResults);
+    EXPECT_EQ(DescribeParseError(skipped->front().problem),
+              "sets[2].time_ms: expected a number from -3155760000000 to 3155760000000, found "
+              "-9223372036854775808");
 }
 
 // The stem of a name in another encoding is UTF-8 in every cell, its stray bytes as \xFF.
 TEST(ReadResultsFolder, AStemThatIsNoUtf8IsGivenEscaped) {
     TempFolder dir;
     Spit(dir / "2024-12-21_10-15-02_\xCF\xE5\xF2.json", WriteResultsJson(SampleComplete()));
-    std::ostringstream err;
-    const auto read = ReadResultsFolder(dir.Path(), err);
+    const auto read = ReadResultsFolder(dir.Path());
     ASSERT_TRUE(read);
-    ASSERT_EQ(read->size(), 1u);
-    EXPECT_EQ(read->front().stem, "2024-12-21_10-15-02_\\xCF\\xE5\\xF2");
-    EXPECT_EQ(err.str(), "");
+    ASSERT_EQ(read->examinations.size(), 1u);
+    EXPECT_EQ(read->examinations.front().stem, "2024-12-21_10-15-02_\\xCF\\xE5\\xF2");
+    EXPECT_TRUE(read->skipped.empty());
 }
 
 TEST(PrintResultsSummary, AMissingFolderIsAnError) {
     TempFolder dir;
     std::ostringstream out;
-    std::ostringstream err;
-    EXPECT_EQ(PrintResultsSummary(dir / "missing", out, err, CsvDialect::Rfc4180), 1);
+    const Result<std::vector<SkippedFile>> read =
+        PrintResultsSummary(dir / "missing", out, CsvDialect::Rfc4180);
     EXPECT_EQ(out.str(), "");
-    EXPECT_NE(err.str().find("missing"), std::string::npos);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.problem().code, ProblemCode::FileMissing);
+    EXPECT_EQ(read.problem().where, PathToUtf8(dir / "missing"));
 }
 
 // A FIFO is named and passed over without waiting for a writer; a file name that
@@ -335,15 +342,16 @@ TEST(PrintResultsSummary, OnlyRegularFilesAreReadAndNamesAreShownEscaped) {
     ASSERT_EQ(::mkfifo((dir / "waiting.json").c_str(), 0600), 0);
     Spit(dir / "odd\n\x1B[31mname.json", "{\"a\nb\": [,]}");
     std::ostringstream out;
-    std::ostringstream err;
-    EXPECT_EQ(PrintResultsSummary(dir.Path(), out, err, CsvDialect::Rfc4180), 0);
+    const Result<std::vector<SkippedFile>> skipped =
+        PrintResultsSummary(dir.Path(), out, CsvDialect::Rfc4180);
     EXPECT_EQ(Lines(out.str()).size(), 2u);
-    const std::string problems = err.str();
-    EXPECT_NE(problems.find("waiting.json: файл не читается (это не обычный файл), пропущен\n"), std::string::npos)
-        << problems;
-    EXPECT_NE(problems.find("odd\\n\\x1B[31mname.json: не файл результатов"), std::string::npos) << problems;
-    EXPECT_EQ(std::count(problems.begin(), problems.end(), '\n'), 2) << problems;
-    EXPECT_EQ(problems.find('\x1B'), std::string::npos) << problems;
+    ASSERT_TRUE(skipped);
+    ASSERT_EQ(skipped->size(), 2u);
+    EXPECT_EQ((*skipped)[0].path, PathToUtf8(dir / "odd\n\x1B[31mname.json"));
+    EXPECT_EQ((*skipped)[0].why, SkippedFile::Why::NotResults);
+    EXPECT_EQ((*skipped)[1].path, PathToUtf8(dir / "waiting.json"));
+    EXPECT_EQ((*skipped)[1].why, SkippedFile::Why::Unreadable);
+    EXPECT_EQ((*skipped)[1].problem.code, ProblemCode::NotRegularFile);
 }
 
 } // namespace
