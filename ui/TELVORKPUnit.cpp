@@ -472,7 +472,7 @@ void TForm1::BtnEnterClick() {
             return;
         }
         const SetTexts example =
-            exam_.RegistrationAccepted(user.toStdString(), password.toStdString(), CurrentScreenRecord());
+            exam_.RegistrationAccepted(user.toStdString(), password.toStdString(), ScreenRecordOf(*this));
         CreateCells();
         edAnswer->clear();
         ShowSetTexts(example);
@@ -859,10 +859,6 @@ ScreenPlacement TForm1::Placement() const {
 
 AreaFit TForm1::Area() const {
     return FitDesignedArea(width(), height());
-}
-
-ScreenRecord TForm1::CurrentScreenRecord() const {
-    return ScreenRecordOf(*this);
 }
 
 void TForm1::ShowMaximised() {

@@ -17,7 +17,6 @@
 
 #include "base/clock.h"
 #include "base/operator_gate.h"
-#include "base/refresh_schedule.h"
 #include "exam/examination.h"
 #include "method/test_record.h"
 #include "results/exam_recorder.h"
@@ -25,7 +24,6 @@
 #include "stimuli/random_source.h"
 #include "stimuli/set_preparation.h"
 #include "ui/design_area.h"
-#include "ui/exposure_schedule.h"
 #include "ui/workstation/workstation.h"
 
 class QGroupBox;
@@ -114,8 +112,6 @@ public:
     }
     // The designed area in the client area as things stand: its scale and place.
     AreaFit Area() const;
-    // The screen the window is on, as the results file keeps it.
-    ScreenRecord CurrentScreenRecord() const;
     // The operator's entry is being checked off the window's thread.
     bool GateChecking() const { return gateCheck_.joinable(); }
     // The check under way is the About box's OK's, not the operator's: the operator types on
