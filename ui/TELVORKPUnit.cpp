@@ -19,7 +19,6 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
-#include <QTimer>
 #include <QValidator>
 #include <QWindow>
 
@@ -32,14 +31,14 @@
 #include "stimuli/number_pool.h"
 #include "ui/About.h"
 #include "ui/designed_layout.h"
+#include "ui/exposure_presentation.h"
 #include "ui/exposure_timer.h"
-#include "ui/frame_cover.h"
 #include "ui/glyph_button.h"
 #include "ui/look.h"
+#include "ui/screen_geometry.h"
 #include "ui/screen_panel.h"
 #include "ui/static_text.h"
 #include "ui/status_panels.h"
-#include "ui/workstation/frame_presenter.h"
 
 namespace telvor {
 
@@ -47,13 +46,6 @@ namespace {
 
 // Under the closing message, inside the designed client area.
 constexpr QRect kSaveErrorOnClosing{8, 600, 1008, 140};
-
-// How long a frame handed to the presenter may take to be shown.
-constexpr std::chrono::milliseconds kPresentTimeout{500};
-
-FramePixels PixelsOf(const QImage& frame) {
-    return FramePixels{frame.constBits(), frame.width(), frame.height(), frame.bytesPerLine()};
-}
 
 const char* const kInstructionLines[] = {
     "Вы должны выполнить 5 заданий.",
@@ -100,14 +92,6 @@ std::string AreaScaleNotice(double scale) {
                                        "отличаются от методики.")
         .arg(percent)
         .toStdString();
-}
-
-// `value` rounded to the nearest multiple of `step`; none for a value that is not positive.
-std::optional<double> PositiveRoundedTo(double value, double step) {
-    if (!(value > 0.0)) {
-        return std::nullopt;
-    }
-    return std::round(value / step) * step;
 }
 
 // A font colour in the role the control draws its text with; a disabled control
@@ -215,12 +199,8 @@ TForm1::TForm1(const TForm1Deps& deps, QWidget* parent)
     Timer->setObjectName(QStringLiteral("Timer"));
     Timer->SetInterval(kExposure);
     connect(Timer, &ExposureTimer::Tick, this, &TForm1::TimerTimer);
-    connect(Timer, &ExposureTimer::Prepare, this, &TForm1::PrepareAnswerFrame);
-    periodNote_ = new QTimer(this);
-    periodNote_->setObjectName(QStringLiteral("PeriodNote"));
-    periodNote_->setSingleShot(true);
-    connect(periodNote_, &QTimer::timeout, this, &TForm1::NoteRefreshAhead);
-    frameCover_ = new FrameCover(this);
+    presentation_ = new ExposurePresentation(*this, *Timer, clock_, workstation_, exam_,
+                                             [this] { return RenderAnswerFrame(); });
 
     // The window sees every key before the focused control (key preview).
     qApp->installEventFilter(this);
@@ -437,9 +417,8 @@ void TForm1::CloseExamination(bool mayAsk) {
     }
     closed_ = true;
     Timer->Stop();
-    periodNote_->stop();
     workstation_.ShowTaskbar();
-    workstation_.RestoreSchedulingPriority();
+    presentation_->End();
     exam_.Closing();
     const std::optional<std::string> unsaved = recorder_.LastError();
     if (AboutBox) {
@@ -493,7 +472,7 @@ void TForm1::BtnEnterClick() {
             return;
         }
         const SetTexts example =
-            exam_.RegistrationAccepted(user.toStdString(), password.toStdString(), CurrentScreenRecord());
+            exam_.RegistrationAccepted(user.toStdString(), password.toStdString(), ScreenRecordOf(*this));
         CreateCells();
         edAnswer->clear();
         ShowSetTexts(example);
@@ -611,61 +590,17 @@ void TForm1::bbTestClick() {
     OnKeyDown = nullptr;
     ShowSetTexts(first);
     paTest->raise();
-    // Steady frames under load: raised from here to the closing screen.
-    priority_ = workstation_.RaiseSchedulingPriority();
-    presenter_ = workstation_.Presenter();
-    RecordTiming();
-    const FineClockTime paintStart = clock_.MonotonicFine();
-    const ClockTime onset = ShowStimulusFrame();
-    const FineClockTime onsetFine = clock_.MonotonicFine();
-    frameCost_ = FrameCostEstimate(onsetFine - paintStart);
-    Timer->SetInterval(exposureInterval_);
-    StartExposure(onsetFine);
+    presentation_->Begin();
+    const ClockTime onset = presentation_->ShowStimulus();
+    presentation_->Arm();
     workstation_.SetCursorShown(false);
     setWindowTitle(QStringLiteral("1"));
-    exam_.ExposureBegan(onset, onsetRefresh_);
+    exam_.ExposureBegan(onset, presentation_->OnsetRefresh());
 }
 
 void TForm1::TimerTimer() {
-    const FineClockTime tick = clock_.MonotonicFine();
-    // The frame made ready before the deadline is all that goes out now; the steps
-    // below leave the screen as that frame shows it.
-    if (!answerFramePrepared_) {
-        PrepareAnswerFrame();
-    }
-    std::optional<RefreshStamp> offsetRefresh;
-    bool outgrownQueued = false;
-    if (std::exchange(answerQueued_, false)) {
-        if (std::optional<std::string> misfit = Misfit(answerFrame_)) {
-            // Resized since the frame was queued, too late to prepare it again: this
-            // exposure alone ends on the timer.
-            exposureTimerNote_ = *misfit;
-            outgrownQueued = true;
-            ShowAnswerFrame();
-        } else {
-            // The server puts the frame out at its refresh: here it is only waited for.
-            Result<RefreshStamp> shown = presenter_->WaitQueued(kPresentTimeout);
-            if (shown) {
-                offsetRefresh = *shown;
-            } else {
-                PresenterFailed(shown.problem().detail);
-                ShowAnswerFrame();
-            }
-        }
-    } else {
-        ShowAnswerFrame();
-        frameCost_.AddAnswerFrame(clock_.MonotonicFine() - tick);
-    }
-    periodNote_->stop();
-    exam_.AnswerFrameShown(ClockNow(clock_), offsetRefresh,
-                           presenter_ != nullptr ? presenter_->RefreshPeriod() : std::nullopt,
-                           presenter_ != nullptr ? exposureTimerNote_ : workstation_.NoPresenterReason());
-    if (outgrownQueued) {
-        // The frame of the old size still goes out at its refresh: the window's own paint
-        // below covers it once it has.
-        (void)presenter_->WaitQueued(kPresentTimeout);
-    }
-    Timer->Stop();
+    // The prepared frame out; the steps below leave the screen as that frame shows it.
+    presentation_->ShowAnswer();
     bbEnter->setEnabled(true);
     ClearMarks();
     paTask->hide();
@@ -682,7 +617,7 @@ void TForm1::TimerTimer() {
     const DevicePoint onPanel = DesignedPointOnScreen(Placement(), 505, 672);
     workstation_.MoveMouseTo(static_cast<std::uint16_t>(std::clamp(onPanel.x, 0, 65535)),
                              static_cast<std::uint16_t>(std::clamp(onPanel.y, 0, 65535)));
-    RetireAnswerFrame();
+    presentation_->Retire();
 }
 
 void TForm1::bbEnterClick() {
@@ -696,13 +631,12 @@ void TForm1::bbEnterClick() {
         PaExample->hide();
         edAnswer->clear();
         edAnswer->hide();
-        const ClockTime onset = ShowStimulusFrame();
-        const FineClockTime onsetFine = clock_.MonotonicFine();
+        const ClockTime onset = presentation_->ShowStimulus();
         workstation_.SetCursorShown(false);
-        StartExposure(onsetFine);
+        presentation_->Arm();
         OnKeyDown = nullptr;
         setWindowTitle(QString::number(exam_.Record().CurrentSet));
-        exam_.ExposureBegan(onset, onsetRefresh_);
+        exam_.ExposureBegan(onset, presentation_->OnsetRefresh());
         return;
     }
 
@@ -711,7 +645,7 @@ void TForm1::bbEnterClick() {
     exam_.TestEnded();
     workstation_.PlayResourceSound("ID_Finish");
     ShowClosingMessage();
-    workstation_.RestoreSchedulingPriority();
+    presentation_->End();
     exam_.TestFinished();
     lbSaveError->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
     paInstr->Place(lbSaveError, kSaveErrorOnClosing);
@@ -836,102 +770,6 @@ QString TForm1::AnswerPanelCaption() const {
     return Text("Панель ответов [") + QString::number(exam_.Record().CurrentSet) + QLatin1Char(']');
 }
 
-void TForm1::NoteRefreshAhead() {
-    if (presenter_ == nullptr || !onsetRefresh_) {
-        return;
-    }
-    const std::optional<std::chrono::nanoseconds> period = presenter_->RefreshPeriod();
-    if (!period) {
-        return;
-    }
-    // Asked for only now, a few refreshes ahead: a display that times its reports by
-    // sleeping reports one asked for seconds ahead late.
-    const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
-        std::chrono::steady_clock::now().time_since_epoch());
-    presenter_->NoteRefresh(RefreshSoonAfter(*onsetRefresh_, now, *period, presenter_->PeriodSpan()));
-}
-
-void TForm1::PrepareAnswerFrame() {
-    const FineClockTime start = clock_.MonotonicFine();
-    answerFrame_ = RenderAnswerFrame();
-    answerFramePrepared_ = true;
-    if (presenter_ != nullptr && answerTarget_ && onsetRefresh_) {
-        // Aimed again with the period as the refreshes heard of during the exposure give
-        // it; a frame queued again keeps the refresh of the one it replaces.
-        if (const std::optional<std::chrono::nanoseconds> period = presenter_->RefreshPeriod();
-            period && !answerQueued_) {
-            answerTarget_ = TargetAfter(*onsetRefresh_, exposureInterval_, *period);
-        }
-        const Status queued = presenter_->Queue(PixelsOf(answerFrame_), answerTarget_->counter);
-        answerQueued_ = queued.ok();
-        if (queued) {
-            exposureTimerNote_.clear();
-        } else {
-            // Resized before the window heard of it: the resize prepares the frame again.
-            PresenterRefused(answerFrame_, queued.problem().detail);
-        }
-    }
-    prepareCost_ = clock_.MonotonicFine() - start;
-}
-
-bool TForm1::TimeToPrepareAgain() const {
-    const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-        std::chrono::steady_clock::now().time_since_epoch());
-    return Timer->Deadline() - now > prepareCost_ + kFrameCostSpread;
-}
-
-std::optional<std::string> TForm1::Misfit(const QImage& frame) {
-    const FrameSize size{frame.width(), frame.height()};
-    const Result<FrameSize> window = presenter_->WindowSize();
-    if (!window || *window == size) {
-        return std::nullopt;
-    }
-    return FrameMisfit(size, *window);
-}
-
-void TForm1::PresenterRefused(const QImage& frame, const std::string& reason) {
-    if (std::optional<std::string> misfit = Misfit(frame)) {
-        exposureTimerNote_ = *misfit;
-    } else {
-        PresenterFailed(reason);
-    }
-}
-
-ClockTime TForm1::ShowStimulusFrame() {
-    onsetRefresh_.reset();
-    exposureTimerNote_.clear();
-    if (presenter_ != nullptr) {
-        const QImage frame = grab().toImage().convertToFormat(QImage::Format_RGB32);
-        Result<RefreshStamp> shown = presenter_->PresentNow(PixelsOf(frame), kPresentTimeout);
-        if (shown) {
-            onsetRefresh_ = *shown;
-            const ClockTime onset = ClockNow(clock_);
-            // The controls' own paint puts the same pixels there again.
-            if (isVisible()) {
-                repaint();
-            }
-            return onset;
-        }
-        PresenterRefused(frame, shown.problem().detail);
-    }
-    return PresentFrame();
-}
-
-void TForm1::PresenterFailed(const std::string& reason) {
-    presenter_ = nullptr;
-    answerQueued_ = false;
-    answerTarget_.reset();
-    workstation_.PresenterFailed(reason);
-    RecordTiming();
-}
-
-void TForm1::RecordTiming() {
-    const bool onRefresh = presenter_ != nullptr;
-    exam_.SetTiming(TimingRecord{onRefresh ? kFramesOnRefresh : kFramesOnTimer,
-                                 onRefresh ? std::string() : workstation_.NoPresenterReason(), priority_.kind,
-                                 priority_.detail});
-}
-
 QImage TForm1::RenderAnswerFrame() {
     // What the answer phase changes inside the hidden answer panel is set for the drawing
     // and set back: hidden, it shows nothing now, and the tick's steps set it for good.
@@ -947,7 +785,7 @@ QImage TForm1::RenderAnswerFrame() {
     edAnswer->clear();
     gbESum->setTitle(AnswerPanelCaption());
 
-    QImage frame(DeviceSize(), QImage::Format_RGB32);
+    QImage frame(DeviceSize(*this), QImage::Format_RGB32);
     frame.setDevicePixelRatio(devicePixelRatioF());
     frame.fill(palette().color(QPalette::Window));
     {
@@ -976,60 +814,6 @@ QImage TForm1::RenderAnswerFrame() {
     edAnswer->setText(selection);
     gbESum->setTitle(caption);
     return frame;
-}
-
-QSize TForm1::DeviceSize() const {
-    return (QSizeF(size()) * devicePixelRatioF()).toSize();
-}
-
-void TForm1::ShowAnswerFrame() {
-    if (answerFrame_.size() != DeviceSize()) {
-        answerFrame_ = RenderAnswerFrame();
-    }
-    frameCover_->SetFrame(answerFrame_);
-    frameCover_->setGeometry(rect());
-    frameCover_->raise();
-    frameCover_->show();
-    if (isVisible()) {
-        frameCover_->repaint();
-    }
-}
-
-void TForm1::RetireAnswerFrame() {
-    answerFramePrepared_ = false;
-    frameCover_->hide();
-    // The controls draw the same pixels the frame showed.
-    if (isVisible()) {
-        repaint();
-    }
-}
-
-void TForm1::StartExposure(FineClockTime onset) {
-    answerFramePrepared_ = false;
-    answerQueued_ = false;
-    answerTarget_.reset();
-    const std::optional<std::chrono::nanoseconds> period =
-        presenter_ != nullptr ? presenter_->RefreshPeriod() : std::nullopt;
-    if (onsetRefresh_ && period) {
-        // The answer frame is aimed at a refresh; the tick comes early enough to hand it
-        // over in time however far the period's estimate is off, and then waits for it.
-        const PresentationTarget target = TargetAfter(*onsetRefresh_, exposureInterval_, *period);
-        answerTarget_ = target;
-        // A refresh two thirds of the way makes the period sure enough to count the
-        // refreshes right by the time the answer frame is handed over.
-        periodNote_->start(exposureInterval_ * 2 / 3);
-        const std::chrono::microseconds margin =
-            TargetUncertainty(target.refreshes, presenter_->PeriodSpan());
-        const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
-            std::chrono::steady_clock::now().time_since_epoch());
-        Timer->SetLead(exposureInterval_ - (target.time - margin - now));
-        Timer->Start();
-        return;
-    }
-    periodNote_->stop();
-    // The interval counts from the onset, and the tick comes early by what the answer frame costs.
-    Timer->SetLead(frameCost_.Lead() + (clock_.MonotonicFine() - onset));
-    Timer->Start();
 }
 
 void TForm1::ShowSetTexts(const SetTexts& texts) {
@@ -1070,59 +854,11 @@ void TForm1::PlaceCursorOnInstruction() {
 }
 
 ScreenPlacement TForm1::Placement() const {
-    ScreenPlacement placement;
-    const QScreen* s = screen();
-    const QPoint screenTopLeft = s != nullptr ? s->geometry().topLeft() : QPoint();
-    placement.screenLeft = screenTopLeft.x();
-    placement.screenTop = screenTopLeft.y();
-    placement.devicePixelRatio = s != nullptr ? s->devicePixelRatio() : 1.0;
-    const QPoint area = mapToGlobal(PaPassword->DesignOrigin()) - screenTopLeft;
-    placement.areaLeft = area.x();
-    placement.areaTop = area.y();
-    placement.scale = DesignScale(this);
-    return placement;
+    return PlacementOnScreen(*this, PaPassword->DesignOrigin());
 }
 
 AreaFit TForm1::Area() const {
     return FitDesignedArea(width(), height());
-}
-
-ScreenRecord TForm1::CurrentScreenRecord() const {
-    ScreenRecord record;
-    const QScreen* s = screen();
-    if (s == nullptr) {
-        return record;
-    }
-    const double ratio = s->devicePixelRatio();
-    record.logicalWidthPx = s->geometry().width();
-    record.logicalHeightPx = s->geometry().height();
-    record.deviceWidthPx = static_cast<int>(std::lround(record.logicalWidthPx * ratio));
-    record.deviceHeightPx = static_cast<int>(std::lround(record.logicalHeightPx * ratio));
-    record.devicePixelRatio = ratio;
-    const QSizeF mm = s->physicalSize();
-    if (mm.width() > 0 && mm.height() > 0) {
-        record.physicalWidthMm = PositiveRoundedTo(mm.width(), 0.1);
-        record.physicalHeightMm = PositiveRoundedTo(mm.height(), 0.1);
-    }
-    record.refreshHz = PositiveRoundedTo(s->refreshRate(), 0.01);
-    record.areaScale = DesignScale(this);
-    if (record.physicalHeightMm) {
-        // The drawn height of the digits as the exposure shows them.
-        QFont stimulus = DesignFont(Face::Arial, 90, true);
-        stimulus.setPixelSize(ScaleFontPixels(stimulus.pixelSize(), record.areaScale));
-        const double digitPx =
-            QFontMetricsF(stimulus).tightBoundingRect(QStringLiteral("0123456789")).height();
-        record.digitHeightMm = PositiveRoundedTo(
-            DevicePixelsToMm(digitPx * ratio, record.deviceHeightPx, *record.physicalHeightMm), 0.01);
-    }
-    return record;
-}
-
-ClockTime TForm1::PresentFrame() {
-    if (isVisible()) {
-        repaint();
-    }
-    return ClockNow(clock_);
 }
 
 void TForm1::ShowMaximised() {
@@ -1188,11 +924,9 @@ void TForm1::resizeEvent(QResizeEvent* event) {
         screen->setGeometry(rect());
     }
     ApplyAreaScale();
-    // A frame prepared for the old size is prepared again while the tick is far enough off;
-    // closer to it, the tick shows one of the right size itself.
-    if (Timer != nullptr && Timer->IsActive() && answerFramePrepared_ &&
-        answerFrame_.size() != DeviceSize() && TimeToPrepareAgain()) {
-        PrepareAnswerFrame();
+    // Also while the window is being built, before there is anything to present.
+    if (presentation_ != nullptr) {
+        presentation_->Resized();
     }
 }
 
@@ -1235,6 +969,14 @@ void TForm1::FitInstructionFont() {
     if (font.pixelSize() != mInstruction->font().pixelSize()) {
         mInstruction->setFont(font);
     }
+}
+
+void TForm1::SetExposureInterval(std::chrono::milliseconds interval) {
+    presentation_->SetInterval(interval);
+}
+
+const QImage& TForm1::AnswerFrame() const {
+    return presentation_->AnswerFrame();
 }
 
 void TForm1::SetAboutBox(TAboutBox* box) {

@@ -17,7 +17,6 @@
 
 #include "base/clock.h"
 #include "base/operator_gate.h"
-#include "base/refresh_schedule.h"
 #include "exam/examination.h"
 #include "method/test_record.h"
 #include "results/exam_recorder.h"
@@ -25,7 +24,6 @@
 #include "stimuli/random_source.h"
 #include "stimuli/set_preparation.h"
 #include "ui/design_area.h"
-#include "ui/exposure_schedule.h"
 #include "ui/workstation/workstation.h"
 
 class QGroupBox;
@@ -34,13 +32,11 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTextEdit;
-class QTimer;
 
 namespace telvor {
 
+class ExposurePresentation;
 class ExposureTimer;
-class FrameCover;
-class FramePresenter;
 class GlyphButton;
 class ScreenPanel;
 class StaticText;
@@ -82,7 +78,7 @@ public:
     // available area itself.
     void ShowMaximised();
     // For tests and benchmarks: exposures of `ms` instead of the method's 15000 ms, from the next F1.
-    void SetExposureInterval(std::chrono::milliseconds interval) { exposureInterval_ = interval; }
+    void SetExposureInterval(std::chrono::milliseconds interval);
     // Tests that cannot answer a message box turn it off; the operator's warnings then go unshown.
     void SetDialogsEnabled(bool enabled) { dialogsEnabled_ = enabled; }
 
@@ -105,7 +101,7 @@ public:
     void ShowClosingMessage();
 
     // The answer phase's first frame as it went out, made ready before its exposure ended.
-    const QImage& AnswerFrame() const { return answerFrame_; }
+    const QImage& AnswerFrame() const;
 
     int ExamStage() const { return exam_.Stage(); }
     // The window menu is the operator's: a right click opens it only where no subject is
@@ -116,8 +112,6 @@ public:
     }
     // The designed area in the client area as things stand: its scale and place.
     AreaFit Area() const;
-    // The screen the window is on, as the results file keeps it.
-    ScreenRecord CurrentScreenRecord() const;
     // The operator's entry is being checked off the window's thread.
     bool GateChecking() const { return gateCheck_.joinable(); }
     // The check under way is the About box's OK's, not the operator's: the operator types on
@@ -160,39 +154,13 @@ private:
     bool HeldForGate(QEvent* event);
     // The keys that waited for the gate's answer, in the order they were typed.
     void ReplayHeldKeys();
-    // Starts the exposure whose stimulus frame went out at `onset`.
-    void StartExposure(FineClockTime onset);
     void ShowSetTexts(const SetTexts& texts);
     void ClearMarks();
     void RebuildSelection();
     void PlaceCursorOnInstruction();
-    // Forces the frame with the changed screen out to the window system, then reads the clock.
-    ClockTime PresentFrame();
     // The answer phase's first frame, drawn off screen from the exposure's own screen.
-    void PrepareAnswerFrame();
-    // Whether the frame can be prepared again before the tick, at what it cost last.
-    bool TimeToPrepareAgain() const;
-    void NoteRefreshAhead();
     QImage RenderAnswerFrame();
-    // The window's size in device pixels, as this window knows it.
-    QSize DeviceSize() const;
     QString AnswerPanelCaption() const;
-    // Puts the prepared frame out, drawn again first when the window has been resized since,
-    // and afterwards hands the screen back to the controls.
-    void ShowAnswerFrame();
-    void RetireAnswerFrame();
-    // The stimulus frame out, at the display's next refresh where the presenter serves;
-    // returns the clock's reading once it is out.
-    ClockTime ShowStimulusFrame();
-    // Why `frame` no longer fits the window as the window system has it now, if it does not:
-    // the window manager may resize the window before the window hears of it.
-    std::optional<std::string> Misfit(const QImage& frame);
-    // The presenter refused `frame`: a frame the window has outgrown costs this exposure
-    // alone its refreshes, anything else the rest of the test.
-    void PresenterRefused(const QImage& frame, const std::string& reason);
-    // The presenter failed: the exposures go on by the timer, and the record says why.
-    void PresenterFailed(const std::string& reason);
-    void RecordTiming();
 
     // Controls, by their names in the method (and their object names).
     ScreenPanel* PaPassword = nullptr;
@@ -236,21 +204,8 @@ private:
     Examination exam_;
 
     std::optional<std::string> wait_; // the entry screen's last reason to wait
-    FrameCover* frameCover_ = nullptr;
-    QImage answerFrame_;
-    bool answerFramePrepared_ = false;
-    // Frames at the display's refreshes, from F1 while the presenter serves.
-    FramePresenter* presenter_ = nullptr;
-    std::optional<RefreshStamp> onsetRefresh_;
-    std::optional<PresentationTarget> answerTarget_;
-    // Two thirds into an exposure: a refresh just ahead is asked to be heard of, for the period.
-    QTimer* periodNote_ = nullptr;
-    bool answerQueued_ = false;
-    // Why this exposure is timed by the timer although the presenter serves.
-    std::string exposureTimerNote_;
-    // What preparing the last answer frame cost, on the window's clock.
-    std::chrono::nanoseconds prepareCost_{0};
-    PriorityGrant priority_;
+    // The exposure's frames: the stimulus frame, the prepared answer frame, their refreshes.
+    ExposurePresentation* presentation_ = nullptr;
     bool closed_ = false;
     bool dialogsEnabled_ = true;
     // A slow gate's check of the operator's entry; joined when its answer arrives.
@@ -261,9 +216,6 @@ private:
     bool holdKeys_ = false;
     bool typedDuringCheck_ = false; // a key or a click went on to the fields during the check
     std::vector<std::unique_ptr<QKeyEvent>> heldKeys_;
-    std::chrono::milliseconds exposureInterval_ = kExposure;
-    // What producing the answer frame costs: the tick comes that much early.
-    FrameCostEstimate frameCost_;
     // The input event's own time while its key or click is being handled.
     std::optional<std::chrono::milliseconds> inputEvent_;
 };

@@ -32,6 +32,10 @@ void ExposureTimer::Start() {
     timer_->start(static_cast<int>(NextWait().count()));
 }
 
+std::chrono::nanoseconds ExposureTimer::TimeLeft() const {
+    return Deadline() - SteadyNow();
+}
+
 void ExposureTimer::Stop() {
     active_ = false;
     preparePending_ = false;

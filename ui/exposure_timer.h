@@ -35,6 +35,8 @@ public:
     bool IsActive() const { return active_; }
     // Steady-clock time of the last start's deadline: the start, plus the interval, less the lead.
     std::chrono::nanoseconds Deadline() const { return std::chrono::nanoseconds(deadline_.deadlineNSecs()); }
+    // From now to that deadline on the timer's own clock; negative once it has passed.
+    std::chrono::nanoseconds TimeLeft() const;
 
     // How long before the deadline Prepare comes.
     void SetPrepareLead(std::chrono::milliseconds lead) { prepareLead_ = lead; }
