@@ -2,35 +2,15 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 
 #include <clocale>
-#include <filesystem>
 #include <iostream>
-#include <map>
 #include <memory>
 #include <set>
-#include <sodium.h>
 
-#include "app/console_text.h"
+#include "app/cli/command.h"
 #include "app/operator_language.h"
-#include "app/settings.h"
-#include "results/regional_formats.h"
-#include "results/report_file.h"
-#include "results/report_text.h"
-#include "results/results_file.h"
-#include "results/storage/bids_export.h"
-#include "results/storage/durable_file.h"
-#include "results/storage/password_hash.h"
-#include "results/storage/summary.h"
-#include "results/text_encoding.h"
-#ifdef TELVOR_HAVE_XLSX
-#include "results/storage/summary_xlsx.h"
-#endif
-#include "ui/operator_messages.h"
-#include "ui/report_pdf.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -41,7 +21,6 @@
 
 #include "ui/workstation/win32/win32_console.h"
 #else
-#include <termios.h>
 #include <unistd.h>
 #endif
 
@@ -51,22 +30,9 @@
 
 namespace telvor {
 
+using namespace cli;
+
 namespace {
-
-namespace fs = std::filesystem;
-
-// The context of the command line's own texts.
-struct CommandLine {
-    Q_DECLARE_TR_FUNCTIONS(CommandLine)
-};
-
-// A text of the option table, marked with QT_TRANSLATE_NOOP.
-QString Translated(const char* text) {
-    return QCoreApplication::translate("CommandLine", text);
-}
-
-// What a command line asks for: one command, or the examination window.
-enum class Verb { Any, Window, Report, Summary, Bids, Pdf, Settings, Help, Version };
 
 struct OptionSpec {
     const char* name;        // long name, without the dashes
@@ -78,7 +44,7 @@ struct OptionSpec {
 };
 
 // Every option of the program, in the order --help lists them. A new option is one line here
-// (and its command's work below).
+// (and its command's work in app/cli/).
 const OptionSpec kOptions[] = {
     {"report", nullptr, "FILE.json", QT_TRANSLATE_NOOP("CommandLine", "печатает отчёт по файлу результатов"),
      Verb::Report, true},
@@ -165,23 +131,6 @@ const OptionSpec* VerbOption(Verb verb) {
 QString Dashed(const OptionSpec& o) {
     return QStringLiteral("--") + QLatin1String(o.name);
 }
-
-QString Quoted(const QString& text) {
-    return CommandLine::tr("«%1»").arg(text);
-}
-
-struct ParsedCommandLine {
-    Verb verb = Verb::Window;
-    std::map<std::string, QString> values; // by long name; a switch has an empty value
-    QString argument;                      // the positional argument
-    std::optional<QString> error;          // bad usage, worded for the operator
-
-    bool Has(const char* name) const { return values.count(name) != 0; }
-    QString Value(const char* name) const {
-        const auto it = values.find(name);
-        return it == values.end() ? QString() : it->second;
-    }
-};
 
 ParsedCommandLine Parse(const std::vector<std::string>& args) {
     QCommandLineParser parser;
@@ -284,358 +233,6 @@ ParsedCommandLine Parse(const std::vector<std::string>& args) {
             CommandLine::tr("после %1 нужен %2").arg(QStringLiteral("--xlsx"), QStringLiteral("OUT.xlsx")));
     }
     return p;
-}
-
-// Writes operator messages in the console's character set.
-class Console {
-public:
-    explicit Console(CommandLineStreams& s) : s_(s) {}
-
-    CommandLineStreams& Streams() { return s_; }
-    void Out(const QString& text) { s_.out << ConsoleBytes(text, s_.consoleCharset); }
-    void Err(const QString& text) { s_.err << ConsoleBytes(text, s_.consoleCharset) << std::flush; }
-    // One line on err, "telvor-quent: " first.
-    void Message(const QString& text) { Err(QStringLiteral("telvor-quent: ") + text + QLatin1Char('\n')); }
-    int Fail(const Problem& problem) {
-        Message(OperatorMessage(problem));
-        return ExitStatusFor(problem);
-    }
-    int BadUsage(const QString& text) {
-        Message(CommandLine::tr("%1. Справка: telvor-quent --help").arg(text));
-        return kExitBadInput;
-    }
-
-private:
-    CommandLineStreams& s_;
-};
-
-// The password as typed, echo off on a terminal; one line from a pipe.
-std::optional<std::string> ReadLine(std::istream& in, bool hidden) {
-#ifdef _WIN32
-    if (hidden && StandardInputIsConsole()) {
-        return ReadConsoleLineHidden();
-    }
-#else
-    termios saved{};
-    const bool terminal = hidden && ::tcgetattr(STDIN_FILENO, &saved) == 0;
-    if (terminal) {
-        termios quiet = saved;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-    }
-#endif
-    std::string line;
-    const bool got = static_cast<bool>(std::getline(in, line));
-#ifndef _WIN32
-    if (terminal) {
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
-    }
-#endif
-    if (!got) {
-        return std::nullopt;
-    }
-    if (!line.empty() && line.back() == '\r') {
-        line.pop_back();
-    }
-    return line;
-}
-
-void Wipe(std::string& secret) {
-    if (!secret.empty()) {
-        sodium_memzero(secret.data(), secret.size());
-    }
-    secret.clear();
-}
-
-std::optional<std::string> AskPassword(Console& console) {
-    CommandLineStreams& s = console.Streams();
-    if (!s.inIsTerminal) {
-        return ReadLine(s.in, false);
-    }
-    console.Err(CommandLine::tr("Пароль оператора (пустой — без пароля): "));
-    std::optional<std::string> first = ReadLine(s.in, true);
-    console.Err(QStringLiteral("\n") + CommandLine::tr("Повторите пароль: "));
-    std::optional<std::string> second = ReadLine(s.in, true);
-    console.Err(QStringLiteral("\n"));
-    if (!first || !second) {
-        return std::nullopt;
-    }
-    const bool same = *first == *second;
-    Wipe(*second);
-    if (!same) {
-        Wipe(*first);
-        console.Message(CommandLine::tr("пароли не совпадают, настройки не изменены."));
-        return std::nullopt;
-    }
-    return first;
-}
-
-Problem FileProblem(const std::error_code& ec, const fs::path& file) {
-    ProblemCode code = ProblemCode::ReadFailed;
-    if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory) {
-        code = ProblemCode::FileMissing;
-    } else if (ec == std::errc::permission_denied) {
-        code = ProblemCode::AccessDenied;
-    }
-    return {code, PathToUtf8(file), {}};
-}
-
-// A file named on the command line, read whole when it is a regular file of a sane size
-// (a FIFO or a device is refused without waiting on it).
-Result<std::string> ReadInputFile(const fs::path& file) {
-    Result<std::string> text = ReadRegularFile(file, kMaxResultsFileBytes);
-    if (!text) {
-        return Problem{text.problem().code, PathToUtf8(file), {}};
-    }
-    return text;
-}
-
-SettingsFile Settings(const ParsedCommandLine& p) {
-    return SettingsFile(p.Value("config"));
-}
-
-// The settings whose values a command takes; nullopt, and told, when the file cannot be
-// believed: the defaults in its place would be a folder or an encoding nobody chose.
-std::optional<SettingsFile> TrustedSettings(const ParsedCommandLine& p, Console& console) {
-    SettingsFile settings = Settings(p);
-    if (settings.Problem()) {
-        console.Message(QString::fromStdString(*settings.Problem()));
-        return std::nullopt;
-    }
-    return settings;
-}
-
-int PrintReport(const ParsedCommandLine& p, Console& console) {
-    const std::string file = p.Value("report").toStdString();
-    ReportEncoding encoding = ReportEncoding::Utf8;
-    if (p.Has("encoding")) {
-        encoding = *ParseReportEncoding(p.Value("encoding").toStdString());
-    } else {
-        // Reports come out as the program saves them.
-        const std::optional<SettingsFile> settings = TrustedSettings(p, console);
-        if (!settings) {
-            return kExitBadInput;
-        }
-        encoding = settings->Encoding().value_or(ReportEncoding::Utf8);
-    }
-    const Result<std::string> text = ReadInputFile(PathFromUtf8(file));
-    if (!text) {
-        return console.Fail(text.problem());
-    }
-    const Result<std::string> report = ReportText(*text, SystemRegionalFormats(), encoding);
-    if (!report) {
-        const Problem& inside = report.problem();
-        const std::string detail = inside.where.empty() ? inside.detail : inside.where + ": " + inside.detail;
-        return console.Fail({inside.code, file, detail});
-    }
-    console.Streams().out.write(report->data(), static_cast<std::streamsize>(report->size()));
-    return kExitDone;
-}
-
-// The folder named on the command line, or the settings' results folder.
-std::optional<QString> FolderArgument(const ParsedCommandLine& p, Console& console) {
-    if (!p.argument.isEmpty()) {
-        return p.argument;
-    }
-    const std::optional<SettingsFile> settings = TrustedSettings(p, console);
-    if (!settings) {
-        return std::nullopt;
-    }
-    return settings->ResultsDir();
-}
-
-// The results folder a command reads; it must be one.
-Result<fs::path> ResultsFolderArgument(const QString& folder) {
-    const fs::path path = PathFromUtf8(folder.toStdString());
-    std::error_code ec;
-    const fs::file_status status = fs::status(path, ec);
-    if (ec || !fs::exists(status)) {
-        return FileProblem(ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory), path);
-    }
-    if (!fs::is_directory(status)) {
-        return Problem{ProblemCode::NotAFolder, PathToUtf8(path), {}};
-    }
-    return path;
-}
-
-// The results folder a reading command works on; where there is none, it has said why and
-// `failed` holds the exit status.
-std::optional<fs::path> CommandResultsFolder(const ParsedCommandLine& p, Console& console, int& failed) {
-    const std::optional<QString> named = FolderArgument(p, console);
-    if (!named) {
-        failed = kExitBadInput;
-        return std::nullopt;
-    }
-    const Result<fs::path> folder = ResultsFolderArgument(*named);
-    if (!folder) {
-        failed = console.Fail(folder.problem());
-        return std::nullopt;
-    }
-    return *folder;
-}
-
-// The files a summary or an export passed over, one line each.
-void SaySkipped(const std::vector<SkippedFile>& skipped, Console& console) {
-    for (const SkippedFile& file : skipped) {
-        console.Err(SkippedFileMessage(file) + QLatin1Char('\n'));
-    }
-}
-
-// The examinations of a folder, the files passed over said; nullopt, said, when it cannot be listed.
-std::optional<std::vector<FolderExamination>> ReadFolder(const fs::path& folder, Console& console) {
-    Result<FolderReading> reading = ReadResultsFolder(folder);
-    if (!reading) {
-        console.Err(UnreadableFolderMessage(reading.problem()) + QLatin1Char('\n'));
-        return std::nullopt;
-    }
-    SaySkipped(reading->skipped, console);
-    return std::move(reading->examinations);
-}
-
-// Said by a build without libxlsxwriter; marked outside the condition so that it is always translated.
-[[maybe_unused]] const char* const kNoXlsx =
-    QT_TRANSLATE_NOOP("CommandLine", "сводка xlsx в этой сборке программы недоступна");
-
-int WriteSummaryWorkbook(const ParsedCommandLine& p, const fs::path& folder, Console& console) {
-#ifdef TELVOR_HAVE_XLSX
-    const std::optional<std::vector<FolderExamination>> examinations = ReadFolder(folder, console);
-    if (!examinations) {
-        return kExitFailed;
-    }
-    if (const Status written = WriteSummaryXlsx(PathFromUtf8(p.Value("xlsx").toStdString()), *examinations);
-        !written) {
-        return console.Fail(written.problem());
-    }
-    console.Out(CommandLine::tr("Обследований: %1, сводка записана в %2.")
-                    .arg(examinations->size())
-                    .arg(Quoted(QDir::toNativeSeparators(p.Value("xlsx")))) +
-                QLatin1Char('\n'));
-    return kExitDone;
-#else
-    (void)p;
-    (void)folder;
-    console.Message(Translated(kNoXlsx));
-    return kExitFailed;
-#endif
-}
-
-int PrintSummary(const ParsedCommandLine& p, Console& console) {
-    int failed = kExitFailed;
-    const std::optional<fs::path> folder = CommandResultsFolder(p, console, failed);
-    if (!folder) {
-        return failed;
-    }
-    if (p.Has("xlsx")) {
-        return WriteSummaryWorkbook(p, *folder, console);
-    }
-    // As a spreadsheet under the regional settings would read it, unless asked otherwise.
-    const CsvDialect dialect = p.Has("csv") ? *ParseCsvDialect(p.Value("csv").toStdString())
-                                            : DefaultCsvDialect(SystemRegionalFormats());
-    const Result<std::vector<SkippedFile>> skipped =
-        PrintResultsSummary(*folder, console.Streams().out, dialect);
-    if (!skipped) {
-        console.Err(UnreadableFolderMessage(skipped.problem()) + QLatin1Char('\n'));
-        return kExitFailed;
-    }
-    SaySkipped(*skipped, console);
-    return kExitDone;
-}
-
-int ExportBids(const ParsedCommandLine& p, Console& console) {
-    int failed = kExitFailed;
-    const std::optional<fs::path> folder = CommandResultsFolder(p, console, failed);
-    if (!folder) {
-        return failed;
-    }
-    const fs::path out = PathFromUtf8(p.Value("bids").toStdString());
-    if (const Status usable = BidsFolderUsable(out); !usable) {
-        return console.Fail(usable.problem());
-    }
-    const std::optional<std::vector<FolderExamination>> examinations = ReadFolder(*folder, console);
-    if (!examinations) {
-        return kExitFailed;
-    }
-    if (examinations->empty()) {
-        console.Message(CommandLine::tr("в папке %1 нет файлов результатов, набор данных BIDS не записан.")
-                            .arg(Quoted(QString::fromStdString(PathForMessage(PathToUtf8(*folder))))));
-        return kExitFailed;
-    }
-    const Status written = WriteBidsDataset(out, BidsDataset(*examinations, {p.Has("with-names")}));
-    if (!written) {
-        return console.Fail(written.problem());
-    }
-    console.Out(CommandLine::tr("Обследований: %1, набор данных BIDS записан в %2.")
-                    .arg(examinations->size())
-                    .arg(Quoted(QDir::toNativeSeparators(p.Value("bids")))) +
-                QLatin1Char('\n'));
-    return kExitDone;
-}
-
-int PrintPdf(const ParsedCommandLine& p, Console& console) {
-    const std::string file = p.Value("pdf").toStdString();
-    const Result<std::string> text = ReadInputFile(PathFromUtf8(file));
-    if (!text) {
-        return console.Fail(text.problem());
-    }
-    const Result<ExaminationData> parsed = ReadResultsJson(*text);
-    if (!parsed) {
-        return console.Fail({ProblemCode::BadData, file, DescribeParseError(parsed.problem())});
-    }
-    const ExaminationData& data = *parsed;
-    const Status written = WriteReportPdf(PathFromUtf8(p.argument.toStdString()),
-                                          RenderReport(data, SystemRegionalFormats()), data);
-    if (!written) {
-        return console.Fail(written.problem());
-    }
-    return kExitDone;
-}
-
-int ChangeSettings(const ParsedCommandLine& p, Console& console) {
-    SettingsFile settings = Settings(p);
-    if (p.Has("set-operator")) {
-        std::optional<std::string> password = AskPassword(console);
-        if (!password) {
-            console.Message(CommandLine::tr("пароль не получен, настройки не изменены."));
-            return kExitFailed;
-        }
-        std::string hash;
-        if (!password->empty()) {
-            Result<std::string> hashed = HashPassword(*password);
-            Wipe(*password);
-            if (!hashed) {
-                console.Message(CommandLine::tr("пароль не удалось преобразовать, настройки не изменены."));
-                return kExitFailed;
-            }
-            hash = std::move(hashed).value();
-        }
-        // Both keys, even empty: one without the other keeps the gate shut.
-        settings.SetKept(kOperatorUserKey, p.Value("set-operator"));
-        settings.SetKept(kOperatorPasswordHashKey, QString::fromStdString(hash));
-    }
-    if (p.Has("results-dir")) {
-        // Kept absolute: a relative folder would depend on where the program is started.
-        const QString dir = p.Value("results-dir");
-        settings.Set(kResultsDirKey,
-                     dir.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(dir).absoluteFilePath()));
-    }
-    if (p.Has("report-encoding")) {
-        settings.Set(kReportEncodingKey, QString::fromStdString(ReportEncodingName(*ParseReportEncoding(
-                                             p.Value("report-encoding").toStdString()))));
-    }
-    if (const Status saved = settings.Save(); !saved) {
-        console.Message(QString::fromStdString(settings.SaveMessage(saved.problem())));
-        return kExitFailed;
-    }
-    console.Out(
-        CommandLine::tr("Настройки записаны в %1.").arg(Quoted(QDir::toNativeSeparators(settings.Path()))) +
-        QLatin1Char('\n'));
-    // Read back as the window will read it: what was there before may still shut the gate.
-    const SettingsFile written(settings.Path());
-    if (const std::optional<SettingsProblem> problem = written.Credentials().settingsProblem) {
-        console.Message(GateFaultMessage({GateFault::Kind::Settings, *problem}));
-        return kExitFailed;
-    }
-    return kExitDone;
 }
 
 void BinaryStdout() {
@@ -742,27 +339,32 @@ QString HelpText() {
 
 namespace {
 
+int PrintHelp(const ParsedCommandLine&, Console& console) {
+    console.Out(HelpText());
+    return kExitDone;
+}
+
+int PrintVersion(const ParsedCommandLine&, Console& console) {
+    console.Streams().out << "TELVOR-Quent " << TELVOR_VERSION << "\n";
+    return kExitDone;
+}
+
+// Every command by the verb that names it; each one lives in its own file under app/cli/.
+struct CommandSpec {
+    Verb verb;
+    int (*run)(const ParsedCommandLine&, Console&);
+};
+const CommandSpec kCommands[] = {
+    {Verb::Report, report::Run},   {Verb::Summary, summary::Run},   {Verb::Bids, bids::Run},
+    {Verb::Pdf, pdf::Run},         {Verb::Settings, settings::Run}, {Verb::Help, PrintHelp},
+    {Verb::Version, PrintVersion},
+};
+
 int RunCommand(const ParsedCommandLine& p, Console& console) {
-    switch (p.verb) {
-    case Verb::Help:
-        console.Out(HelpText());
-        return kExitDone;
-    case Verb::Version:
-        console.Streams().out << "TELVOR-Quent " << TELVOR_VERSION << "\n";
-        return kExitDone;
-    case Verb::Report:
-        return PrintReport(p, console);
-    case Verb::Summary:
-        return PrintSummary(p, console);
-    case Verb::Bids:
-        return ExportBids(p, console);
-    case Verb::Pdf:
-        return PrintPdf(p, console);
-    case Verb::Settings:
-        return ChangeSettings(p, console);
-    case Verb::Any:
-    case Verb::Window:
-        break;
+    for (const CommandSpec& command : kCommands) {
+        if (command.verb == p.verb) {
+            return command.run(p, console);
+        }
     }
     return kExitDone;
 }
