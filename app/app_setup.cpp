@@ -5,7 +5,6 @@
 
 #include <clocale>
 
-#include "app/command_line.h"
 #include "app/operator_language.h"
 #include "app/settings.h"
 #include "base/clock.h"
@@ -21,20 +20,6 @@
 
 namespace telvor {
 
-namespace {
-
-// What the command line left for the examination window.
-GuiOptions& Gui() {
-    static GuiOptions options;
-    return options;
-}
-
-} // namespace
-
-std::optional<int> HandleCommandLine(int argc, char** argv) {
-    return HandleCommandLine(argc, argv, Gui());
-}
-
 void SetUpApplication(QApplication& app) {
     EnsureEmbeddedResources();
     // The application's name, not its display name: Qt would append a display name
@@ -43,15 +28,15 @@ void SetUpApplication(QApplication& app) {
     app.setWindowIcon(QIcon(QStringLiteral(":/images/MAINICON.png")));
 }
 
-std::unique_ptr<OperatorGate> CreateOperatorGate() {
-    return CreateSettingsGate(SettingsFile(Gui().configFile));
+std::unique_ptr<OperatorGate> CreateOperatorGate(const GuiOptions& options) {
+    return CreateSettingsGate(SettingsFile(options.configFile));
 }
 
-std::unique_ptr<ExamRecorder> CreateExamRecorder() {
-    return CreateFileExamRecorder(SettingsFile(Gui().configFile), SystemRegionalFormats());
+std::unique_ptr<ExamRecorder> CreateExamRecorder(const GuiOptions& options) {
+    return CreateFileExamRecorder(SettingsFile(options.configFile), SystemRegionalFormats());
 }
 
-int RunExamination(int argc, char** argv) {
+int RunExamination(int argc, char** argv, GuiOptions options) {
     QApplication app(argc, argv);
     SetUpApplication(app);
     const ScopedOperatorLanguage language(EnvironmentLanguage());
@@ -59,8 +44,8 @@ int RunExamination(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     SystemClock clock;
     Mt19937Source random;
-    const std::unique_ptr<OperatorGate> gate = CreateOperatorGate();
-    const std::unique_ptr<ExamRecorder> recorder = CreateExamRecorder();
+    const std::unique_ptr<OperatorGate> gate = CreateOperatorGate(options);
+    const std::unique_ptr<ExamRecorder> recorder = CreateExamRecorder(options);
     const std::unique_ptr<Workstation> workstation = CreatePlatformWorkstation();
 
     TForm1 Form1({clock, random, SystemRegionalFormats(), *workstation, *gate, *recorder});

@@ -2,7 +2,8 @@
 // The program's set-up: the command line first, then the examination window.
 
 #include <memory>
-#include <optional>
+
+#include "app/command_line.h"
 
 class QApplication;
 
@@ -11,18 +12,15 @@ namespace telvor {
 class ExamRecorder;
 class OperatorGate;
 
-// Runs what the command line asks for, if anything, and gives the exit code;
-// nullopt when the examination window is to start.
-std::optional<int> HandleCommandLine(int argc, char** argv);
-
 // Application title, icon and embedded resources.
 void SetUpApplication(QApplication& app);
 
 // Where the operator settings and the results go.
-std::unique_ptr<OperatorGate> CreateOperatorGate();
-std::unique_ptr<ExamRecorder> CreateExamRecorder();
+std::unique_ptr<OperatorGate> CreateOperatorGate(const GuiOptions& options);
+std::unique_ptr<ExamRecorder> CreateExamRecorder(const GuiOptions& options);
 
-// Creates the main window and the About box and runs the message loop.
-int RunExamination(int argc, char** argv);
+// Creates the main window and the About box with the options the command line left for them
+// and runs the message loop.
+int RunExamination(int argc, char** argv, GuiOptions options);
 
 } // namespace telvor

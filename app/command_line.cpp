@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 
 #include <clocale>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <set>
@@ -119,6 +120,26 @@ const PositionalSpec* ArgumentOf(Verb verb) {
     QT_TRANSLATE_NOOP("QCommandLineParser", "Unexpected value after '%1'."),
 };
 
+// The parser's message in the operator's language, without its full stop. Parsed before the
+// language is installed, it comes in the parser's English and is worded again here.
+QString ParserError(QString text) {
+    for (const char* pattern : kParserTexts) {
+        const QString source = QLatin1String(pattern);
+        const qsizetype at = source.indexOf(QStringLiteral("%1"));
+        const QString before = source.left(at);
+        const QString after = source.mid(at + 2);
+        if (text.size() >= before.size() + after.size() && text.startsWith(before) && text.endsWith(after)) {
+            text = QCoreApplication::translate("QCommandLineParser", pattern)
+                       .arg(text.mid(before.size(), text.size() - before.size() - after.size()));
+            break;
+        }
+    }
+    if (text.endsWith(QLatin1Char('.'))) {
+        text.chop(1);
+    }
+    return text;
+}
+
 const OptionSpec* VerbOption(Verb verb) {
     for (const OptionSpec& o : kOptions) {
         if (o.verb == verb && o.namesVerb) {
@@ -150,23 +171,20 @@ ParsedCommandLine Parse(const std::vector<std::string>& args) {
     }
 
     ParsedCommandLine p;
-    const auto fail = [&p](const QString& message) {
-        p.error = message;
+    const auto fail = [&p](std::function<QString()> message) {
+        p.error = std::move(message);
         return p;
     };
     if (!parser.parse(list)) {
         const QStringList unknown = parser.unknownOptionNames();
         if (!unknown.isEmpty()) {
             const QString& name = unknown.first();
-            return fail(
-                CommandLine::tr("неизвестный параметр %1")
-                    .arg(Quoted((name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name)));
+            return fail([=] {
+                return CommandLine::tr("неизвестный параметр %1")
+                    .arg(Quoted((name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name));
+            });
         }
-        QString text = parser.errorText();
-        if (text.endsWith(QLatin1Char('.'))) {
-            text.chop(1);
-        }
-        return fail(text);
+        return fail([text = parser.errorText()] { return ParserError(text); });
     }
 
     std::set<Verb> verbs;
@@ -176,7 +194,9 @@ ParsedCommandLine Parse(const std::vector<std::string>& args) {
         }
         const QStringList given = parser.values(QLatin1String(o.name));
         if (o.valueName != nullptr && given.size() > 1) {
-            return fail(CommandLine::tr("параметр %1 указан больше одного раза").arg(Quoted(Dashed(o))));
+            return fail([=] {
+                return CommandLine::tr("параметр %1 указан больше одного раза").arg(Quoted(Dashed(o)));
+            });
         }
         p.values[o.name] = given.isEmpty() ? QString() : given.first();
         if (o.namesVerb) {
@@ -190,47 +210,60 @@ ParsedCommandLine Parse(const std::vector<std::string>& args) {
                 named << Dashed(o);
             }
         }
-        return fail(CommandLine::tr("команды нельзя совмещать: %1").arg(named.join(QStringLiteral(", "))));
+        return fail([=] {
+            return CommandLine::tr("команды нельзя совмещать: %1").arg(named.join(QStringLiteral(", ")));
+        });
     }
     p.verb = verbs.empty() ? Verb::Window : *verbs.begin();
     for (const OptionSpec& o : kOptions) {
         if (p.Has(o.name) && o.verb != Verb::Any && o.verb != p.verb) {
-            return fail(
-                CommandLine::tr("%1 относится только к %2").arg(Dashed(o), Dashed(*VerbOption(o.verb))));
+            return fail([=] {
+                return CommandLine::tr("%1 относится только к %2")
+                    .arg(Dashed(o), Dashed(*VerbOption(o.verb)));
+            });
         }
     }
     const QStringList positional = parser.positionalArguments();
     const PositionalSpec* argument = ArgumentOf(p.verb);
     if (!positional.isEmpty() && argument == nullptr) {
-        return fail(CommandLine::tr("лишний аргумент %1").arg(Quoted(positional.first())));
+        return fail([=] { return CommandLine::tr("лишний аргумент %1").arg(Quoted(positional.first())); });
     }
     if (positional.size() > 1) {
-        return fail(CommandLine::tr("лишний аргумент %1").arg(Quoted(positional[1])));
+        return fail([=] { return CommandLine::tr("лишний аргумент %1").arg(Quoted(positional[1])); });
     }
     if (positional.isEmpty() && argument != nullptr && argument->required) {
-        return fail(
-            CommandLine::tr("после %1 нужен %2")
+        return fail([=] {
+            return CommandLine::tr("после %1 нужен %2")
                 .arg(Dashed(*VerbOption(p.verb)) + QLatin1Char(' ') + p.Value(VerbOption(p.verb)->name),
-                     QLatin1String(argument->name)));
+                     QLatin1String(argument->name));
+        });
     }
     p.argument = positional.value(0);
     for (const char* name : {"encoding", "report-encoding"}) {
         if (p.Has(name) && !ParseReportEncoding(p.Value(name).toStdString())) {
-            return fail(CommandLine::tr("кодировка %1 неизвестна: нужна utf-8 или cp1251")
-                            .arg(Quoted(p.Value(name))));
+            return fail([=] {
+                return CommandLine::tr("кодировка %1 неизвестна: нужна utf-8 или cp1251")
+                    .arg(Quoted(p.Value(name)));
+            });
         }
     }
     if (p.Has("csv") && !ParseCsvDialect(p.Value("csv").toStdString())) {
-        return fail(
-            CommandLine::tr("вид CSV %1 неизвестен: нужен excel или rfc4180").arg(Quoted(p.Value("csv"))));
+        return fail([=] {
+            return CommandLine::tr("вид CSV %1 неизвестен: нужен excel или rfc4180")
+                .arg(Quoted(p.Value("csv")));
+        });
     }
     if (p.Has("xlsx") && p.Has("csv")) {
-        return fail(CommandLine::tr("%1 и %2 нельзя совмещать")
-                        .arg(QStringLiteral("--csv"), QStringLiteral("--xlsx")));
+        return fail([=] {
+            return CommandLine::tr("%1 и %2 нельзя совмещать")
+                .arg(QStringLiteral("--csv"), QStringLiteral("--xlsx"));
+        });
     }
     if (p.Has("xlsx") && p.Value("xlsx").isEmpty()) {
-        return fail(
-            CommandLine::tr("после %1 нужен %2").arg(QStringLiteral("--xlsx"), QStringLiteral("OUT.xlsx")));
+        return fail([=] {
+            return CommandLine::tr("после %1 нужен %2")
+                .arg(QStringLiteral("--xlsx"), QStringLiteral("OUT.xlsx"));
+        });
     }
     return p;
 }
@@ -391,12 +424,12 @@ int Finished(int status, Console& console) {
 
 } // namespace
 
-std::optional<int> RunCommandLine(const std::vector<std::string>& args, CommandLineStreams s,
-                                  GuiOptions& gui) {
+namespace {
+
+std::optional<int> RunParsed(const ParsedCommandLine& p, CommandLineStreams s, GuiOptions& gui) {
     Console console(s);
-    const ParsedCommandLine p = Parse(args);
     if (p.error) {
-        return Finished(console.BadUsage(*p.error), console);
+        return Finished(console.BadUsage(p.error()), console);
     }
     if (p.verb == Verb::Window) {
         gui.configFile = p.Value("config");
@@ -405,6 +438,12 @@ std::optional<int> RunCommandLine(const std::vector<std::string>& args, CommandL
     return Finished(RunCommand(p, console), console);
 }
 
+} // namespace
+
+std::optional<int> RunCommandLine(const std::vector<std::string>& args, CommandLineStreams s,
+                                  GuiOptions& gui) {
+    return RunParsed(Parse(args), std::move(s), gui);
+}
 std::optional<int> HandleCommandLine(int argc, char** argv, GuiOptions& gui) {
 #ifndef _WIN32
     // Before anything is opened: a journal must never get the number of a closed stderr.
@@ -425,8 +464,9 @@ std::optional<int> HandleCommandLine(int argc, char** argv, GuiOptions& gui) {
         args.push_back(QString::fromLocal8Bit(argv[i]).toStdString()); // UTF-8
     }
 #endif
-    if (const ParsedCommandLine window = Parse(args); !window.error && window.verb == Verb::Window) {
-        gui.configFile = window.Value("config");
+    const ParsedCommandLine p = Parse(args);
+    if (!p.error && p.verb == Verb::Window) {
+        gui.configFile = p.Value("config");
         return std::nullopt;
     }
     BinaryStdout();
@@ -442,7 +482,7 @@ std::optional<int> HandleCommandLine(int argc, char** argv, GuiOptions& gui) {
     // For the messages' translations; a command needs no window. Drawing a PDF needs the
     // fonts of a GUI application but no screen.
     std::unique_ptr<QCoreApplication> app;
-    if (const ParsedCommandLine command = Parse(args); !command.error && command.verb == Verb::Pdf) {
+    if (!p.error && p.verb == Verb::Pdf) {
 #ifndef _WIN32
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
             qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -455,13 +495,12 @@ std::optional<int> HandleCommandLine(int argc, char** argv, GuiOptions& gui) {
     const ScopedOperatorLanguage language(EnvironmentLanguage());
 #ifdef _WIN32
     // The console the command was started from has its own stream buffers.
-    return RunCommandLine(args, {std::cout, std::cerr, std::cin, terminal, ConsoleCharset()}, gui);
+    return RunParsed(p, {std::cout, std::cerr, std::cin, terminal, ConsoleCharset()}, gui);
 #else
     StandardOutputBuffer buffer;
     std::ostream out(&buffer);
-    return RunCommandLine(
-        args, {out, std::cerr, std::cin, terminal, ConsoleCharset(), [&buffer] { return buffer.Close(); }},
-        gui);
+    return RunParsed(
+        p, {out, std::cerr, std::cin, terminal, ConsoleCharset(), [&buffer] { return buffer.Close(); }}, gui);
 #endif
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -41,7 +42,9 @@ struct ParsedCommandLine {
     Verb verb = Verb::Window;
     std::map<std::string, QString> values; // by long name; a switch has an empty value
     QString argument;                      // the positional argument
-    std::optional<QString> error;          // bad usage, worded for the operator
+    // Bad usage, worded for the operator when asked: the arguments are parsed before the
+    // operator's language is installed.
+    std::function<QString()> error;
 
     bool Has(const char* name) const { return values.count(name) != 0; }
     QString Value(const char* name) const {
