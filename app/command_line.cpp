@@ -13,18 +13,6 @@
 #include "app/cli/command.h"
 #include "app/operator_language.h"
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <windows.h>
-
-#include <shellapi.h>
-
-#include "ui/workstation/win32/win32_console.h"
-#else
-#include <unistd.h>
-#endif
-
 #ifndef TELVOR_VERSION
 #define TELVOR_VERSION "unknown"
 #endif
@@ -268,16 +256,6 @@ ParsedCommandLine Parse(const std::vector<std::string>& args) {
     return p;
 }
 
-void BinaryStdout() {
-#ifdef _WIN32
-    // CR LF is already in the text; text mode would double the CR. A window program
-    // started with no console has no stdout descriptor (-2), which _setmode must not get.
-    if (_fileno(stdout) >= 0) {
-        _setmode(_fileno(stdout), _O_BINARY);
-    }
-#endif
-}
-
 } // namespace
 
 int ExitStatusFor(const Problem& problem) {
@@ -445,63 +423,28 @@ std::optional<int> RunCommandLine(const std::vector<std::string>& args, CommandL
     return RunParsed(Parse(args), std::move(s), gui);
 }
 std::optional<int> HandleCommandLine(int argc, char** argv, GuiOptions& gui) {
-#ifndef _WIN32
-    // Before anything is opened: a journal must never get the number of a closed stderr.
-    HoldClosedStandardDescriptors();
-#endif
-    std::vector<std::string> args;
-#ifdef _WIN32
-    // The wide command line: argv holds the ANSI code page, which lacks most of Unicode.
-    int count = 0;
-    if (LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
-        for (int i = 1; i < count; ++i) {
-            args.push_back(QString::fromWCharArray(wide[i]).toStdString());
-        }
-        LocalFree(wide);
-    }
-#else
-    for (int i = 1; i < argc; ++i) {
-        args.push_back(QString::fromLocal8Bit(argv[i]).toStdString()); // UTF-8
-    }
-#endif
-    const ParsedCommandLine p = Parse(args);
+    HoldStandardDescriptors();
+    const ParsedCommandLine p = Parse(ProgramArguments(argc, argv));
     if (!p.error && p.verb == Verb::Window) {
         gui.configFile = p.Value("config");
         return std::nullopt;
     }
-    BinaryStdout();
+    BinaryStandardOutput();
     // The report's regional forms are those of the user's locale.
     std::setlocale(LC_ALL, "");
-#ifdef _WIN32
-    SetConsoleOutputCP(CP_UTF8);
-    DWORD mode = 0;
-    const bool terminal = GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
-#else
-    const bool terminal = ::isatty(STDIN_FILENO) != 0;
-#endif
+    const bool terminal = OpenCommandConsole();
     // For the messages' translations; a command needs no window. Drawing a PDF needs the
     // fonts of a GUI application but no screen.
     std::unique_ptr<QCoreApplication> app;
     if (!p.error && p.verb == Verb::Pdf) {
-#ifndef _WIN32
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        }
-#endif
+        UseOffscreenPlatform();
         app = std::make_unique<QGuiApplication>(argc, argv);
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
     const ScopedOperatorLanguage language(EnvironmentLanguage());
-#ifdef _WIN32
-    // The console the command was started from has its own stream buffers.
-    return RunParsed(p, {std::cout, std::cerr, std::cin, terminal, ConsoleCharset()}, gui);
-#else
-    StandardOutputBuffer buffer;
-    std::ostream out(&buffer);
-    return RunParsed(
-        p, {out, std::cerr, std::cin, terminal, ConsoleCharset(), [&buffer] { return buffer.Close(); }}, gui);
-#endif
+    return RunOnStandardStreams(terminal,
+                                [&](CommandLineStreams s) { return RunParsed(p, std::move(s), gui); });
 }
 
 } // namespace telvor

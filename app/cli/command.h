@@ -2,7 +2,6 @@
 // What every command of the command line shares: the parsed arguments, the console its
 // messages go to, and the reading of the files and folders it is named.
 
-#include <QCoreApplication>
 #include <QString>
 
 #include <filesystem>
@@ -13,22 +12,15 @@
 #include <system_error>
 #include <vector>
 
-#include "app/command_line.h"
-#include "app/console_text.h"
+#include "app/cli/console.h"
 #include "app/settings.h"
 #include "base/problem.h"
 #include "results/report_text.h"
 #include "results/storage/durable_file.h"
 #include "results/storage/summary.h"
 #include "results/text_encoding.h"
-#include "ui/operator_messages.h"
 
 namespace telvor::cli {
-
-// The context of the command line's own texts.
-struct CommandLine {
-    Q_DECLARE_TR_FUNCTIONS(CommandLine)
-};
 
 // A text of the option table, marked with QT_TRANSLATE_NOOP.
 QString Translated(const char* text);
@@ -51,29 +43,6 @@ struct ParsedCommandLine {
         const auto it = values.find(name);
         return it == values.end() ? QString() : it->second;
     }
-};
-
-// Writes operator messages in the console's character set.
-class Console {
-public:
-    explicit Console(CommandLineStreams& s) : s_(s) {}
-
-    CommandLineStreams& Streams() { return s_; }
-    void Out(const QString& text) { s_.out << ConsoleBytes(text, s_.consoleCharset); }
-    void Err(const QString& text) { s_.err << ConsoleBytes(text, s_.consoleCharset) << std::flush; }
-    // One line on err, "telvor-quent: " first.
-    void Message(const QString& text) { Err(QStringLiteral("telvor-quent: ") + text + QLatin1Char('\n')); }
-    int Fail(const Problem& problem) {
-        Message(OperatorMessage(problem));
-        return ExitStatusFor(problem);
-    }
-    int BadUsage(const QString& text) {
-        Message(CommandLine::tr("%1. Справка: telvor-quent --help").arg(text));
-        return kExitBadInput;
-    }
-
-private:
-    CommandLineStreams& s_;
 };
 
 Problem FileProblem(const std::error_code& ec, const std::filesystem::path& file);
