@@ -8,8 +8,6 @@
 
 namespace telvor::cli::pdf {
 
-namespace fs = std::filesystem;
-
 int Run(const ParsedCommandLine& p, Console& console) {
     const std::string file = p.Value("pdf").toStdString();
     const Result<std::string> text = ReadInputFile(PathFromUtf8(file));

@@ -6,8 +6,6 @@
 
 namespace telvor::cli::report {
 
-namespace fs = std::filesystem;
-
 int Run(const ParsedCommandLine& p, Console& console) {
     const std::string file = p.Value("report").toStdString();
     ReportEncoding encoding = ReportEncoding::Utf8;

@@ -8,8 +8,6 @@
 
 namespace telvor::cli::settings {
 
-namespace fs = std::filesystem;
-
 int Run(const ParsedCommandLine& p, Console& console) {
     SettingsFile settings = Settings(p);
     if (p.Has("set-operator")) {
