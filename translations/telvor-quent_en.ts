@@ -480,6 +480,38 @@ of CSV (texts as text, numbers as numbers, the registration as a date)</translat
         <source>Доступ к результатам «%1» в настройках неизвестен: файлы результатов доступны только их владельцу.</source>
         <translation>The results access &quot;%1&quot; in the settings is unknown: the results files are readable by their owner only.</translation>
     </message>
+    <message>
+        <source>журнал не читается: %1</source>
+        <translation>the journal cannot be read: %1</translation>
+    </message>
+    <message>
+        <source>результаты не сохранены: %1</source>
+        <translation>the results were not saved: %1</translation>
+    </message>
+    <message>
+        <source>журнал не удалось разобрать</source>
+        <translation>the journal could not be parsed</translation>
+    </message>
+    <message>
+        <source> (завершённых: %1)</source>
+        <translation> (%1 of them finished)</translation>
+    </message>
+    <message>
+        <source>Восстановлено обследований, прерванных сбоем программы: %1%2; их файлы — в папке «%3».</source>
+        <translation>Examinations recovered after the program failed: %1%2; their files are in the folder &quot;%3&quot;.</translation>
+    </message>
+    <message>
+        <source>Повреждённых журналов: %1; они оставлены в папке «%2» с окончанием «.journal.damaged».</source>
+        <translation>Damaged journals: %1; they are left in the folder &quot;%2&quot; ending in &quot;.journal.damaged&quot;.</translation>
+    </message>
+    <message>
+        <source>Не восстановлено журналов: %1 (%2).</source>
+        <translation>Journals not recovered: %1 (%2).</translation>
+    </message>
+    <message>
+        <source>Не сохранено отчётов для печати: %1 (%2).</source>
+        <translation>Reports for print not saved: %1 (%2).</translation>
+    </message>
 </context>
 <context>
     <name>QCommandLineParser</name>

@@ -480,6 +480,38 @@ rfc4180 — «,» и точка (если не указан — по регио�
         <source>Доступ к результатам «%1» в настройках неизвестен: файлы результатов доступны только их владельцу.</source>
         <translation>Доступ к результатам «%1» в настройках неизвестен: файлы результатов доступны только их владельцу.</translation>
     </message>
+    <message>
+        <source>журнал не читается: %1</source>
+        <translation>журнал не читается: %1</translation>
+    </message>
+    <message>
+        <source>результаты не сохранены: %1</source>
+        <translation>результаты не сохранены: %1</translation>
+    </message>
+    <message>
+        <source>журнал не удалось разобрать</source>
+        <translation>журнал не удалось разобрать</translation>
+    </message>
+    <message>
+        <source> (завершённых: %1)</source>
+        <translation> (завершённых: %1)</translation>
+    </message>
+    <message>
+        <source>Восстановлено обследований, прерванных сбоем программы: %1%2; их файлы — в папке «%3».</source>
+        <translation>Восстановлено обследований, прерванных сбоем программы: %1%2; их файлы — в папке «%3».</translation>
+    </message>
+    <message>
+        <source>Повреждённых журналов: %1; они оставлены в папке «%2» с окончанием «.journal.damaged».</source>
+        <translation>Повреждённых журналов: %1; они оставлены в папке «%2» с окончанием «.journal.damaged».</translation>
+    </message>
+    <message>
+        <source>Не восстановлено журналов: %1 (%2).</source>
+        <translation>Не восстановлено журналов: %1 (%2).</translation>
+    </message>
+    <message>
+        <source>Не сохранено отчётов для печати: %1 (%2).</source>
+        <translation>Не сохранено отчётов для печати: %1 (%2).</translation>
+    </message>
 </context>
 <context>
     <name>QCommandLineParser</name>

@@ -35,6 +35,7 @@
 #include "ui/exposure_timer.h"
 #include "ui/glyph_button.h"
 #include "ui/look.h"
+#include "ui/operator_messages.h"
 #include "ui/screen_geometry.h"
 #include "ui/screen_panel.h"
 #include "ui/static_text.h"
@@ -748,9 +749,12 @@ void TForm1::RefreshNotice(const std::optional<std::string>& wait) {
     const double scale = DesignScale(this);
     const std::optional<std::string> scaled =
         scale < 1.0 ? std::optional<std::string>(AreaScaleNotice(scale)) : std::nullopt;
+    std::optional<std::string> startup = recorder_.StartupNotice();
+    if (const std::optional<RecoveryReport> recovery = recorder_.Recovery()) {
+        startup = (startup ? *startup + " " : std::string()) + RecoveryNotice(*recovery).toStdString();
+    }
     std::string text;
-    for (const std::optional<std::string>& part :
-         {recorder_.StartupNotice(), gate_.Problem(), wait, scaled}) {
+    for (const std::optional<std::string>& part : {startup, gate_.Problem(), wait, scaled}) {
         // A recorder may tell the same problem in its notice and in its wait.
         if (part && !part->empty() && text.find(*part) == std::string::npos) {
             text += (text.empty() ? "" : "\n") + *part;

@@ -128,6 +128,59 @@ QString FileProblemPhrase(const Problem& problem) {
     return Tr(QT_TRANSLATE_NOOP("OperatorMessages", "ошибка"));
 }
 
+namespace {
+
+QString UnrecoveredReason(const UnrecoveredJournal& journal) {
+    switch (journal.why) {
+    case UnrecoveredJournal::Why::Unreadable:
+        return Tr(QT_TRANSLATE_NOOP("OperatorMessages", "журнал не читается: %1"))
+            .arg(FileProblemPhrase(journal.problem));
+    case UnrecoveredJournal::Why::NotSaved:
+        return Tr(QT_TRANSLATE_NOOP("OperatorMessages", "результаты не сохранены: %1"))
+            .arg(FileProblemPhrase(journal.problem));
+    case UnrecoveredJournal::Why::NotParsed:
+        break;
+    }
+    return Tr(QT_TRANSLATE_NOOP("OperatorMessages", "журнал не удалось разобрать"));
+}
+
+} // namespace
+
+QString RecoveryNotice(const RecoveryReport& report) {
+    const QString folder = QString::fromStdString(report.folder);
+    QStringList parts;
+    if (report.recovered > 0) {
+        const QString complete =
+            report.complete > 0
+                ? Tr(QT_TRANSLATE_NOOP("OperatorMessages", " (завершённых: %1)")).arg(report.complete)
+                : QString();
+        parts << Tr(QT_TRANSLATE_NOOP(
+                        "OperatorMessages",
+                        "Восстановлено обследований, прерванных сбоем программы: %1%2; их файлы — "
+                        "в папке «%3»."))
+                     .arg(report.recovered)
+                     .arg(complete, folder);
+    }
+    if (report.damaged > 0) {
+        parts << Tr(QT_TRANSLATE_NOOP("OperatorMessages",
+                                      "Повреждённых журналов: %1; они оставлены в папке «%2» "
+                                      "с окончанием «.journal.damaged»."))
+                     .arg(report.damaged)
+                     .arg(folder);
+    }
+    if (!report.unrecovered.empty()) {
+        parts << Tr(QT_TRANSLATE_NOOP("OperatorMessages", "Не восстановлено журналов: %1 (%2)."))
+                     .arg(report.unrecovered.size())
+                     .arg(UnrecoveredReason(report.unrecovered.front()));
+    }
+    if (!report.unprinted.empty()) {
+        parts << Tr(QT_TRANSLATE_NOOP("OperatorMessages", "Не сохранено отчётов для печати: %1 (%2)."))
+                     .arg(report.unprinted.size())
+                     .arg(FileProblemPhrase(report.unprinted.front()));
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
 QString SettingsSaveMessage(const Problem& problem, const QString& path) {
     const QString folder = QFileInfo(path).absolutePath();
     const QString shownFolder = QDir::toNativeSeparators(folder);

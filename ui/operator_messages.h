@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "base/problem.h"
+#include "results/exam_recorder.h"
 #include "results/storage/settings_gate.h"
 #include "results/storage/summary.h"
 
@@ -19,6 +20,9 @@ QString OperatorMessage(const Problem& problem);
 // a folder that cannot be made or listed, one for a file that cannot be read or written.
 QString FolderProblemPhrase(const Problem& problem);
 QString FileProblemPhrase(const Problem& problem);
+
+// What the start-up recovery did, for the entry screen: by count and folder, naming no subject.
+QString RecoveryNotice(const RecoveryReport& report);
 
 // Why the settings file `path` was not saved, from the problem Save() gave.
 QString SettingsSaveMessage(const Problem& problem, const QString& path);

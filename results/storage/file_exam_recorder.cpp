@@ -128,9 +128,9 @@ Result<SavedFiles> SavePair(const fs::path& folder, const std::string& stem, con
 
 struct SaveOutcome {
     std::optional<SavedFiles> files;
-    std::string problem;      // Russian; empty when all went well
-    std::string reason;       // Russian, naming no file: why nothing was saved
-    std::string printProblem; // Russian, naming no file: why the report for print was not saved
+    std::string problem;              // Russian; empty when all went well
+    Problem saveProblem;              // why nothing was saved
+    std::optional<Problem> unprinted; // why the report for print was not saved
 };
 
 // The report for print beside the saved report; made from the saved files again whenever
@@ -167,16 +167,16 @@ SaveOutcome SaveExamination(const RecorderOptions& options, const std::string& s
             if (printed) {
                 outcome.files->printed = pdf;
             } else {
-                outcome.printProblem = DescribeFileProblem(printed.problem());
+                outcome.unprinted = printed.problem();
                 outcome.problem += std::string(outcome.problem.empty() ? "" : " ") + "Отчёт для печати «" +
-                                   PathToUtf8(pdf.filename()) + "» не сохранён: " + outcome.printProblem +
-                                   ".";
+                                   PathToUtf8(pdf.filename()) +
+                                   "» не сохранён: " + DescribeFileProblem(printed.problem()) + ".";
             }
         }
     } else {
-        outcome.reason = DescribeFileProblem(saved.problem());
+        outcome.saveProblem = saved.problem();
         outcome.problem = "Результаты обследования «" + stem + "» не сохранены в папку «" +
-                          PathToUtf8(options.folder) + "»: " + outcome.reason + ".";
+                          PathToUtf8(options.folder) + "»: " + DescribeFileProblem(saved.problem()) + ".";
     }
     return outcome;
 }
@@ -251,7 +251,7 @@ std::optional<std::string> FileExamRecorder::ReadyForRegistration() {
 
 std::optional<std::string> FileExamRecorder::StartupNotice() {
     std::string notice;
-    for (const std::optional<std::string>& part : {options_.settingsNotice, folderProblem_, startupNotice_}) {
+    for (const std::optional<std::string>& part : {options_.settingsNotice, folderProblem_}) {
         if (part) {
             notice += (notice.empty() ? "" : " ") + *part;
         }
@@ -320,11 +320,8 @@ int FileExamRecorder::RecoverJournals() {
     const std::vector<fs::path> journals = JournalsLeftIn(options_.folder, JournalPath());
     std::error_code ec;
 
-    int recovered = 0;
-    int complete = 0;
-    int damaged = 0;
-    std::vector<std::string> problems;
-    std::vector<std::string> unprinted; // why, for each one recovered without its report for print
+    RecoveryReport told;
+    told.folder = PathToUtf8(options_.folder);
     for (const fs::path& journal : journals) {
         const std::unique_ptr<RecoveryLock> lock = RecoveryLock::TryAcquire(journal);
         if (lock == nullptr) {
@@ -332,7 +329,7 @@ int FileExamRecorder::RecoverJournals() {
         }
         const Result<std::string> text = ReadRegularFile(journal);
         if (!text) {
-            problems.push_back("журнал не читается: " + DescribeFileProblem(text.problem()));
+            told.unrecovered.push_back({UnrecoveredJournal::Why::Unreadable, text.problem()});
             continue;
         }
         try {
@@ -343,7 +340,7 @@ int FileExamRecorder::RecoverJournals() {
                     (void)RemoveDurably(journal);
                 } else {
                     fs::rename(journal, fs::path(journal).concat(".damaged"), ec);
-                    ++damaged;
+                    ++told.damaged;
                 }
                 continue;
             }
@@ -355,45 +352,24 @@ int FileExamRecorder::RecoverJournals() {
                                                         contents.unfinishedClicks, report, recovery);
             if (!outcome.files) {
                 // The stem carries the subject's code: the entry screen gets the reason only.
-                problems.push_back("результаты не сохранены: " + outcome.reason);
+                told.unrecovered.push_back({UnrecoveredJournal::Why::NotSaved, outcome.saveProblem});
                 continue;
             }
             (void)RemoveDurably(journal);
-            ++recovered;
-            if (!outcome.printProblem.empty()) {
-                unprinted.push_back(outcome.printProblem);
+            ++told.recovered;
+            if (outcome.unprinted) {
+                told.unprinted.push_back(*outcome.unprinted);
             }
-            complete += contents.data.complete ? 1 : 0;
+            told.complete += contents.data.complete ? 1 : 0;
         } catch (const std::exception&) {
-            problems.push_back("журнал не удалось разобрать");
+            told.unrecovered.push_back({UnrecoveredJournal::Why::NotParsed, {}});
         }
     }
 
-    // By count and folder only: the entry screen is read by the next subject.
-    const std::string folder = "«" + PathToUtf8(options_.folder) + "»";
-    std::string notice;
-    if (recovered > 0) {
-        notice = "Восстановлено обследований, прерванных сбоем программы: " + std::to_string(recovered) +
-                 (complete > 0 ? " (завершённых: " + std::to_string(complete) + ")" : "") +
-                 "; их файлы — в папке " + folder + ".";
+    if (told.recovered > 0 || told.damaged > 0 || !told.unrecovered.empty()) {
+        recovery_ = std::move(told);
     }
-    if (damaged > 0) {
-        notice += (notice.empty() ? "" : " ") + std::string("Повреждённых журналов: ") +
-                  std::to_string(damaged) + "; они оставлены в папке " + folder +
-                  " с окончанием «.journal.damaged».";
-    }
-    if (!problems.empty()) {
-        notice += (notice.empty() ? "" : " ") + std::string("Не восстановлено журналов: ") +
-                  std::to_string(problems.size()) + " (" + problems.front() + ").";
-    }
-    if (!unprinted.empty()) {
-        notice += (notice.empty() ? "" : " ") + std::string("Не сохранено отчётов для печати: ") +
-                  std::to_string(unprinted.size()) + " (" + unprinted.front() + ").";
-    }
-    if (!notice.empty()) {
-        startupNotice_ = notice;
-    }
-    return recovered;
+    return recovery_ ? recovery_->recovered : 0;
 }
 
 bool FileExamRecorder::OpenJournal() {

@@ -63,11 +63,12 @@ public:
     // of saves that died, then saves what journals of dead runs hold, as
     // "<stem>_incomplete", or as "<stem>" when all five sets had been done.
     // Journals of live runs are left alone. Returns how many were saved;
-    // StartupNotice() tells the operator (by count and folder), a folder problem too.
+    // Recovery() tells what it did, StartupNotice() a folder problem.
     int RecoverAbandonedJournals();
 
     std::optional<std::string> ReadyForRegistration() override;
     std::optional<std::string> StartupNotice() override;
+    std::optional<RecoveryReport> Recovery() override { return recovery_; }
     // What is and is not safe after a failure: the journal not written from some
     // event on, the results not saved; after Closing(), only what that call could not save.
     std::optional<std::string> LastError() override;
@@ -95,7 +96,7 @@ private:
     std::string JournalState() const;
 
     RecorderOptions options_;
-    std::optional<std::string> startupNotice_;
+    std::optional<RecoveryReport> recovery_;
     std::optional<std::string> folderProblem_;
     bool recoveryDone_ = false;
 

@@ -220,8 +220,10 @@ TEST_F(SettingsTest, TheRecorderFollowsTheSettingsAndRecoversAtCreation) {
     const std::optional<std::string> notice = recorder->StartupNotice();
     ASSERT_TRUE(notice.has_value());
     EXPECT_NE(notice->find("koi8-r"), std::string::npos) << *notice;
-    EXPECT_NE(notice->find("Восстановлено"), std::string::npos) << *notice;
-    EXPECT_NE(notice->find(results.string()), std::string::npos) << *notice;
+    const std::optional<RecoveryReport> recovered = recorder->Recovery();
+    ASSERT_TRUE(recovered.has_value());
+    EXPECT_EQ(recovered->recovered, 1);
+    EXPECT_EQ(recovered->folder, results.string());
     EXPECT_EQ(FileNames(results), (std::vector<std::string>{"2024-12-21_10-15-02_417_incomplete.json",
                                                             "2024-12-21_10-15-02_417_incomplete.txt"}));
 }

@@ -530,17 +530,15 @@ TEST_F(RecoveryTest, AJournalOfADeadRunBecomesAnIncompleteResultWithEveryClick) 
     EXPECT_EQ(Slurp(dir / (stem + ".json")), ResultsFileText(data, 2, unfinished));
 
     // Told by count and folder: the next subject reads the entry screen.
-    const std::optional<std::string> notice = next.StartupNotice();
-    ASSERT_TRUE(notice.has_value());
-    EXPECT_NE(notice->find(": 1"), std::string::npos) << *notice;
-    const std::string shownFolder = "«" + PathToUtf8(dir.Path()) + "»";
-    const std::size_t folderAt = notice->find(shownFolder);
-    ASSERT_NE(folderAt, std::string::npos) << *notice;
-    // The temporary folder's random name may hold the code's digits: only the rest is searched.
-    const std::string rest = notice->substr(0, folderAt) + notice->substr(folderAt + shownFolder.size());
-    EXPECT_EQ(rest.find("417"), std::string::npos) << *notice;
-    EXPECT_EQ(rest.find("Тестов"), std::string::npos) << *notice;
-    EXPECT_EQ(notice->find('\n'), std::string::npos);
+    EXPECT_EQ(next.StartupNotice(), std::nullopt);
+    const std::optional<RecoveryReport> told = next.Recovery();
+    ASSERT_TRUE(told.has_value());
+    EXPECT_EQ(told->folder, PathToUtf8(dir.Path()));
+    EXPECT_EQ(told->recovered, 1);
+    EXPECT_EQ(told->complete, 0);
+    EXPECT_EQ(told->damaged, 0);
+    EXPECT_TRUE(told->unrecovered.empty());
+    EXPECT_TRUE(told->unprinted.empty());
 }
 
 class FullDisk final : public StorageFaults {
@@ -562,13 +560,12 @@ TEST_F(RecoveryTest, AJournalWhoseResultsCannotBeWrittenStaysAndTheNoticeNamesNo
     EXPECT_EQ(next.RecoverAbandonedJournals(), 0);
     EXPECT_EQ(FileNames(dir.Path()), std::vector<std::string>{kStem + ".journal"});
     EXPECT_EQ(Slurp(dir / (kStem + ".journal")), journal);
-    const std::optional<std::string> notice = next.StartupNotice();
-    ASSERT_TRUE(notice.has_value());
-    EXPECT_NE(notice->find("Не восстановлено журналов: 1 (результаты не сохранены: на диске нет места)."),
-              std::string::npos)
-        << *notice;
-    EXPECT_EQ(notice->find("417"), std::string::npos) << *notice;
-    EXPECT_EQ(notice->find("Тестов"), std::string::npos) << *notice;
+    const std::optional<RecoveryReport> told = next.Recovery();
+    ASSERT_TRUE(told.has_value());
+    EXPECT_EQ(told->recovered, 0);
+    ASSERT_EQ(told->unrecovered.size(), 1u);
+    EXPECT_EQ(told->unrecovered[0].why, UnrecoveredJournal::Why::NotSaved);
+    EXPECT_EQ(told->unrecovered[0].problem.code, ProblemCode::DiskFull);
 }
 
 TEST_F(RecoveryTest, TheJournalOfALiveRunIsLeftAlone) {
@@ -615,10 +612,9 @@ TEST_F(RecoveryTest, EmptyJournalsGoDamagedOnesAreKeptAside) {
     FileExamRecorder next(Options());
     EXPECT_EQ(next.RecoverAbandonedJournals(), 0);
     EXPECT_EQ(FileNames(dir.Path()), std::vector<std::string>{"2024-01-01_00-00-00_b.journal.damaged"});
-    ASSERT_TRUE(next.StartupNotice().has_value());
-    EXPECT_NE(next.StartupNotice()->find("Повреждённых журналов: 1"), std::string::npos)
-        << *next.StartupNotice();
-    EXPECT_EQ(next.StartupNotice()->find("_b"), std::string::npos) << *next.StartupNotice();
+    ASSERT_TRUE(next.Recovery().has_value());
+    EXPECT_EQ(next.Recovery()->damaged, 1);
+    EXPECT_TRUE(next.Recovery()->unrecovered.empty());
 }
 
 TEST_F(RecoveryTest, RecoveryWaitsForTheFolderAndRunsOnceItCanBeWritten) {
@@ -633,9 +629,9 @@ TEST_F(RecoveryTest, RecoveryWaitsForTheFolderAndRunsOnceItCanBeWritten) {
     fs::rename(away, dir.Path());
     EXPECT_EQ(next.ReadyForRegistration(), std::nullopt);
     // The folder problem is over; what was recovered is told instead.
-    ASSERT_TRUE(next.StartupNotice().has_value());
-    EXPECT_EQ(next.StartupNotice()->find("нельзя"), std::string::npos) << *next.StartupNotice();
-    EXPECT_NE(next.StartupNotice()->find("Восстановлено"), std::string::npos) << *next.StartupNotice();
+    EXPECT_EQ(next.StartupNotice(), std::nullopt);
+    ASSERT_TRUE(next.Recovery().has_value());
+    EXPECT_EQ(next.Recovery()->recovered, 1);
     EXPECT_EQ(FileNames(dir.Path()),
               (std::vector<std::string>{kStem + "_incomplete.json", kStem + "_incomplete.txt"}));
 }
@@ -712,7 +708,8 @@ TEST_F(RecoveryTest, ARunKilledAfterTheFifthSetIsCompleteAndSaysWhereItsEndCameF
     EXPECT_EQ(*read, full);
     EXPECT_EQ(nlohmann::json::parse(json)["finished_from_journal"], true);
     EXPECT_EQ(Slurp(dir / (kStem + ".txt")), Utf8File(RenderReport(full, RegionalFormats::Russian())));
-    EXPECT_NE(next.StartupNotice()->find("завершённых: 1"), std::string::npos) << *next.StartupNotice();
+    ASSERT_TRUE(next.Recovery().has_value());
+    EXPECT_EQ(next.Recovery()->complete, 1);
 }
 
 TEST_F(RecoveryTest, TemporaryFilesOfAKilledSaveGoOnlyWhenTheirWriterIsDead) {
@@ -825,14 +822,13 @@ TEST_P(PrintedReportGuardTest, WhenAJournalIsRecoveredAtStartUp) {
     EXPECT_EQ(Slurp(dir / (stem + ".json")), ResultsFileText(data, 0, {}));
     EXPECT_TRUE(fs::exists(dir / (stem + ".txt")));
     ExpectPdf(pdf, data);
-    const std::optional<std::string> notice = next.StartupNotice();
-    ASSERT_TRUE(notice.has_value());
-    // By count and reason: the entry screen names no subject.
-    const std::string unprinted = "Не сохранено отчётов для печати: 1 (имя уже занято).";
+    const std::optional<RecoveryReport> told = next.Recovery();
+    ASSERT_TRUE(told.has_value());
     if (GetParam().replaced) {
-        EXPECT_EQ(notice->find("печати"), std::string::npos) << *notice;
+        EXPECT_TRUE(told->unprinted.empty());
     } else {
-        EXPECT_NE(notice->find(unprinted), std::string::npos) << *notice;
+        ASSERT_EQ(told->unprinted.size(), 1u);
+        EXPECT_EQ(told->unprinted[0].code, ProblemCode::AlreadyExists);
     }
 }
 

@@ -198,11 +198,11 @@ public:
     void Created(const fs::path&) override {
         FileExamRecorder other(In(folder_));
         recovered = other.RecoverAbandonedJournals();
-        notice = other.StartupNotice();
+        notice = other.Recovery();
     }
     bool NamedTemporaries() override { return named_; }
     int recovered = -1;
-    std::optional<std::string> notice;
+    std::optional<RecoveryReport> notice;
 
 private:
     fs::path folder_;
@@ -222,7 +222,7 @@ TEST_P(CreationRaceTest, ALiveJournalIsNeverTakenForAnAbandonedOne) {
         events[i](first);
     }
     EXPECT_EQ(second.recovered, 0);
-    EXPECT_EQ(second.notice, std::nullopt);
+    EXPECT_FALSE(second.notice.has_value());
     ASSERT_TRUE(first.JournalPath().has_value());
     EXPECT_EQ(FileNames(dir.Path()), std::vector<std::string>{kStem + ".journal"});
     EXPECT_EQ(Slurp(*first.JournalPath()), Joined(sound, 3));
