@@ -74,11 +74,11 @@ struct PulsePlayer::Shared {
 
     void PlayOne(const Request& request) {
         const std::optional<pa_sample_format_t> format = SampleFormat(request.pcm.bitsPerSample);
-        pa_sample_spec spec{};
-        spec.format = format.value_or(PA_SAMPLE_INVALID);
-        spec.rate = request.pcm.sampleRate;
-        spec.channels = static_cast<std::uint8_t>(std::min<std::uint16_t>(request.pcm.channels, 255));
-        if (!format || request.pcm.channels > PA_CHANNELS_MAX || pa_sample_spec_valid(&spec) == 0) {
+        pa_sample_spec sampleFormat{};
+        sampleFormat.format = format.value_or(PA_SAMPLE_INVALID);
+        sampleFormat.rate = request.pcm.sampleRate;
+        sampleFormat.channels = static_cast<std::uint8_t>(std::min<std::uint16_t>(request.pcm.channels, 255));
+        if (!format || request.pcm.channels > PA_CHANNELS_MAX || pa_sample_spec_valid(&sampleFormat) == 0) {
             Tell(request.title + ": " + pa_strerror(PA_ERR_NOTSUPPORTED));
             return;
         }
@@ -86,19 +86,19 @@ struct PulsePlayer::Shared {
         pa_buffer_attr buffer{};
         buffer.maxlength = static_cast<std::uint32_t>(-1);
         buffer.tlength = static_cast<std::uint32_t>(
-            std::min<std::size_t>(samples.size(), pa_usec_to_bytes(kMostBufferedUs, &spec)));
+            std::min<std::size_t>(samples.size(), pa_usec_to_bytes(kMostBufferedUs, &sampleFormat)));
         buffer.prebuf = static_cast<std::uint32_t>(-1);
         buffer.minreq = static_cast<std::uint32_t>(-1);
         buffer.fragsize = static_cast<std::uint32_t>(-1);
         int error = 0;
         pa_simple* stream = pa_simple_new(nullptr, "TELVOR-Quent", PA_STREAM_PLAYBACK, nullptr,
-                                          request.title.c_str(), &spec, nullptr, &buffer, &error);
+                                          request.title.c_str(), &sampleFormat, nullptr, &buffer, &error);
         if (stream == nullptr) {
             Tell(pa_strerror(error));
             return;
         }
         const std::size_t piece =
-            std::max<std::size_t>(pa_usec_to_bytes(kPieceUs, &spec), pa_frame_size(&spec));
+            std::max<std::size_t>(pa_usec_to_bytes(kPieceUs, &sampleFormat), pa_frame_size(&sampleFormat));
         bool whole = true;
         for (std::size_t at = 0; at < samples.size(); at += piece) {
             if (Interrupted()) {
