@@ -11,7 +11,8 @@ namespace telvor {
 Examination::Examination(Clock& clock, RandomSource& random, RegionalFormats formats, ExamRecorder& recorder)
     : clock_(clock), random_(random), formats_(std::move(formats)), recorder_(recorder) {}
 
-void Examination::GatePassed() {
+void Examination::GatePassed(const std::string& operatorUser) {
+    operatorUser_ = operatorUser;
     record_.RegistrationMode = true;
     stage_ = kStageRegistration;
 }
@@ -27,6 +28,9 @@ SetTexts Examination::RegistrationAccepted(const std::string& code, const std::s
     saved_ = ExaminationData{};
     saved_.code = code;
     saved_.name = name;
+    if (!operatorUser_.empty()) {
+        saved_.operatorName = operatorUser_;
+    }
     saved_.registeredAt = now;
     saved_.screen = std::move(screen);
     return example;

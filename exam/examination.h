@@ -41,8 +41,9 @@ public:
     const ExaminationData& Saved() const { return saved_; }
     const ReportLines& Report() const { return report_; }
 
-    // The operator gate passed: registration of the subject.
-    void GatePassed();
+    // The operator gate passed for `operatorUser` (empty where no operator settings protect
+    // the results): registration of the subject, whose examination keeps that name.
+    void GatePassed(const std::string& operatorUser = {});
     // The subject registered: the report's header, a fresh record and pool, set 1 laid
     // out as the example, `screen` kept with the examination. Returns the example's texts.
     SetTexts RegistrationAccepted(const std::string& code, const std::string& name,
@@ -94,6 +95,7 @@ private:
     TestRecord record_;
     ReportLines report_;
     ExaminationData saved_;
+    std::string operatorUser_;
     Unsaved unsaved_ = Unsaved::Nothing;
     // The set in progress: its exposure and its answer-phase clicks.
     Exposure exposure_;

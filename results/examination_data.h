@@ -91,6 +91,9 @@ struct ExaminationData {
     bool complete = false;
     std::string code;
     std::string name;
+    // The operator's user name that opened the gate for this examination; absent where no
+    // operator settings protect the results, and in files written before it was kept.
+    std::optional<std::string> operatorName;
     LocalDateTime registeredAt;
     std::optional<std::chrono::milliseconds> instructionMs;
     std::optional<std::int64_t> exampleClicks;

@@ -119,9 +119,9 @@ bool HasControlCharacter(const std::string& utf8) {
     return false;
 }
 
-std::string SubjectText(const Json& subject, const char* name) {
-    const std::string path = std::string("subject.") + name;
-    const Json& v = Member(subject, path, name);
+std::string TextIn(const Json& object, const char* objectName, const char* name) {
+    const std::string path = std::string(objectName) + "." + name;
+    const Json& v = Member(object, path, name);
     if (!v.is_string()) {
         Fail(path, "expected a text");
     }
@@ -455,8 +455,11 @@ ExaminationData Examination(const Json& root) {
     }
     data.complete = complete.get<bool>();
     const Json& subject = ObjectOf(Member(root, "subject", "subject"), "subject");
-    data.code = SubjectText(subject, "code");
-    data.name = SubjectText(subject, "name");
+    data.code = TextIn(subject, "subject", "code");
+    data.name = TextIn(subject, "subject", "name");
+    if (const Json* op = OptionalMember(root, "operator")) {
+        data.operatorName = TextIn(ObjectOf(*op, "operator"), "operator", "name");
+    }
     data.registeredAt = DateTime(Member(root, "registered_at", "registered_at"), "registered_at");
     data.registeredAt.utcOffsetMinutes = UtcOffset(root, "registered_utc_offset");
     data.instructionMs = NullableMs(root, "instruction_ms");

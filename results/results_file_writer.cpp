@@ -115,6 +115,9 @@ std::string WriteResultsJson(const ExaminationData& data) {
     }
     j["complete"] = data.complete;
     j["subject"] = OrderedJson{{"code", data.code}, {"name", data.name}};
+    if (data.operatorName) {
+        j["operator"] = OrderedJson{{"name", *data.operatorName}};
+    }
     j["registered_at"] = FormatIsoLocal(data.registeredAt);
     if (WritableOffset(data.registeredAt.utcOffsetMinutes)) {
         j["registered_utc_offset"] = FormatUtcOffset(*data.registeredAt.utcOffsetMinutes);

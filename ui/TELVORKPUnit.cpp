@@ -491,6 +491,7 @@ void TForm1::BtnEnterClick() {
     if (gateCheck_.joinable()) {
         return; // the attempt before is still being checked
     }
+    gateUser_ = user.toStdString();
     if (gate_.CheckIsSlow()) {
         // A password hash takes a moment: the window keeps answering meanwhile.
         BtnEnter->setEnabled(false);
@@ -529,7 +530,7 @@ void TForm1::GateChecked(bool opened) {
         RefreshNotice(std::nullopt);
     } else {
         workstation_.SelectKeyboardLayout("00000419");
-        exam_.GatePassed();
+        exam_.GatePassed(gateUser_);
         EditPassword->setEchoMode(QLineEdit::Normal);
         EditPassword->clear();
         EditUser->clear();

@@ -210,6 +210,7 @@ private:
     bool dialogsEnabled_ = true;
     // A slow gate's check of the operator's entry; joined when its answer arrives.
     std::thread gateCheck_;
+    std::string gateUser_; // the user name the last gate attempt was checked for
     bool focusUserWhenChecked_ = false;
     // From the operator's Enter on, keys typed during a check are handled after its answer, as
     // if it had answered at once; before it (the About box's check) they go on to the fields.

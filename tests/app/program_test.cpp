@@ -113,6 +113,8 @@ TEST_P(WholeExaminationTest, LeavesAResultsFileAndAReportThatTheReportCommandRep
     EXPECT_EQ(root.value("program_version", ""), ProgramVersion());
     EXPECT_EQ(root.value("registered_utc_offset", ""), "+03:00");
     EXPECT_EQ(root.value("finished_utc_offset", ""), "+03:00");
+    // No operator settings: no operator to name.
+    EXPECT_FALSE(root.contains("operator"));
     ASSERT_EQ(data.sets.size(), 5u);
     for (int n = 1; n <= kSets; ++n) {
         const SetRecord& set = data.sets[static_cast<std::size_t>(n - 1)];
@@ -254,6 +256,12 @@ TEST_F(ProgramTest, TheGateFollowsTheOperatorSetFromTheCommandLine) {
     }
     exam.PassGate(QStringLiteral("Оператор"), QStringLiteral("секрет"));
     EXPECT_EQ(exam.form->ExamStage(), kStageRegistration);
+
+    // The examination keeps the name of the operator who opened the gate for it.
+    exam.Register(QStringLiteral("7"), QStringLiteral("Петров П.П."));
+    const std::string journal = Slurp(results / "2024-12-21_10-15-02_7.journal");
+    const auto header = nlohmann::json::parse(journal.substr(0, journal.find('\n')));
+    EXPECT_EQ(header["examination"]["operator"], nlohmann::json({{"name", "Оператор"}})) << journal;
 }
 
 TEST_F(ProgramTest, AMalformedHashIsToldOnTheEntryScreenAndTheGateStaysShut) {

@@ -73,6 +73,19 @@ protected:
     Examination exam{clock, random, RegionalFormats::Russian(), recorder};
 };
 
+TEST_F(ExaminationTest, TheOperatorWhoOpenedTheGateIsKeptWithTheExamination) {
+    exam.GatePassed("Иванова");
+    exam.RegistrationAccepted(kCode, kName);
+    exam.InstructionShown();
+    EXPECT_EQ(exam.Saved().operatorName, "Иванова");
+    ASSERT_EQ(recorder.Names(), std::vector<std::string>{"Registered"});
+    EXPECT_EQ(recorder.calls.back().data.operatorName, "Иванова");
+    // Without operator settings the gate opens for an empty name: nobody to name.
+    exam.GatePassed();
+    exam.RegistrationAccepted(kCode, kName);
+    EXPECT_EQ(exam.Saved().operatorName, std::nullopt);
+}
+
 TEST_F(ExaminationTest, StagesFollowTheSteps) {
     EXPECT_EQ(exam.Stage(), kStageStart);
     EXPECT_FALSE(exam.Registering());

@@ -86,6 +86,15 @@ TEST(ResultsFile, RecordsTheProgramVersionAndTheUtcOffsets) {
     EXPECT_EQ(Read(WriteResultsJson(data)).registeredAt.utcOffsetMinutes, std::nullopt);
 }
 
+TEST(ResultsFile, TheOperatorIsKeptWhereThereWasOne) {
+    ExaminationData data = ExampleData();
+    EXPECT_FALSE(Json::parse(WriteResultsJson(data)).contains("operator"));
+    data.operatorName = "Иванова А.А.";
+    const std::string written = WriteResultsJson(data);
+    EXPECT_EQ(Json::parse(written)["operator"], Json({{"name", "Иванова А.А."}}));
+    EXPECT_EQ(Read(written), data);
+}
+
 TEST(ResultsFile, RoundTripKeepsEverything) {
     ExaminationData data = ExampleData();
     data.sets[1].exposure.reset();
@@ -239,6 +248,10 @@ INSTANTIATE_TEST_SUITE_P(
         Broken{"name_c1_control", [](Json& j) { j["subject"]["name"] = "Тестов\u0085"; }, "subject.name"},
         Broken{"name_delete", [](Json& j) { j["subject"]["name"] = "Т\x7F"; }, "subject.name"},
         Broken{"name_missing", [](Json& j) { j["subject"].erase("name"); }, "subject.name"},
+        Broken{"operator_text", [](Json& j) { j["operator"] = "Иванова"; }, "operator"},
+        Broken{"operator_name_missing", [](Json& j) { j["operator"] = Json::object(); }, "operator.name"},
+        Broken{"operator_name_number", [](Json& j) { j["operator"] = {{"name", 1}}; }, "operator.name"},
+        Broken{"operator_name_newline", [](Json& j) { j["operator"] = {{"name", "a\nb"}}; }, "operator.name"},
         Broken{"registered_garbled", [](Json& j) { j["registered_at"] = "21.12.2024 10:15"; }, "registered_at"},
         Broken{"offset_no_colon", [](Json& j) { j["registered_utc_offset"] = "+0300"; }, "registered_utc_offset"},
         Broken{"offset_number", [](Json& j) { j["registered_utc_offset"] = 180; }, "registered_utc_offset"},
