@@ -33,7 +33,8 @@ std::unique_ptr<OperatorGate> CreateOperatorGate(const GuiOptions& options) {
 }
 
 std::unique_ptr<ExamRecorder> CreateExamRecorder(const GuiOptions& options) {
-    return CreateFileExamRecorder(SettingsFile(options.configFile), SystemRegionalFormats());
+    return CreateFileExamRecorder(
+        RecorderOptionsFrom(SettingsFile(options.configFile), SystemRegionalFormats()));
 }
 
 int RunExamination(int argc, char** argv, GuiOptions options) {

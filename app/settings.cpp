@@ -261,35 +261,12 @@ std::optional<ResultsAccess> SettingsFile::Access() const {
     return ParseResultsAccess(name.toStdString());
 }
 
-namespace {
-
-// The settings' gate with its fault in the operator's language.
-class WordedSettingsGate final : public OperatorGate {
-public:
-    explicit WordedSettingsGate(OperatorCredentials credentials) : gate_(std::move(credentials)) {}
-    bool Check(const std::string& user, const std::string& password) override {
-        return gate_.Check(user, password);
-    }
-    std::optional<std::string> Problem() override {
-        if (!gate_.Fault()) {
-            return std::nullopt;
-        }
-        return GateFaultMessage(*gate_.Fault()).toStdString();
-    }
-    bool CheckIsSlow() const override { return gate_.CheckIsSlow(); }
-
-private:
-    SettingsGate gate_;
-};
-
-} // namespace
-
 std::unique_ptr<OperatorGate> CreateSettingsGate(const SettingsFile& settings) {
-    return std::make_unique<WordedSettingsGate>(settings.Credentials());
+    return CreateSettingsGate(settings.Credentials(),
+                              [](const GateFault& fault) { return GateFaultMessage(fault).toStdString(); });
 }
 
-std::unique_ptr<FileExamRecorder> CreateFileExamRecorder(const SettingsFile& settings,
-                                                         const RegionalFormats& formats) {
+RecorderOptions RecorderOptionsFrom(const SettingsFile& settings, const RegionalFormats& formats) {
     RecorderOptions options;
     options.folder = PathFromUtf8(QDir::cleanPath(settings.ResultsDir()).toStdString());
     options.formats = formats;
@@ -314,9 +291,7 @@ std::unique_ptr<FileExamRecorder> CreateFileExamRecorder(const SettingsFile& set
             return ReportPdfBytes(report, data);
         };
     }
-    auto recorder = std::make_unique<FileExamRecorder>(options);
-    recorder->RecoverAbandonedJournals();
-    return recorder;
+    return options;
 }
 
 } // namespace telvor

@@ -79,10 +79,9 @@ private:
     std::map<QString, std::optional<QString>> changes_; // nullopt: removed
 };
 
-// The examination's gate and recorder as the settings make them; the recorder
-// has already saved what journals of crashed runs held.
+// The examination's gate over the settings' operator, its fault in the operator's language.
 std::unique_ptr<OperatorGate> CreateSettingsGate(const SettingsFile& settings);
-std::unique_ptr<FileExamRecorder> CreateFileExamRecorder(const SettingsFile& settings,
-                                                         const RegionalFormats& formats);
+// The recorder's options as the settings give them, for CreateFileExamRecorder.
+RecorderOptions RecorderOptionsFrom(const SettingsFile& settings, const RegionalFormats& formats);
 
 } // namespace telvor

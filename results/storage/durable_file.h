@@ -96,16 +96,14 @@ public:
 private:
     AppendOnlyFile() = default;
     bool CutBack();
+    // Puts the bytes down after the whole lines and flushes them to the disk.
+    Status WriteDurably(std::string_view bytes);
 
     std::filesystem::path path_;
     StorageFaults* faults_ = nullptr;
     std::uint64_t committed_ = 0; // bytes of whole lines on the disk
     bool tornTail_ = false;       // a failed append left bytes after them
-#ifdef _WIN32
-    void* handle_ = nullptr;
-#else
-    int fd_ = -1;
-#endif
+    std::intptr_t file_ = -1;     // its descriptor, or its HANDLE on Windows; -1: none
 };
 
 // Holds a file that a crashed process left behind while it is recovered.
@@ -120,11 +118,10 @@ public:
 
 private:
     RecoveryLock() = default;
-#ifdef _WIN32
-    void* handle_ = nullptr;
-#else
-    int fd_ = -1;
-#endif
+    // Opens the file so that no live writer may hold it meanwhile: false when one does.
+    bool Hold(const std::filesystem::path& file);
+
+    std::intptr_t file_ = -1; // its descriptor, or its HANDLE on Windows; -1: none
 };
 
 } // namespace telvor

@@ -541,4 +541,10 @@ bool FileExamRecorder::Save(const ExaminationData& data, const ReportLines& repo
     return true;
 }
 
+std::unique_ptr<FileExamRecorder> CreateFileExamRecorder(RecorderOptions options) {
+    auto recorder = std::make_unique<FileExamRecorder>(std::move(options));
+    recorder->RecoverAbandonedJournals();
+    return recorder;
+}
+
 } // namespace telvor

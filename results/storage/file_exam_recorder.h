@@ -117,4 +117,7 @@ private:
     std::optional<SavedFiles> lastSaved_;
 };
 
+// The recorder of the examinations, having saved what journals of crashed runs held.
+std::unique_ptr<FileExamRecorder> CreateFileExamRecorder(RecorderOptions options);
+
 } // namespace telvor

@@ -32,4 +32,32 @@ bool SettingsGate::CheckIsSlow() const {
     return !fault_ && !credentials_.passwordHash.value_or("").empty();
 }
 
+namespace {
+
+class WordedSettingsGate final : public OperatorGate {
+public:
+    WordedSettingsGate(OperatorCredentials credentials, GateFaultWords words)
+        : gate_(std::move(credentials)), words_(std::move(words)) {}
+    bool Check(const std::string& user, const std::string& password) override {
+        return gate_.Check(user, password);
+    }
+    std::optional<std::string> Problem() override {
+        if (!gate_.Fault()) {
+            return std::nullopt;
+        }
+        return words_(*gate_.Fault());
+    }
+    bool CheckIsSlow() const override { return gate_.CheckIsSlow(); }
+
+private:
+    SettingsGate gate_;
+    GateFaultWords words_;
+};
+
+} // namespace
+
+std::unique_ptr<OperatorGate> CreateSettingsGate(OperatorCredentials credentials, GateFaultWords words) {
+    return std::make_unique<WordedSettingsGate>(std::move(credentials), std::move(words));
+}
+
 } // namespace telvor

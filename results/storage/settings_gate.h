@@ -3,6 +3,8 @@
 // hash OperatorPasswordHash, set together (an empty hash is the empty password)
 // or both left out (the empty user and password).
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -12,8 +14,8 @@
 namespace telvor {
 
 struct OperatorCredentials {
-    std::optional<std::string> user;            // nullopt: the key is not set
-    std::optional<std::string> passwordHash;    // nullopt: the key is not set; empty: no password
+    std::optional<std::string> user;                // nullopt: the key is not set
+    std::optional<std::string> passwordHash;        // nullopt: the key is not set; empty: no password
     std::optional<SettingsProblem> settingsProblem; // why the settings could not be read
 };
 
@@ -40,5 +42,11 @@ private:
     OperatorCredentials credentials_;
     std::optional<GateFault> fault_;
 };
+
+// A fault as the operator reads it, in the operator's language.
+using GateFaultWords = std::function<std::string(const GateFault&)>;
+
+// The gate over `credentials` that the entry screen takes: its Problem() is its fault in `words`.
+std::unique_ptr<OperatorGate> CreateSettingsGate(OperatorCredentials credentials, GateFaultWords words);
 
 } // namespace telvor

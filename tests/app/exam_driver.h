@@ -40,7 +40,7 @@ public:
     // The gate and the recorder made from the settings file, as the program makes them.
     ExamDriver(const QString& config, const RegionalFormats& formats)
         : settings_(config), gate_(CreateSettingsGate(settings_)),
-          recorder_(CreateFileExamRecorder(settings_, formats)) {
+          recorder_(CreateFileExamRecorder(RecorderOptionsFrom(settings_, formats))) {
         form = std::make_unique<TForm1>(TForm1Deps{clock, random, formats, workstation_, *gate_, *recorder_});
         about = std::make_unique<TAboutBox>(*form);
         form->SetAboutBox(about.get());

@@ -216,7 +216,8 @@ TEST_F(SettingsTest, TheRecorderFollowsTheSettingsAndRecoversAtCreation) {
         ExaminationData data = testing::SampleRegistration();
         dying.Registered(data);
     }
-    const auto recorder = CreateFileExamRecorder(SettingsFile(Ini()), RegionalFormats::Russian());
+    const auto recorder = CreateFileExamRecorder(
+        RecorderOptionsFrom(SettingsFile(Ini()), RegionalFormats::Russian()));
     const std::optional<std::string> notice = recorder->StartupNotice();
     ASSERT_TRUE(notice.has_value());
     EXPECT_NE(notice->find("koi8-r"), std::string::npos) << *notice;
@@ -512,7 +513,8 @@ TEST_F(SettingsTest, SavePdfPutsThePrintedReportBesideEachSavedReport) {
         fs::create_directories(ini.parent_path());
         Spit(ini, "[General]\nResultsDir=" + results.string() + "\nSavePdf=" + c.value + "\n");
         EXPECT_EQ(SettingsFile(Ini()).SavePdf(), c.printed) << c.value;
-        const auto recorder = CreateFileExamRecorder(SettingsFile(Ini()), RegionalFormats::Russian());
+        const auto recorder = CreateFileExamRecorder(
+            RecorderOptionsFrom(SettingsFile(Ini()), RegionalFormats::Russian()));
         Finish(*recorder, testing::SampleComplete());
         EXPECT_EQ(recorder->LastError(), std::nullopt) << c.value;
         std::vector<std::string> names{stem + ".json", stem + ".txt"};
@@ -547,7 +549,8 @@ TEST_F(SettingsTest, ResultsAccessChoosesWhoMayReadTheResults) {
         const fs::path results = home.Dir() / ("results" + std::to_string(++n));
         fs::create_directories(ini.parent_path());
         Spit(ini, "[General]\nResultsDir=" + results.string() + "\nResultsAccess=" + c.value + "\n");
-        const auto recorder = CreateFileExamRecorder(SettingsFile(Ini()), RegionalFormats::Russian());
+        const auto recorder = CreateFileExamRecorder(
+            RecorderOptionsFrom(SettingsFile(Ini()), RegionalFormats::Russian()));
         EXPECT_EQ(recorder->StartupNotice(),
                   c.told == nullptr ? std::nullopt : std::optional<std::string>(c.told))
             << c.value;

@@ -238,10 +238,13 @@ TEST(ExposurePriority, RaisedAtTheStartRecordedAndRestoredAtTheClosingScreen) {
 // a queued one at the refresh asked for; one step may be told to refuse. Its window is
 // the size of the frames it is given unless `window` says otherwise, as when the window
 // manager has resized it and the window has not heard yet; a frame of another size is
-// refused, as the X server's is. Each call may resize it, through `onCall`.
+// refused, as the X server's is. Each call may resize it, through `onCall`. Its refreshes
+// are on the window's clock: a frame shown now is out at the clock's reading, and the
+// refreshes go on at the period from there.
 class ScriptedPresenter final : public FramePresenter {
 public:
-    explicit ScriptedPresenter(std::chrono::nanoseconds period) : period_(period) {}
+    ScriptedPresenter(std::chrono::nanoseconds period, ScriptedClock& clock)
+        : period_(period), clock_(clock) {}
 
     Result<RefreshStamp> PresentNow(const FramePixels& frame, std::chrono::milliseconds) override {
         Call("PresentNow");
@@ -253,9 +256,9 @@ public:
             return Problem{ProblemCode::WriteFailed, "", "scripted misfit"};
         }
         // Whatever time passed since the last frame, the refreshes went on.
-        now_ = At(now_.counter + 1000);
+        shown_ = RefreshStamp{shown_.counter + 1000, clock_.MonotonicFine().time_since_epoch()};
         frames.push_back(Copy(frame));
-        return now_;
+        return shown_;
     }
     Status Queue(const FramePixels& frame, std::uint64_t counter) override {
         Call("Queue");
@@ -275,9 +278,9 @@ public:
         if (refuse == "WaitQueued" || !queued_) {
             return Problem{ProblemCode::WriteFailed, "", "scripted refusal"};
         }
-        now_ = At(*queued_);
+        const RefreshStamp out = At(*queued_);
         queued_.reset();
-        return now_;
+        return out;
     }
     void NoteRefresh(std::uint64_t counter) override {
         Call("NoteRefresh");
@@ -302,10 +305,10 @@ public:
     std::optional<std::chrono::nanoseconds> rough;
 
 private:
-    // The refreshes on the steady clock from now on, so that the real timer stays 15 s off.
+    // A refresh after the last frame shown now.
     RefreshStamp At(std::uint64_t counter) const {
-        return RefreshStamp{counter, base_ + std::chrono::duration_cast<std::chrono::microseconds>(
-                                                 period_ * static_cast<std::int64_t>(counter))};
+        const std::chrono::nanoseconds since = period_ * static_cast<std::int64_t>(counter - shown_.counter);
+        return RefreshStamp{counter, shown_.time + std::chrono::round<std::chrono::microseconds>(since)};
     }
     void Call(const std::string& call) {
         calls.push_back(call);
@@ -321,36 +324,49 @@ private:
     }
 
     std::chrono::nanoseconds period_;
-    std::chrono::microseconds base_ = std::chrono::duration_cast<std::chrono::microseconds>(SteadyNow());
-    RefreshStamp now_{5'000, {}};
+    ScriptedClock& clock_;
+    RefreshStamp shown_{5'000, {}};
     std::optional<std::uint64_t> queued_;
     FrameSize offered_;
 };
 
+constexpr std::chrono::milliseconds kNoteAfter = kExposure * 2 / 3;
+
 // Two thirds into the exposure, as the window's own timer would.
-void NoteRefreshNow(TForm1& form) {
-    auto* note = form.findChild<QTimer*>(QStringLiteral("PeriodNote"));
+void NoteRefreshNow(FormHarness& h) {
+    auto* note = h.Form().findChild<QTimer*>(QStringLiteral("PeriodNote"));
     ASSERT_NE(note, nullptr);
     ASSERT_TRUE(note->isActive()) << "no refresh is to be noted in this exposure";
+    EXPECT_EQ(note->intervalAsDuration(), kNoteAfter);
     note->stop();
+    h.clock.Advance(kNoteAfter);
     ASSERT_TRUE(QMetaObject::invokeMethod(note, "timeout"));
+}
+
+// The rest of an exposure in which a refresh was noted.
+void EndNotedExposure(FormHarness& h) {
+    h.clock.Advance(kExposure - kNoteAfter);
+    h.Form().TimerTimer();
 }
 
 struct RefreshCase {
     const char* display;
     std::chrono::nanoseconds period;
-    std::uint64_t refreshes; // for 15000 ms
+    std::uint64_t refreshes;        // for 15000 ms
+    std::uint64_t noted;            // after the onset: the refresh asked for 10000 ms in, a margin ahead
+    std::chrono::microseconds lead; // of the tick: the refreshes' 15000 ms and their margin
 };
 
 class PresentedExposure : public ::testing::TestWithParam<RefreshCase> {};
 
 // Each exposure's answer frame is aimed at the onset's refresh plus the refreshes of
 // 15000 ms at the display's period, and the results keep both refreshes and the period.
+// The tick comes that much early, and the refresh noted in between is a margin ahead.
 TEST_P(PresentedExposure, AimsTheAnswerFrameAtTheRefreshesFor15000Ms) {
     const RefreshCase& c = GetParam();
     FormHarness h;
     TForm1& form = h.Form();
-    ScriptedPresenter presenter(c.period);
+    ScriptedPresenter presenter(c.period, h.clock);
     h.workstation.presenter = &presenter;
     h.Register(QStringLiteral("12"), QString::fromUtf8("Иванов И.И."));
     h.Key(Qt::Key_F1);
@@ -361,10 +377,11 @@ TEST_P(PresentedExposure, AimsTheAnswerFrameAtTheRefreshesFor15000Ms) {
         SCOPED_TRACE(n);
         const QImage stimulus = Screen(form);
         EXPECT_EQ(presenter.frames.back(), stimulus) << "the stimulus frame is not the screen";
-        NoteRefreshNow(form);
+        EXPECT_EQ(Named<ExposureTimer>(form, "Timer")->Lead(), c.lead);
+        NoteRefreshNow(h);
         emit Named<ExposureTimer>(form, "Timer")->Prepare();
         EXPECT_EQ(presenter.frames.back(), form.AnswerFrame().convertToFormat(QImage::Format_RGB32));
-        h.EndExposure();
+        EndNotedExposure(h);
         EXPECT_EQ(Screen(form), presenter.frames.back()) << "the steps changed the presented frame";
         MarkSome(h, n);
         h.Key(Qt::Key_Return);
@@ -374,6 +391,8 @@ TEST_P(PresentedExposure, AimsTheAnswerFrameAtTheRefreshesFor15000Ms) {
         ASSERT_TRUE(done.exposure->offsetRefresh.has_value());
         EXPECT_EQ(done.exposure->offsetRefresh->counter - done.exposure->onsetRefresh->counter, c.refreshes);
         EXPECT_EQ(done.exposure->refreshPeriodNs, c.period);
+        ASSERT_EQ(presenter.notes.size(), static_cast<std::size_t>(n));
+        EXPECT_EQ(presenter.notes.back(), done.exposure->onsetRefresh->counter + c.noted);
     }
     const std::vector<std::string> perSet{"PresentNow", "NoteRefresh", "Queue", "WindowSize", "WaitQueued"};
     EXPECT_EQ(presenter.calls.size(), perSet.size() * kSets) << ::testing::PrintToString(presenter.calls);
@@ -381,11 +400,11 @@ TEST_P(PresentedExposure, AimsTheAnswerFrameAtTheRefreshesFor15000Ms) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Displays, PresentedExposure,
-                         ::testing::Values(RefreshCase{"60Hz", 16'666'667ns, 900},
-                                           RefreshCase{"59_94Hz", 16'683'333ns, 899},
-                                           RefreshCase{"75Hz", 13'333'333ns, 1125},
-                                           RefreshCase{"144Hz", 6'944'444ns, 2160},
-                                           RefreshCase{"Xvfb", 16'666'000ns, 900}),
+                         ::testing::Values(RefreshCase{"60Hz", 16'666'667ns, 900, 602, 1018us},
+                                           RefreshCase{"59_94Hz", 16'683'333ns, 899, 602, 2702us},
+                                           RefreshCase{"75Hz", 13'333'333ns, 1125, 753, 1023us},
+                                           RefreshCase{"144Hz", 6'944'444ns, 2160, 1443, 1045us},
+                                           RefreshCase{"Xvfb", 16'666'000ns, 900, 603, 1618us}),
                          [](const auto& tested) { return std::string(tested.param.display); });
 
 // The period measured over a few refreshes before the test may be rough; the refresh noted
@@ -393,23 +412,23 @@ INSTANTIATE_TEST_SUITE_P(Displays, PresentedExposure,
 TEST(PresentedExposure, IsCountedWithThePeriodAsTheExposureMeasuredIt) {
     FormHarness h;
     TForm1& form = h.Form();
-    ScriptedPresenter presenter(16'666'667ns);
+    ScriptedPresenter presenter(16'666'667ns, h.clock);
     presenter.rough = 16'900'000ns; // 888 refreshes for 15000 ms
     h.workstation.presenter = &presenter;
     h.Register(QStringLiteral("12"), QString::fromUtf8("Иванов И.И."));
     h.Key(Qt::Key_F1);
     // Asked for only when its moment is near, not seconds ahead.
     EXPECT_TRUE(presenter.notes.empty());
-    NoteRefreshNow(form);
+    NoteRefreshNow(h);
     ASSERT_EQ(presenter.notes.size(), 1u);
     emit Named<ExposureTimer>(form, "Timer")->Prepare();
-    h.EndExposure();
+    EndNotedExposure(h);
     h.Key(Qt::Key_Return);
     const Exposure& exposure = *form.Exam().Saved().sets.back().exposure;
     ASSERT_TRUE(exposure.onsetRefresh && exposure.offsetRefresh);
-    // Noted inside the exposure, and counted at the period it gave.
-    EXPECT_GT(presenter.notes[0], exposure.onsetRefresh->counter);
-    EXPECT_LT(presenter.notes[0], exposure.offsetRefresh->counter);
+    // Noted 10000 ms in at the rough period (592 refreshes and a margin of 2), and counted
+    // at the period it gave.
+    EXPECT_EQ(presenter.notes[0], exposure.onsetRefresh->counter + 594);
     EXPECT_EQ(exposure.offsetRefresh->counter - exposure.onsetRefresh->counter, 900u);
 }
 
@@ -421,7 +440,7 @@ class PresenterRefusal : public ::testing::TestWithParam<const char*> {};
 TEST_P(PresenterRefusal, FallsBackToTheTimerForTheRestOfTheTest) {
     FormHarness h;
     TForm1& form = h.Form();
-    ScriptedPresenter presenter(16'666'667ns);
+    ScriptedPresenter presenter(16'666'667ns, h.clock);
     presenter.refuse = GetParam();
     h.workstation.presenter = &presenter;
     h.Register(QStringLiteral("12"), QString::fromUtf8("Иванов И.И."));
@@ -474,7 +493,7 @@ TEST_P(ResizedWindow, CostsAtMostItsOwnExposureTheRefreshes) {
     const ResizeCase& c = GetParam();
     FormHarness h;
     TForm1& form = h.Form();
-    ScriptedPresenter presenter(16'666'667ns);
+    ScriptedPresenter presenter(16'666'667ns, h.clock);
     h.workstation.presenter = &presenter;
     h.Register(QStringLiteral("12"), QString::fromUtf8("Иванов И.И."));
     const QSize before = form.size();
@@ -490,8 +509,9 @@ TEST_P(ResizedWindow, CostsAtMostItsOwnExposureTheRefreshes) {
     if (c.resized == R::BeforeQueue) {
         resize();
     }
-    if (c.resized != R::BeforeStimulus) {
-        NoteRefreshNow(form);
+    const bool noted = c.resized != R::BeforeStimulus;
+    if (noted) {
+        NoteRefreshNow(h);
     }
     // No time left: preparing the frame seemed to take longer than the whole exposure.
     PaintCost slowFrame(h.clock, c.heard == H::BeforeTheTickWithoutTime ? 2 * kExposure : 0ms);
@@ -516,7 +536,11 @@ TEST_P(ResizedWindow, CostsAtMostItsOwnExposureTheRefreshes) {
             panelBeforeWait || (call == "WaitQueued" && Named<QPushButton>(form, "bbEnter")->isEnabled());
     };
     const std::size_t callsBeforeTick = presenter.calls.size();
-    h.EndExposure();
+    if (noted) {
+        EndNotedExposure(h);
+    } else {
+        h.EndExposure();
+    }
     presenter.onCall = nullptr;
     const std::vector<std::string> tick(presenter.calls.begin() + callsBeforeTick, presenter.calls.end());
     const bool queued =
@@ -543,9 +567,9 @@ TEST_P(ResizedWindow, CostsAtMostItsOwnExposureTheRefreshes) {
     EXPECT_EQ(first.offsetRefresh.has_value(), std::string(c.frames) == kFramesOnRefresh);
 
     // Set 2 on the display's refreshes, whatever set 1 cost.
-    NoteRefreshNow(form);
+    NoteRefreshNow(h);
     emit Named<ExposureTimer>(form, "Timer")->Prepare();
-    h.EndExposure();
+    EndNotedExposure(h);
     EXPECT_EQ(Screen(form), presenter.frames.back());
     h.Key(Qt::Key_Return);
     const Exposure& second = *form.Exam().Saved().sets.back().exposure;

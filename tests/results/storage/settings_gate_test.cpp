@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "results/storage/password_hash.h"
 #include "support/case_name.h"
 
@@ -155,6 +158,27 @@ TEST(SettingsGate, OneKeyOfThePairWithoutTheOtherShutsTheGate) {
     EXPECT_FALSE(defaults.CheckIsSlow());
     EXPECT_TRUE(defaults.Check("", ""));
     EXPECT_FALSE(defaults.Check("", "x"));
+}
+
+// The gate the entry screen takes says its fault in the words it is given, and says nothing
+// while it works.
+TEST(SettingsGate, TheEntryScreensGateSaysItsFaultInTheWordsGiven) {
+    std::vector<GateFault> worded;
+    const GateFaultWords words = [&worded](const GateFault& fault) {
+        worded.push_back(fault);
+        return std::string("the entry is closed");
+    };
+    const auto shut = CreateSettingsGate({"Оператор", std::nullopt, std::nullopt}, words);
+    EXPECT_EQ(shut->Problem(), "the entry is closed");
+    EXPECT_EQ(worded, (std::vector<GateFault>{GateFault{GateFault::Kind::UserWithoutHash, {}}}));
+    EXPECT_FALSE(shut->Check("Оператор", ""));
+    EXPECT_FALSE(shut->CheckIsSlow());
+    const auto open = CreateSettingsGate({"Оператор", HashOfSecret(), std::nullopt}, words);
+    EXPECT_EQ(open->Problem(), std::nullopt);
+    EXPECT_TRUE(open->CheckIsSlow());
+    EXPECT_TRUE(open->Check("Оператор", "Секрет 42"));
+    EXPECT_FALSE(open->Check("Оператор", "Секрет 4"));
+    EXPECT_EQ(worded.size(), 1u);
 }
 
 } // namespace
