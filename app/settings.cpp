@@ -270,21 +270,16 @@ RecorderOptions RecorderOptionsFrom(const SettingsFile& settings, const Regional
     RecorderOptions options;
     options.folder = PathFromUtf8(QDir::cleanPath(settings.ResultsDir()).toStdString());
     options.formats = formats;
-    std::optional<QString> unknownEncoding;
     if (const std::optional<ReportEncoding> encoding = settings.Encoding()) {
         options.encoding = *encoding;
     } else {
-        unknownEncoding = settings.EncodingText();
+        options.unknownEncoding = settings.EncodingText().toStdString();
     }
-    std::optional<QString> unknownAccess;
     if (const std::optional<ResultsAccess> access = settings.Access()) {
         options.access = *access;
     } else {
         // The safe side: a file too private is only a nuisance.
-        unknownAccess = settings.AccessText();
-    }
-    if (unknownEncoding || unknownAccess) {
-        options.settingsNotice = UnknownSettingValuesNotice(unknownEncoding, unknownAccess).toStdString();
+        options.unknownAccess = settings.AccessText().toStdString();
     }
     if (settings.SavePdf()) {
         options.printedReport = [](const ExaminationData& data, const ReportLines& report) {

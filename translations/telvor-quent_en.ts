@@ -512,6 +512,66 @@ of CSV (texts as text, numbers as numbers, the registration as a date)</translat
         <source>Не сохранено отчётов для печати: %1 (%2).</source>
         <translation>Reports for print not saved: %1 (%2).</translation>
     </message>
+    <message>
+        <source>Папка результатов не задана.</source>
+        <translation>No results folder is given.</translation>
+    </message>
+    <message>
+        <source>Папку результатов «%1» нельзя создать: %2.</source>
+        <translation>The results folder &quot;%1&quot; cannot be created: %2.</translation>
+    </message>
+    <message>
+        <source>В папку результатов «%1» нельзя записать: %2.</source>
+        <translation>The results folder &quot;%1&quot; cannot be written to: %2.</translation>
+    </message>
+    <message>
+        <source>Регистрация невозможна, пока это не исправлено.</source>
+        <translation>Registration is not possible until this is fixed.</translation>
+    </message>
+    <message>
+        <source>Журнал обследования не создан в папке «%1»: %2.</source>
+        <translation>The examination&apos;s journal was not created in the folder &quot;%1&quot;: %2.</translation>
+    </message>
+    <message>
+        <source>Журнал обследования «%1» дописывался с перерывом (%2), теперь в нём все события.</source>
+        <translation>The journal of the examination &quot;%1&quot; was written with a break (%2); it now holds every event.</translation>
+    </message>
+    <message>
+        <source>Журнал обследования «%1» не дописан: %2; в нём %3 событий из %4.</source>
+        <translation>The journal of the examination &quot;%1&quot; is not complete: %2; it holds %3 of %4 events.</translation>
+    </message>
+    <message>
+        <source>Журнал обследования «%1» не дописывался (%2), но результаты сохранены полностью.</source>
+        <translation>The journal of the examination &quot;%1&quot; was not written to (%2), but the results were saved in full.</translation>
+    </message>
+    <message>
+        <source>Результаты обследования «%1» не сохранены в папку «%2»: %3.</source>
+        <translation>The results of the examination &quot;%1&quot; were not saved in the folder &quot;%2&quot;: %3.</translation>
+    </message>
+    <message>
+        <source>Результаты обследования «%1» не сохранены: данные не удалось записать.</source>
+        <translation>The results of the examination &quot;%1&quot; were not saved: the data could not be written.</translation>
+    </message>
+    <message>
+        <source>В отчёте есть знаки, которых нет в кодировке cp1251: он сохранён в UTF-8.</source>
+        <translation>The report holds characters that cp1251 does not have: it was saved in UTF-8.</translation>
+    </message>
+    <message>
+        <source>Отчёт для печати «%1» не сохранён: %2.</source>
+        <translation>The report for print &quot;%1&quot; was not saved: %2.</translation>
+    </message>
+    <message>
+        <source>Журнал обследования оставлен в «%1»: результаты будут восстановлены из него при следующем запуске программы.</source>
+        <translation>The examination&apos;s journal is left in &quot;%1&quot;: the results will be recovered from it when the program next starts.</translation>
+    </message>
+    <message>
+        <source>При следующем запуске из журнала «%1» будут восстановлены только первые %2 событий из %3; остальное будет потеряно, если закрыть программу, пока место не освободится.</source>
+        <translation>When the program next starts, only the first %2 of %3 events will be recovered from the journal &quot;%1&quot;; the rest will be lost if the program is closed before space is freed.</translation>
+    </message>
+    <message>
+        <source>Обследование будет потеряно, если закрыть программу, пока место не освободится.</source>
+        <translation>The examination will be lost if the program is closed before space is freed.</translation>
+    </message>
 </context>
 <context>
     <name>QCommandLineParser</name>

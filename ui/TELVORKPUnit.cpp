@@ -421,14 +421,14 @@ void TForm1::CloseExamination(bool mayAsk) {
     workstation_.ShowTaskbar();
     presentation_->End();
     exam_.Closing();
-    const std::optional<std::string> unsaved = recorder_.LastError();
+    const std::optional<RecorderFault> unsaved = recorder_.LastError();
     if (AboutBox) {
         AboutBox->hide();
     }
     if (unsaved && mayAsk && dialogsEnabled_) {
         // Told before the program ends: the journal is all that is left of the examination.
         workstation_.SetCursorShown(true);
-        QMessageBox::warning(this, Text("TELVOR-Quent"), QString::fromStdString(*unsaved));
+        QMessageBox::warning(this, Text("TELVOR-Quent"), RecorderFaultMessage(*unsaved));
     }
 }
 
@@ -466,7 +466,7 @@ void TForm1::BtnEnterClick() {
             EditPassword->setFocus();
             return;
         }
-        const std::optional<std::string> wait = recorder_.ReadyForRegistration();
+        const std::optional<FolderFault> wait = recorder_.ReadyForRegistration();
         RefreshNotice(wait);
         if (wait) {
             // No examination could be kept now: registration waits.
@@ -745,17 +745,20 @@ void TForm1::ShowClosingMessage() {
 
 // --- helpers ---------------------------------------------------------------------
 
-void TForm1::RefreshNotice(const std::optional<std::string>& wait) {
+void TForm1::RefreshNotice(const std::optional<FolderFault>& wait) {
     wait_ = wait;
     const double scale = DesignScale(this);
     const std::optional<std::string> scaled =
         scale < 1.0 ? std::optional<std::string>(AreaScaleNotice(scale)) : std::nullopt;
-    std::optional<std::string> startup = recorder_.StartupNotice();
+    std::string startup = StartupMessage(recorder_.Startup()).toStdString();
     if (const std::optional<RecoveryReport> recovery = recorder_.Recovery()) {
-        startup = (startup ? *startup + " " : std::string()) + RecoveryNotice(*recovery).toStdString();
+        startup += (startup.empty() ? "" : " ") + RecoveryNotice(*recovery).toStdString();
     }
+    const std::optional<std::string> waits =
+        wait ? std::optional<std::string>(FolderFaultMessage(*wait).toStdString()) : std::nullopt;
     std::string text;
-    for (const std::optional<std::string>& part : {startup, gate_.Problem(), wait, scaled}) {
+    for (const std::optional<std::string>& part :
+         {std::optional<std::string>(startup), gate_.Problem(), waits, scaled}) {
         // A recorder may tell the same problem in its notice and in its wait.
         if (part && !part->empty() && text.find(*part) == std::string::npos) {
             text += (text.empty() ? "" : "\n") + *part;
@@ -766,9 +769,9 @@ void TForm1::RefreshNotice(const std::optional<std::string>& wait) {
 }
 
 void TForm1::ShowSaveError() {
-    const std::optional<std::string> error = recorder_.LastError();
-    lbSaveError->setText(error ? QString::fromStdString(*error) : QString());
-    lbSaveError->setVisible(error.has_value() && !error->empty());
+    const QString error = recorder_.LastError() ? RecorderFaultMessage(*recorder_.LastError()) : QString();
+    lbSaveError->setText(error);
+    lbSaveError->setVisible(!error.isEmpty());
 }
 
 QString TForm1::AnswerPanelCaption() const {

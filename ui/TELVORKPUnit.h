@@ -138,7 +138,7 @@ private:
     void BuildTestScreen();
 
     // The entry screen's notice as things stand now, with `wait` when registration must wait.
-    void RefreshNotice(const std::optional<std::string>& wait);
+    void RefreshNotice(const std::optional<FolderFault>& wait);
     // Lays everything out again when the client area asks for another scale.
     void ApplyAreaScale();
     // The instruction lines each stay on one line at any scale.
@@ -203,7 +203,7 @@ private:
     ExamRecorder& recorder_;
     Examination exam_;
 
-    std::optional<std::string> wait_; // the entry screen's last reason to wait
+    std::optional<FolderFault> wait_; // the entry screen's last reason to wait
     // The exposure's frames: the stimulus frame, the prepared answer frame, their refreshes.
     ExposurePresentation* presentation_ = nullptr;
     bool closed_ = false;

@@ -181,6 +181,130 @@ QString RecoveryNotice(const RecoveryReport& report) {
     return parts.join(QLatin1Char(' '));
 }
 
+QString FolderFaultMessage(const FolderFault& fault) {
+    const QString folder = QString::fromStdString(fault.folder);
+    QString said;
+    switch (fault.kind) {
+    case FolderFault::Kind::NotGiven:
+        said = Tr(QT_TRANSLATE_NOOP("OperatorMessages", "Папка результатов не задана."));
+        break;
+    case FolderFault::Kind::CannotMake:
+        said = Tr(QT_TRANSLATE_NOOP("OperatorMessages", "Папку результатов «%1» нельзя создать: %2."))
+                   .arg(folder, FolderProblemPhrase(fault.problem));
+        break;
+    case FolderFault::Kind::CannotWrite:
+        said = Tr(QT_TRANSLATE_NOOP("OperatorMessages", "В папку результатов «%1» нельзя записать: %2."))
+                   .arg(folder, FileProblemPhrase(fault.problem));
+        break;
+    }
+    return said + QLatin1Char(' ') +
+           Tr(QT_TRANSLATE_NOOP("OperatorMessages", "Регистрация невозможна, пока это не исправлено."));
+}
+
+QString StartupMessage(const StartupState& state) {
+    const auto shown = [](const std::optional<std::string>& value) {
+        return value ? std::optional<QString>(QString::fromStdString(*value)) : std::nullopt;
+    };
+    QStringList parts;
+    if (state.unknownEncoding || state.unknownAccess) {
+        parts << UnknownSettingValuesNotice(shown(state.unknownEncoding), shown(state.unknownAccess));
+    }
+    if (state.folder) {
+        parts << FolderFaultMessage(*state.folder);
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+namespace {
+
+QString JournalFaultMessage(const JournalFault& journal, const RecorderFault& fault) {
+    const QString stem = QString::fromStdString(fault.stem);
+    const QString reason = FileProblemPhrase(journal.problem);
+    switch (journal.kind) {
+    case JournalFault::Kind::NotCreated:
+        return Tr(QT_TRANSLATE_NOOP("OperatorMessages", "Журнал обследования не создан в папке «%1»: %2."))
+            .arg(QString::fromStdString(fault.folder), reason);
+    case JournalFault::Kind::Resumed:
+        return Tr(QT_TRANSLATE_NOOP("OperatorMessages", "Журнал обследования «%1» дописывался с перерывом "
+                                                        "(%2), теперь в нём все события."))
+            .arg(stem, reason);
+    case JournalFault::Kind::Behind:
+        return Tr(QT_TRANSLATE_NOOP("OperatorMessages",
+                                    "Журнал обследования «%1» не дописан: %2; в нём %3 событий из %4."))
+            .arg(stem, reason, QString::number(fault.journaled), QString::number(fault.events));
+    case JournalFault::Kind::SavedAnyway:
+        break;
+    }
+    return Tr(QT_TRANSLATE_NOOP("OperatorMessages", "Журнал обследования «%1» не дописывался (%2), но "
+                                                    "результаты сохранены полностью."))
+        .arg(stem, reason);
+}
+
+QString SaveFaultMessage(const SaveFault& save, const RecorderFault& fault) {
+    const QString stem = QString::fromStdString(fault.stem);
+    switch (save.kind) {
+    case SaveFault::Kind::NotSaved:
+        return Tr(QT_TRANSLATE_NOOP("OperatorMessages",
+                                    "Результаты обследования «%1» не сохранены в папку «%2»: %3."))
+            .arg(stem, QString::fromStdString(fault.folder), FileProblemPhrase(save.problem));
+    case SaveFault::Kind::NotWritten:
+        return Tr(QT_TRANSLATE_NOOP("OperatorMessages",
+                                    "Результаты обследования «%1» не сохранены: данные не удалось записать."))
+            .arg(stem);
+    case SaveFault::Kind::Warned:
+        break;
+    }
+    QStringList warnings;
+    if (save.utf8Fallback) {
+        warnings << Tr(QT_TRANSLATE_NOOP(
+            "OperatorMessages", "В отчёте есть знаки, которых нет в кодировке cp1251: он сохранён в UTF-8."));
+    }
+    if (save.unprinted) {
+        warnings << Tr(QT_TRANSLATE_NOOP("OperatorMessages", "Отчёт для печати «%1» не сохранён: %2."))
+                        .arg(QString::fromStdString(save.printedName), FileProblemPhrase(*save.unprinted));
+    }
+    return warnings.join(QLatin1Char(' '));
+}
+
+QString NextStartMessage(NextStart next, const RecorderFault& fault) {
+    const QString journal = QString::fromStdString(fault.journal);
+    switch (next) {
+    case NextStart::Whole:
+        return Tr(QT_TRANSLATE_NOOP("OperatorMessages",
+                                    "Журнал обследования оставлен в «%1»: результаты будут восстановлены из "
+                                    "него при следующем запуске программы."))
+            .arg(journal);
+    case NextStart::FirstEvents:
+        return Tr(QT_TRANSLATE_NOOP(
+                      "OperatorMessages",
+                      "При следующем запуске из журнала «%1» будут восстановлены только первые "
+                      "%2 событий из %3; остальное будет потеряно, если закрыть программу, пока "
+                      "место не освободится."))
+            .arg(journal, QString::number(fault.journaled), QString::number(fault.events));
+    case NextStart::Lost:
+        break;
+    }
+    return Tr(
+        QT_TRANSLATE_NOOP("OperatorMessages",
+                          "Обследование будет потеряно, если закрыть программу, пока место не освободится."));
+}
+
+} // namespace
+
+QString RecorderFaultMessage(const RecorderFault& fault) {
+    QStringList parts;
+    if (fault.journalFault) {
+        parts << JournalFaultMessage(*fault.journalFault, fault);
+    }
+    if (fault.saveFault) {
+        parts << SaveFaultMessage(*fault.saveFault, fault);
+    }
+    if (fault.next) {
+        parts << NextStartMessage(*fault.next, fault);
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
 QString SettingsSaveMessage(const Problem& problem, const QString& path) {
     const QString folder = QFileInfo(path).absolutePath();
     const QString shownFolder = QDir::toNativeSeparators(folder);

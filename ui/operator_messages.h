@@ -21,6 +21,15 @@ QString OperatorMessage(const Problem& problem);
 QString FolderProblemPhrase(const Problem& problem);
 QString FileProblemPhrase(const Problem& problem);
 
+// Why registration waits for the results folder, with that it waits.
+QString FolderFaultMessage(const FolderFault& fault);
+// The entry screen's start-up notice: the settings' values the recorder fell back from, then the
+// results folder; empty when there is nothing to tell.
+QString StartupMessage(const StartupState& state);
+// What is and is not safe after a failure to keep the examination: the journal, the save, and
+// what the next start can recover.
+QString RecorderFaultMessage(const RecorderFault& fault);
+
 // What the start-up recovery did, for the entry screen: by count and folder, naming no subject.
 QString RecoveryNotice(const RecoveryReport& report);
 

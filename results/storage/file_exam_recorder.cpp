@@ -128,9 +128,7 @@ Result<SavedFiles> SavePair(const fs::path& folder, const std::string& stem, con
 
 struct SaveOutcome {
     std::optional<SavedFiles> files;
-    std::string problem;              // Russian; empty when all went well
-    Problem saveProblem;              // why nothing was saved
-    std::optional<Problem> unprinted; // why the report for print was not saved
+    std::optional<SaveFault> fault; // empty when all went well
 };
 
 // The report for print beside the saved report; made from the saved files again whenever
@@ -150,54 +148,51 @@ SaveOutcome SaveExamination(const RecorderOptions& options, const std::string& s
                             const std::vector<ClickEvent>& unfinishedClicks, const ReportLines& report,
                             const FromJournal& recovery = {}) {
     SaveOutcome outcome;
+    SaveFault warned;
     Result<std::string> reportBytes = ReportFileBytes(report, options.encoding);
     if (!reportBytes) {
         reportBytes = ReportFileBytes(report, ReportEncoding::Utf8);
-        outcome.problem = "В отчёте есть знаки, которых нет в кодировке cp1251: он сохранён в UTF-8.";
+        warned.utf8Fallback = true;
     }
     const std::string json = ResultsFileText(data, unfinishedSet, unfinishedClicks, recovery);
     Result<SavedFiles> saved = SavePair(options.folder, stem, data.complete ? "" : kIncompleteSuffix, json,
                                         *reportBytes, ResultsFileMode(options.access), options.faults);
-    if (saved) {
-        outcome.files = *saved;
-        if (options.printedReport) {
-            fs::path pdf = saved->report;
-            pdf.replace_extension(".pdf");
-            const Status printed = SavePrinted(options, pdf, data, report);
-            if (printed) {
-                outcome.files->printed = pdf;
-            } else {
-                outcome.unprinted = printed.problem();
-                outcome.problem += std::string(outcome.problem.empty() ? "" : " ") + "Отчёт для печати «" +
-                                   PathToUtf8(pdf.filename()) +
-                                   "» не сохранён: " + DescribeFileProblem(printed.problem()) + ".";
-            }
+    if (!saved) {
+        outcome.fault = SaveFault{SaveFault::Kind::NotSaved, saved.problem()};
+        return outcome;
+    }
+    outcome.files = *saved;
+    if (options.printedReport) {
+        fs::path pdf = saved->report;
+        pdf.replace_extension(".pdf");
+        const Status printed = SavePrinted(options, pdf, data, report);
+        if (printed) {
+            outcome.files->printed = pdf;
+        } else {
+            warned.unprinted = printed.problem();
+            warned.printedName = PathToUtf8(pdf.filename());
         }
-    } else {
-        outcome.saveProblem = saved.problem();
-        outcome.problem = "Результаты обследования «" + stem + "» не сохранены в папку «" +
-                          PathToUtf8(options.folder) + "»: " + DescribeFileProblem(saved.problem()) + ".";
+    }
+    if (warned.utf8Fallback || warned.unprinted) {
+        outcome.fault = warned;
     }
     return outcome;
 }
 
-// Nothing when examinations can be saved in `folder`; otherwise the operator's
-// sentence saying what is wrong and that registration waits for it.
-std::optional<std::string> FolderSentence(const fs::path& folder, ResultsAccess access) {
+// Nothing when examinations can be saved in `folder`; otherwise what is wrong with it.
+std::optional<FolderFault> FolderFaultOf(const fs::path& folder, ResultsAccess access) {
     const Status prepared = PrepareResultsFolder(folder, access);
     if (prepared) {
         return std::nullopt;
     }
     const Problem& problem = prepared.problem();
-    const std::string waits = ". Регистрация невозможна, пока это не исправлено.";
+    FolderFault fault{FolderFault::Kind::CannotWrite, PathToUtf8(folder), problem};
     if (problem.where.empty()) {
-        return "Папка результатов не задана" + waits;
+        fault.kind = FolderFault::Kind::NotGiven;
+    } else if (problem.where == fault.folder) {
+        fault.kind = FolderFault::Kind::CannotMake;
     }
-    const std::string shown = "«" + PathToUtf8(folder) + "»";
-    if (problem.where == PathToUtf8(folder)) {
-        return "Папку результатов " + shown + " нельзя создать: " + DescribeFolderProblem(problem) + waits;
-    }
-    return "В папку результатов " + shown + " нельзя записать: " + DescribeFileProblem(problem) + waits;
+    return fault;
 }
 
 } // namespace
@@ -237,75 +232,58 @@ std::optional<fs::path> FileExamRecorder::JournalPath() const {
     return journal_->Path();
 }
 
-std::optional<std::string> FileExamRecorder::ReadyForRegistration() {
-    std::optional<std::string> problem = FolderSentence(options_.folder, options_.access);
+std::optional<FolderFault> FileExamRecorder::ReadyForRegistration() {
+    std::optional<FolderFault> fault = FolderFaultOf(options_.folder, options_.access);
     // The start-up notice tells the folder as it is now.
-    folderProblem_ = problem;
-    if (!problem) {
+    folderFault_ = fault;
+    if (!fault) {
         if (!recoveryDone_) {
             RecoverJournals();
         }
     }
-    return problem;
+    return fault;
 }
 
-std::optional<std::string> FileExamRecorder::StartupNotice() {
-    std::string notice;
-    for (const std::optional<std::string>& part : {options_.settingsNotice, folderProblem_}) {
-        if (part) {
-            notice += (notice.empty() ? "" : " ") + *part;
-        }
-    }
-    return notice.empty() ? std::nullopt : std::optional<std::string>(notice);
+StartupState FileExamRecorder::Startup() {
+    return {options_.unknownEncoding, options_.unknownAccess, folderFault_};
 }
 
-std::string FileExamRecorder::JournalState() const {
-    if (!journalProblem_) {
-        return {};
+std::optional<RecorderFault> FileExamRecorder::LastError() {
+    if (!journalProblem_ && !saveFault_) {
+        return std::nullopt;
     }
-    const std::string reason = DescribeFileProblem(*journalProblem_);
-    if (journal_ == nullptr) {
-        return "Журнал обследования не создан в папке «" + PathToUtf8(options_.folder) + "»: " + reason + ".";
+    RecorderFault fault;
+    fault.folder = PathToUtf8(options_.folder);
+    fault.stem = stem_;
+    if (journal_ != nullptr) {
+        fault.journal = PathToUtf8(journal_->Path());
     }
-    if (unwritten_.empty()) {
-        return "Журнал обследования «" + stem_ + "» дописывался с перерывом (" + reason +
-               "), теперь в нём все события.";
-    }
-    return "Журнал обследования «" + stem_ + "» не дописан: " + reason + "; в нём " +
-           std::to_string(eventsJournaled_) + " событий из " + std::to_string(events_) + ".";
-}
-
-std::optional<std::string> FileExamRecorder::LastError() {
-    std::string text;
+    fault.journaled = eventsJournaled_;
+    fault.events = events_;
     const bool saved = !open_ && lastSaved_.has_value();
     if (journalProblem_) {
-        text = saved ? "Журнал обследования «" + stem_ + "» не дописывался (" +
-                           DescribeFileProblem(*journalProblem_) + "), но результаты сохранены полностью."
-                     : JournalState();
+        using Kind = JournalFault::Kind;
+        const Kind kind = saved                 ? Kind::SavedAnyway
+                          : journal_ == nullptr ? Kind::NotCreated
+                          : unwritten_.empty()  ? Kind::Resumed
+                                                : Kind::Behind;
+        fault.journalFault = JournalFault{kind, *journalProblem_};
     }
-    if (saveProblem_) {
-        text += (text.empty() ? "" : " ") + *saveProblem_;
+    if (saveFault_) {
+        fault.saveFault = saveFault_;
         if (!saved) {
-            // Say truthfully what the next start can recover.
-            if (journal_ != nullptr && unwritten_.empty()) {
-                text += " Журнал обследования оставлен в «" + PathToUtf8(journal_->Path()) +
-                        "»: результаты будут восстановлены из него при следующем запуске программы.";
-            } else if (journal_ != nullptr && eventsJournaled_ > 0) {
-                text += " При следующем запуске из журнала «" + PathToUtf8(journal_->Path()) +
-                        "» будут восстановлены только первые " + std::to_string(eventsJournaled_) +
-                        " событий из " + std::to_string(events_) +
-                        "; остальное будет потеряно, если закрыть программу, пока место не освободится.";
-            } else {
-                text += " Обследование будет потеряно, если закрыть программу, пока место не освободится.";
-            }
+            // Said truthfully: what the next start can recover.
+            fault.next = journal_ != nullptr && unwritten_.empty()     ? NextStart::Whole
+                         : journal_ != nullptr && eventsJournaled_ > 0 ? NextStart::FirstEvents
+                                                                       : NextStart::Lost;
         }
     }
-    return text.empty() ? std::nullopt : std::optional<std::string>(text);
+    return fault;
 }
 
 int FileExamRecorder::RecoverAbandonedJournals() {
-    folderProblem_ = FolderSentence(options_.folder, options_.access);
-    if (folderProblem_) {
+    folderFault_ = FolderFaultOf(options_.folder, options_.access);
+    if (folderFault_) {
         return 0; // tried again at each registration
     }
     return RecoverJournals();
@@ -352,13 +330,13 @@ int FileExamRecorder::RecoverJournals() {
                                                         contents.unfinishedClicks, report, recovery);
             if (!outcome.files) {
                 // The stem carries the subject's code: the entry screen gets the reason only.
-                told.unrecovered.push_back({UnrecoveredJournal::Why::NotSaved, outcome.saveProblem});
+                told.unrecovered.push_back({UnrecoveredJournal::Why::NotSaved, outcome.fault->problem});
                 continue;
             }
             (void)RemoveDurably(journal);
             ++told.recovered;
-            if (outcome.unprinted) {
-                told.unprinted.push_back(*outcome.unprinted);
+            if (outcome.fault && outcome.fault->unprinted) {
+                told.unprinted.push_back(*outcome.fault->unprinted);
             }
             told.complete += contents.data.complete ? 1 : 0;
         } catch (const std::exception&) {
@@ -442,7 +420,7 @@ void FileExamRecorder::Registered(const ExaminationData& data) {
     events_ = 0;
     eventsJournaled_ = 0;
     journalProblem_.reset();
-    saveProblem_.reset();
+    saveFault_.reset();
     stem_ = MakeStem(data.registeredAt, data.code);
     Snapshot(JournalEvent::Registered, data);
 }
@@ -496,7 +474,7 @@ void FileExamRecorder::Closing(const ExaminationData& data, const ReportLines& r
     if (!open_) {
         // Everything was saved: what was told at the end needs no telling again.
         journalProblem_.reset();
-        saveProblem_.reset();
+        saveFault_.reset();
         return;
     }
     data_ = data;
@@ -509,7 +487,7 @@ void FileExamRecorder::SaveAbandoned() {
     try {
         Save(data_, RenderReport(data_, options_.formats));
     } catch (const std::exception&) {
-        saveProblem_ = "Результаты обследования «" + stem_ + "» не сохранены: данные не удалось записать.";
+        saveFault_ = SaveFault{SaveFault::Kind::NotWritten};
     }
     open_ = false;
 }
@@ -522,12 +500,9 @@ bool FileExamRecorder::Save(const ExaminationData& data, const ReportLines& repo
     try {
         outcome = SaveExamination(options_, stem_, data, unfinishedSet_, unfinishedClicks_, report);
     } catch (const std::exception&) {
-        outcome.problem = "Результаты обследования «" + stem_ + "» не сохранены: данные не удалось записать.";
+        outcome.fault = SaveFault{SaveFault::Kind::NotWritten};
     }
-    saveProblem_.reset();
-    if (!outcome.problem.empty()) {
-        saveProblem_ = outcome.problem;
-    }
+    saveFault_ = outcome.fault;
     if (!outcome.files) {
         return false;
     }

@@ -22,9 +22,11 @@ namespace telvor {
 struct RecorderOptions {
     std::filesystem::path folder;
     ReportEncoding encoding = ReportEncoding::Utf8;
-    RegionalFormats formats;                   // for reports rebuilt from a journal
-    std::optional<std::string> settingsNotice; // Russian, shown first in StartupNotice()
-    StorageFaults* faults = nullptr;           // tests: the disk failing on demand
+    RegionalFormats formats; // for reports rebuilt from a journal
+    // Values of the settings the program does not know, as written there: told in Startup().
+    std::optional<std::string> unknownEncoding = std::nullopt;
+    std::optional<std::string> unknownAccess = std::nullopt;
+    StorageFaults* faults = nullptr; // tests: the disk failing on demand
     // When set, the report for print (a PDF) of each saved examination, saved beside its report.
     std::function<std::string(const ExaminationData&, const ReportLines&)> printedReport = nullptr;
     // Who may read the journals, results, reports and printed reports, and the folder made for them.
@@ -63,15 +65,15 @@ public:
     // of saves that died, then saves what journals of dead runs hold, as
     // "<stem>_incomplete", or as "<stem>" when all five sets had been done.
     // Journals of live runs are left alone. Returns how many were saved;
-    // Recovery() tells what it did, StartupNotice() a folder problem.
+    // Recovery() tells what it did, Startup() a folder problem.
     int RecoverAbandonedJournals();
 
-    std::optional<std::string> ReadyForRegistration() override;
-    std::optional<std::string> StartupNotice() override;
+    std::optional<FolderFault> ReadyForRegistration() override;
+    StartupState Startup() override;
     std::optional<RecoveryReport> Recovery() override { return recovery_; }
     // What is and is not safe after a failure: the journal not written from some
     // event on, the results not saved; after Closing(), only what that call could not save.
-    std::optional<std::string> LastError() override;
+    std::optional<RecorderFault> LastError() override;
 
     void Registered(const ExaminationData& data) override;
     void TestStarted(const ExaminationData& data) override;
@@ -93,11 +95,10 @@ private:
     void Snapshot(JournalEvent event, const ExaminationData& data);
     bool Save(const ExaminationData& data, const ReportLines& report);
     void SaveAbandoned();
-    std::string JournalState() const;
 
     RecorderOptions options_;
     std::optional<RecoveryReport> recovery_;
-    std::optional<std::string> folderProblem_;
+    std::optional<FolderFault> folderFault_;
     bool recoveryDone_ = false;
 
     // The examination in progress.
@@ -107,10 +108,10 @@ private:
     // Lines not on the disk yet, oldest first: written before anything newer,
     // so the journal always holds the examination's events up to some point.
     std::vector<std::string> unwritten_;
-    int events_ = 0;                         // events of this examination
-    int eventsJournaled_ = 0;                // of them on the disk
-    std::optional<Problem> journalProblem_;  // the failure that held the journal back
-    std::optional<std::string> saveProblem_; // Russian: the last save's failure or its warning
+    int events_ = 0;                        // events of this examination
+    int eventsJournaled_ = 0;               // of them on the disk
+    std::optional<Problem> journalProblem_; // the failure that held the journal back
+    std::optional<SaveFault> saveFault_;    // the last save's failure or its warning
     ExaminationData data_;
     int unfinishedSet_ = 0;
     std::vector<ClickEvent> unfinishedClicks_;

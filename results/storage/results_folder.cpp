@@ -61,66 +61,6 @@ Problem FolderProblem(const std::error_code& ec, const fs::path& folder) {
             code == ProblemCode::SystemRefused ? std::to_string(ec.value()) : ec.message()};
 }
 
-std::string DescribeFolderProblem(const Problem& problem) {
-    switch (problem.code) {
-    case ProblemCode::AccessDenied:
-        return "нет прав доступа";
-    case ProblemCode::NotAFolder:
-        return "на пути к ней стоит обычный файл";
-    case ProblemCode::AlreadyExists:
-        return "на её месте обычный файл";
-    case ProblemCode::ReadOnly:
-        return "диск доступен только для чтения";
-    case ProblemCode::DiskFull:
-        return "на диске нет места";
-    case ProblemCode::PathTooLong:
-        return "слишком длинный путь";
-    case ProblemCode::FileMissing:
-        return "путь не найден";
-    case ProblemCode::WriteFailed:
-        return "ошибка ввода-вывода";
-    default:
-        break;
-    }
-    return "системная ошибка " + problem.detail;
-}
-
-std::string DescribeFileProblem(const Problem& problem) {
-    switch (problem.code) {
-    case ProblemCode::FileMissing:
-        return "путь не найден";
-    case ProblemCode::NotRegularFile:
-        return "это не обычный файл";
-    case ProblemCode::AccessDenied:
-        return "нет прав доступа";
-    case ProblemCode::ReadFailed:
-        return "ошибка чтения";
-    case ProblemCode::WriteFailed:
-        return "ошибка записи";
-    case ProblemCode::DiskFull:
-        return "на диске нет места";
-    case ProblemCode::AlreadyExists:
-        return "имя уже занято";
-    case ProblemCode::BadData:
-        return "данные повреждены";
-    case ProblemCode::TooLarge:
-        return "файл слишком велик";
-    case ProblemCode::NotAFolder:
-        return "это не папка";
-    case ProblemCode::ReadOnly:
-        return "диск доступен только для чтения";
-    case ProblemCode::PathTooLong:
-        return "слишком длинный путь";
-    case ProblemCode::SystemRefused:
-        return "системная ошибка " + problem.detail;
-    case ProblemCode::BadUsage:
-    case ProblemCode::NotInEncoding:
-    case ProblemCode::NoResources:
-        break;
-    }
-    return "ошибка";
-}
-
 std::optional<ResultsAccess> ParseResultsAccess(const std::string& name) {
     std::string lower = name;
     std::transform(lower.begin(), lower.end(), lower.begin(),

@@ -41,9 +41,4 @@ Status CreateResultsFolders(const std::filesystem::path& folder, ResultsAccess a
 // is told apart about a folder.
 Problem FolderProblem(const std::error_code& ec, const std::filesystem::path& folder);
 
-// Short Russian phrases for a failed file operation ("нет прав доступа"): one for
-// a folder that cannot be made, one for a file that cannot be read or written.
-std::string DescribeFolderProblem(const Problem& problem);
-std::string DescribeFileProblem(const Problem& problem);
-
 } // namespace telvor

@@ -10,6 +10,7 @@
 #include "app/app_fixtures.h"
 #include "results/storage/password_hash.h"
 #include "support/case_name.h"
+#include "ui/operator_messages.h"
 
 namespace telvor {
 namespace {
@@ -218,9 +219,9 @@ TEST_F(SettingsTest, TheRecorderFollowsTheSettingsAndRecoversAtCreation) {
     }
     const auto recorder = CreateFileExamRecorder(
         RecorderOptionsFrom(SettingsFile(Ini()), RegionalFormats::Russian()));
-    const std::optional<std::string> notice = recorder->StartupNotice();
-    ASSERT_TRUE(notice.has_value());
-    EXPECT_NE(notice->find("koi8-r"), std::string::npos) << *notice;
+    EXPECT_EQ(recorder->Startup().unknownEncoding, "koi8-r");
+    EXPECT_EQ(StartupMessage(recorder->Startup()).toStdString(),
+              "Кодировка отчётов «koi8-r» в настройках неизвестна: отчёты сохраняются в UTF-8.");
     const std::optional<RecoveryReport> recovered = recorder->Recovery();
     ASSERT_TRUE(recovered.has_value());
     EXPECT_EQ(recovered->recovered, 1);
@@ -550,9 +551,8 @@ TEST_F(SettingsTest, ResultsAccessChoosesWhoMayReadTheResults) {
         fs::create_directories(ini.parent_path());
         Spit(ini, "[General]\nResultsDir=" + results.string() + "\nResultsAccess=" + c.value + "\n");
         const auto recorder = CreateFileExamRecorder(
-            RecorderOptionsFrom(SettingsFile(Ini()), RegionalFormats::Russian()));
-        EXPECT_EQ(recorder->StartupNotice(),
-                  c.told == nullptr ? std::nullopt : std::optional<std::string>(c.told))
+        RecorderOptionsFrom(SettingsFile(Ini()), RegionalFormats::Russian()));
+        EXPECT_EQ(StartupMessage(recorder->Startup()).toStdString(), c.told == nullptr ? "" : c.told)
             << c.value;
         Finish(*recorder, testing::SampleComplete());
         ASSERT_EQ(FileNames(results), (std::vector<std::string>{stem + ".json", stem + ".txt"})) << c.value;

@@ -20,9 +20,10 @@ struct RecorderCall {
 
 class RecordingRecorder final : public ExamRecorder {
 public:
-    std::optional<std::string> ReadyForRegistration() override { return notReady; }
-    std::optional<std::string> StartupNotice() override { return startupNotice; }
-    std::optional<std::string> LastError() override { return lastError; }
+    std::optional<FolderFault> ReadyForRegistration() override { return notReady; }
+    StartupState Startup() override { return startup; }
+    std::optional<RecoveryReport> Recovery() override { return recovery; }
+    std::optional<RecorderFault> LastError() override { return lastError; }
 
     void Registered(const ExaminationData& data) override { Note({"Registered", data, {}, 0, {}}); }
     void TestStarted(const ExaminationData& data) override { Note({"TestStarted", data, {}, 0, {}}); }
@@ -51,9 +52,10 @@ public:
         return names;
     }
 
-    std::optional<std::string> notReady;
-    std::optional<std::string> startupNotice;
-    std::optional<std::string> lastError;
+    std::optional<FolderFault> notReady;
+    StartupState startup;
+    std::optional<RecoveryReport> recovery;
+    std::optional<RecorderFault> lastError;
     std::vector<RecorderCall> calls;
     std::function<void(const std::string&)> onCall;
 };

@@ -10,10 +10,11 @@
 
 namespace telvor::testing {
 
-FormHarness::FormHarness(std::unique_ptr<OperatorGate> operatorGate, bool show,
-                         std::optional<std::string> startupNotice)
+FormHarness::FormHarness(std::unique_ptr<OperatorGate> operatorGate, bool show, StartupState startup,
+                         std::optional<RecoveryReport> recovery)
     : gate(std::move(operatorGate)) {
-    recorder.startupNotice = std::move(startupNotice);
+    recorder.startup = std::move(startup);
+    recorder.recovery = std::move(recovery);
     form = std::make_unique<TForm1>(
         TForm1Deps{clock, random, RegionalFormats::Russian(), workstation, *gate, recorder});
     about = std::make_unique<TAboutBox>(*form);

@@ -44,7 +44,8 @@ namespace telvor::testing {
 class FormHarness {
 public:
     explicit FormHarness(std::unique_ptr<OperatorGate> gate = std::make_unique<FixedOperatorGate>(),
-                         bool show = true, std::optional<std::string> startupNotice = std::nullopt);
+                         bool show = true, StartupState startup = {},
+                         std::optional<RecoveryReport> recovery = std::nullopt);
     ~FormHarness();
 
     TForm1& Form() { return *form; }

@@ -484,8 +484,11 @@ TEST(Registration, AcceptedRegistrationSetsUpTheInstructionScreen) {
 TEST(Registration, WaitsWhileNoExaminationCanBeKept) {
     FormHarness h;
     TForm1& form = h.Form();
-    const std::string problem = "Папка результатов недоступна: проверьте диск";
-    h.recorder.notReady = problem;
+    const std::string problem = "Папку результатов «/mnt/results» нельзя создать: нет прав доступа. "
+                                "Регистрация невозможна, пока это не исправлено.";
+    h.recorder.notReady = FolderFault{FolderFault::Kind::CannotMake,
+                                      "/mnt/results",
+                                      {ProblemCode::AccessDenied, "/mnt/results", "Permission denied"}};
     h.OpenAboutAndConfirm();
     h.Type(kCode);
     h.Key(Qt::Key_Tab);
@@ -581,12 +584,25 @@ public:
     std::optional<std::string> Problem() override { return "Настройки оператора не прочитаны"; }
 };
 
+// What the recorder tells at the entry screen, and how the screen says it.
+const RecoveryReport kRecovered{"/results", 1, 0, 0, {}, {}};
+const std::string kRecoveredText =
+    "Восстановлено обследований, прерванных сбоем программы: 1; их файлы — в папке «/results».";
+const FolderFault kNoFolder{FolderFault::Kind::NotGiven, "", {ProblemCode::FileMissing, "", ""}};
+const std::string kNoFolderText =
+    "Папка результатов не задана. Регистрация невозможна, пока это не исправлено.";
+const std::string kGateText = "Настройки оператора не прочитаны";
+
 struct NoticeCase {
     const char* name;
     bool troubledGate;
-    const char* startupNotice; // nullptr: none
-    const char* shown;         // nullptr: the label stays hidden
+    bool recovered;
+    std::string shown; // empty: the label stays hidden
 };
+
+void PrintTo(const NoticeCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class NoticeTable : public ::testing::TestWithParam<NoticeCase> {};
 
@@ -594,38 +610,35 @@ TEST_P(NoticeTable, ShowsWhatTheOperatorMustKnowAtStart) {
     const NoticeCase& c = GetParam();
     FormHarness h(c.troubledGate ? std::unique_ptr<OperatorGate>(new TroubledGate)
                                  : std::make_unique<FixedOperatorGate>(),
-                  true,
-                  c.startupNotice != nullptr ? std::optional<std::string>(c.startupNotice) : std::nullopt);
+                  true, {}, c.recovered ? std::optional<RecoveryReport>(kRecovered) : std::nullopt);
     const QLabel* notice = Named<QLabel>(h.Form(), "lbNotice");
     EXPECT_EQ(notice->parentWidget(), static_cast<QWidget*>(Named<ScreenPanel>(h.Form(), "PaPassword")));
     EXPECT_LT(notice->geometry().bottom(), Named<QGroupBox>(h.Form(), "GroupBoxUser")->geometry().top());
-    if (c.shown == nullptr) {
+    if (c.shown.empty()) {
         EXPECT_TRUE(notice->isHidden());
     } else {
         EXPECT_TRUE(notice->isVisible());
-        EXPECT_EQ(notice->text(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(notice->text().toStdString(), c.shown);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Start, NoticeTable,
-    ::testing::Values(NoticeCase{"Nothing", false, nullptr, nullptr},
-                      NoticeCase{"Recovered", false, "Восстановлено обследование: 417",
-                                 "Восстановлено обследование: 417"},
-                      NoticeCase{"GateProblem", true, nullptr, "Настройки оператора не прочитаны"},
-                      NoticeCase{"Both", true, "Восстановлено обследование: 417",
-                                 "Восстановлено обследование: 417\nНастройки оператора не прочитаны"}),
-    testing::CaseName());
+INSTANTIATE_TEST_SUITE_P(Start, NoticeTable,
+                         ::testing::Values(NoticeCase{"Nothing", false, false, ""},
+                                           NoticeCase{"Recovered", false, true, kRecoveredText},
+                                           NoticeCase{"GateProblem", true, false, kGateText},
+                                           NoticeCase{"Both", true, true, kRecoveredText + "\n" + kGateText}),
+                         testing::CaseName());
 
 // The notice says what stands now: a problem fixed since is no longer shown.
 struct RefreshCase {
     const char* name;
-    const char* startupNotice;    // at start-up; nullptr: none
-    bool startupGoesAtTheGate;    // the problem behind it is fixed before the About box's OK
-    const char* wait;             // registration must wait, until the second Enter
-    const char* atRegistration;   // shown once the gate is passed; nullptr: hidden
-    const char* afterFirstEnter;  // with both fields filled
-    const char* afterSecondEnter; // the wait is over and the registration accepted
+    bool recovered;               // told at start-up, and stays
+    bool folderAtStartup;         // the folder's fault told at start-up
+    bool startupGoesAtTheGate;    // the folder is fixed before the About box's OK
+    bool wait;                    // registration must wait for the folder, until the second Enter
+    std::string atRegistration;   // shown once the gate is passed; empty: hidden
+    std::string afterFirstEnter;  // with both fields filled
+    std::string afterSecondEnter; // the wait is over and the registration accepted
 };
 
 void PrintTo(const RefreshCase& c, std::ostream* out) {
@@ -634,25 +647,29 @@ void PrintTo(const RefreshCase& c, std::ostream* out) {
 
 class NoticeRefresh : public ::testing::TestWithParam<RefreshCase> {};
 
-void ExpectNotice(const QLabel* notice, const char* shown) {
-    if (shown == nullptr) {
+void ExpectNotice(const QLabel* notice, const std::string& shown) {
+    if (shown.empty()) {
         EXPECT_TRUE(notice->isHidden()) << notice->text().toStdString();
     } else {
         EXPECT_FALSE(notice->isHidden());
-        EXPECT_EQ(notice->text(), QString::fromUtf8(shown));
+        EXPECT_EQ(notice->text().toStdString(), shown);
     }
 }
 
 TEST_P(NoticeRefresh, FollowsWhatStandsNow) {
     const RefreshCase& c = GetParam();
-    FormHarness h(std::make_unique<FixedOperatorGate>(), true,
-                  c.startupNotice != nullptr ? std::optional<std::string>(c.startupNotice) : std::nullopt);
+    StartupState startup;
+    if (c.folderAtStartup) {
+        startup.folder = kNoFolder;
+    }
+    FormHarness h(std::make_unique<FixedOperatorGate>(), true, startup,
+                  c.recovered ? std::optional<RecoveryReport>(kRecovered) : std::nullopt);
     TForm1& form = h.Form();
-    if (c.wait != nullptr) {
-        h.recorder.notReady = c.wait;
+    if (c.wait) {
+        h.recorder.notReady = kNoFolder;
     }
     if (c.startupGoesAtTheGate) {
-        h.recorder.startupNotice.reset();
+        h.recorder.startup = {};
     }
     h.OpenAboutAndConfirm();
     ASSERT_EQ(form.ExamStage(), kStageRegistration);
@@ -670,17 +687,16 @@ TEST_P(NoticeRefresh, FollowsWhatStandsNow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Entry, NoticeRefresh,
-    ::testing::Values(RefreshCase{"NothingToTell", nullptr, false, nullptr, nullptr, nullptr, nullptr},
-                      RefreshCase{"FolderFixedBeforeTheLastEnter", nullptr, false, "Папка недоступна",
-                                  "Папка недоступна", "Папка недоступна", nullptr},
-                      RefreshCase{"StartupProblemFixedBeforeTheGate", "Папка недоступна", true, nullptr,
-                                  nullptr, nullptr, nullptr},
-                      RefreshCase{"RecoveryStaysTheWaitGoes", "Восстановлено: 417", false, "Папка недоступна",
-                                  "Восстановлено: 417\nПапка недоступна",
-                                  "Восстановлено: 417\nПапка недоступна", "Восстановлено: 417"},
+    ::testing::Values(RefreshCase{"NothingToTell", false, false, false, false, "", "", ""},
+                      RefreshCase{"FolderFixedBeforeTheLastEnter", false, false, false, true, kNoFolderText,
+                                  kNoFolderText, ""},
+                      RefreshCase{"StartupProblemFixedBeforeTheGate", false, true, true, false, "", "", ""},
+                      RefreshCase{"RecoveryStaysTheWaitGoes", true, false, false, true,
+                                  kRecoveredText + "\n" + kNoFolderText,
+                                  kRecoveredText + "\n" + kNoFolderText, kRecoveredText},
                       // A recorder telling its wait in the start-up notice too: said once.
-                      RefreshCase{"TheSameProblemTwice", "Папка недоступна", false, "Папка недоступна",
-                                  "Папка недоступна", "Папка недоступна", "Папка недоступна"}),
+                      RefreshCase{"TheSameProblemTwice", false, true, false, true, kNoFolderText,
+                                  kNoFolderText, kNoFolderText}),
     testing::CaseName());
 
 TEST(Notice, TroubledGateRefusesAndSaysWhy) {

@@ -64,6 +64,15 @@ void RunTheTest(FormHarness& h, const std::function<void()>& during) {
     }
 }
 
+// The examination "417" not saved in "/results", its disk full.
+RecorderFault UnsavedOnAFullDisk() {
+    RecorderFault fault;
+    fault.folder = "/results";
+    fault.stem = "417";
+    fault.saveFault = SaveFault{SaveFault::Kind::NotSaved, {ProblemCode::DiskFull, "/results/417.json", ""}};
+    return fault;
+}
+
 struct SaveCase {
     const char* name;
     const char* failsAt;  // the recorder call after which LastError() is set; nullptr: never
@@ -80,10 +89,11 @@ class SaveErrorTable : public ::testing::TestWithParam<SaveCase> {};
 TEST_P(SaveErrorTable, IsShownUnderTheClosingMessageAndNeverDuringASet) {
     const SaveCase& c = GetParam();
     FormHarness h;
-    const std::string message = "Результаты обследования «417» не сохранены: на диске нет места.";
+    const std::string message =
+        "Результаты обследования «417» не сохранены в папку «/results»: на диске нет места.";
     h.recorder.onCall = [&](const std::string& call) {
         if (c.failsAt != nullptr && call == c.failsAt) {
-            h.recorder.lastError = message;
+            h.recorder.lastError = UnsavedOnAFullDisk();
         }
         if (c.clearsAt != nullptr && call == c.clearsAt) {
             h.recorder.lastError.reset();
@@ -124,7 +134,11 @@ TEST(SaveErrorAtRegistration, IsShownOnTheInstructionScreenAndGoneForTheSets) {
     const std::string message = "Журнал обследования не создан в папке «/results»: на диске нет места.";
     h.recorder.onCall = [&](const std::string& call) {
         if (call == "Registered") {
-            h.recorder.lastError = message;
+            RecorderFault fault;
+            fault.folder = "/results";
+            fault.journalFault =
+                JournalFault{JournalFault::Kind::NotCreated, {ProblemCode::DiskFull, "/results", ""}};
+            h.recorder.lastError = fault;
         }
     };
     const QLabel* label = Named<QLabel>(h.Form(), "lbSaveError");
@@ -158,12 +172,15 @@ TEST_P(ClosingTable, WarnsTheOperatorWhenTheCloseCouldNotSave) {
     const CloseCase& c = GetParam();
     FormHarness h;
     h.Form().SetDialogsEnabled(c.dialogs);
-    const std::string message = "Результаты обследования «417» не сохранены. Журнал обследования оставлен в "
-                                "«/results/417.journal»: результаты будут восстановлены из него при "
-                                "следующем запуске программы.";
+    const std::string message = "Результаты обследования «417» не сохранены в папку «/results»: на диске нет "
+                                "места. Журнал обследования оставлен в «/results/417.journal»: результаты "
+                                "будут восстановлены из него при следующем запуске программы.";
     h.recorder.onCall = [&](const std::string& call) {
         if (c.failsAtClosing && call == "Closing") {
-            h.recorder.lastError = message;
+            RecorderFault fault = UnsavedOnAFullDisk();
+            fault.journal = "/results/417.journal";
+            fault.next = NextStart::Whole;
+            h.recorder.lastError = fault;
         }
     };
     h.Register(kCode, kName);
@@ -191,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(Closing, ClosingTable,
 TEST(ClosingWarning, NeverWhenTheWindowGoesWithoutClosing) {
     auto h = std::make_unique<FormHarness>();
     h->Form().SetDialogsEnabled(true);
-    h->recorder.lastError = "не сохранено";
+    h->recorder.lastError = UnsavedOnAFullDisk();
     MessageBoxAnswerer answerer;
     h.reset();
     EXPECT_TRUE(answerer.texts.empty());

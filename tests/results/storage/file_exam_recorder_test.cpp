@@ -116,7 +116,7 @@ TEST_F(RecorderTest, AMissingFolderIsMadeAtStartUp) {
     FileExamRecorder recorder(In(dir / "a" / "b"));
     EXPECT_EQ(recorder.RecoverAbandonedJournals(), 0);
     EXPECT_TRUE(fs::is_directory(dir / "a" / "b"));
-    EXPECT_EQ(recorder.StartupNotice(), std::nullopt);
+    EXPECT_TRUE(recorder.Startup().Empty());
 }
 
 TEST_F(RecorderTest, AFinishedExaminationLeavesItsResultsFileAndReportAndNoJournal) {
@@ -267,11 +267,12 @@ INSTANTIATE_TEST_SUITE_P(Codes, HostileCodeTest,
                                            HostileCode{"cyrillic", "Петров-7", "Петров-7"}),
                          [](const auto& p) { return std::string(p.param.label); });
 
-// Each way the folder can be unusable, with the operator's whole sentence.
+// Each way the folder can be unusable, and what the operator is told of it.
 struct UnusableFolder {
     const char* label;
     std::function<fs::path(const fs::path&)> make; // lays out the case, gives the folder
-    const char* said;                              // %s stands for the folder as shown
+    FolderFault::Kind kind;
+    ProblemCode code;
 };
 
 class UnusableFolderTest : public ::testing::TestWithParam<UnusableFolder> {
@@ -281,63 +282,56 @@ protected:
 
 TEST_P(UnusableFolderTest, TellsTheOperatorWhatIsWrongAndThatRegistrationWaits) {
     const fs::path folder = GetParam().make(dir.Path());
-    std::string said = GetParam().said;
-    if (const size_t at = said.find("%s"); at != std::string::npos) {
-        said.replace(at, 2, "«" + PathToUtf8(folder) + "»");
-    }
-    if (const size_t at = said.find("%n"); at != std::string::npos) {
-        said.replace(at, 2, std::to_string(ELOOP));
-    }
     FileExamRecorder recorder(In(folder));
     EXPECT_EQ(recorder.RecoverAbandonedJournals(), 0);
-    EXPECT_EQ(recorder.StartupNotice(), std::optional<std::string>(said));
-    EXPECT_EQ(recorder.ReadyForRegistration(), std::optional<std::string>(said));
+    const std::optional<FolderFault> fault = recorder.ReadyForRegistration();
+    ASSERT_TRUE(fault.has_value());
+    EXPECT_EQ(fault->kind, GetParam().kind);
+    EXPECT_EQ(fault->folder, PathToUtf8(folder));
+    EXPECT_EQ(fault->problem.code, GetParam().code);
+    if (GetParam().code == ProblemCode::SystemRefused) {
+        EXPECT_EQ(fault->problem.detail, std::to_string(ELOOP));
+    }
+    EXPECT_EQ(recorder.Startup().folder, fault);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnusableFolderTest,
-    ::testing::Values(
-        UnusableFolder{"not_given", [](const fs::path&) { return fs::path(); },
-                       "Папка результатов не задана. Регистрация невозможна, пока это не исправлено."},
-        UnusableFolder{"file_in_its_place",
-                       [](const fs::path& d) {
-                           Spit(d / "results", "x");
-                           return d / "results";
-                       },
-                       "Папку результатов %s нельзя создать: на её месте обычный файл. Регистрация "
-                       "невозможна, пока это не исправлено."},
-        UnusableFolder{"file_on_the_way",
-                       [](const fs::path& d) {
-                           Spit(d / "blocker", "x");
-                           return d / "blocker" / "results";
-                       },
-                       "Папку результатов %s нельзя создать: на пути к ней стоит обычный файл. "
-                       "Регистрация невозможна, пока это не исправлено."},
-        UnusableFolder{"name_too_long",
-                       [](const fs::path& d) { return d / std::string(300, 'n') / "results"; },
-                       "Папку результатов %s нельзя создать: слишком длинный путь. Регистрация невозможна, "
-                       "пока это не исправлено."},
-        UnusableFolder{"behind_a_dangling_link",
-                       [](const fs::path& d) {
-                           fs::create_symlink(d / "nowhere", d / "link");
-                           return d / "link" / "results";
-                       },
-                       "Папку результатов %s нельзя создать: путь не найден. Регистрация невозможна, пока "
-                       "это не исправлено."},
-        UnusableFolder{"behind_a_link_loop",
-                       [](const fs::path& d) {
-                           fs::create_symlink(d / "loop", d / "loop");
-                           return d / "loop" / "results";
-                       },
-                       "Папку результатов %s нельзя создать: системная ошибка %n. Регистрация невозможна, "
-                       "пока это не исправлено."},
-        UnusableFolder{"a_dangling_link_itself",
-                       [](const fs::path& d) {
-                           fs::create_symlink(d / "nowhere", d / "results");
-                           return d / "results";
-                       },
-                       "В папку результатов %s нельзя записать: путь не найден. Регистрация невозможна, "
-                       "пока это не исправлено."}),
+    ::testing::Values(UnusableFolder{"not_given", [](const fs::path&) { return fs::path(); },
+                                     FolderFault::Kind::NotGiven, ProblemCode::FileMissing},
+                      UnusableFolder{"file_in_its_place",
+                                     [](const fs::path& d) {
+                                         Spit(d / "results", "x");
+                                         return d / "results";
+                                     },
+                                     FolderFault::Kind::CannotMake, ProblemCode::AlreadyExists},
+                      UnusableFolder{"file_on_the_way",
+                                     [](const fs::path& d) {
+                                         Spit(d / "blocker", "x");
+                                         return d / "blocker" / "results";
+                                     },
+                                     FolderFault::Kind::CannotMake, ProblemCode::NotAFolder},
+                      UnusableFolder{"name_too_long",
+                                     [](const fs::path& d) { return d / std::string(300, 'n') / "results"; },
+                                     FolderFault::Kind::CannotMake, ProblemCode::PathTooLong},
+                      UnusableFolder{"behind_a_dangling_link",
+                                     [](const fs::path& d) {
+                                         fs::create_symlink(d / "nowhere", d / "link");
+                                         return d / "link" / "results";
+                                     },
+                                     FolderFault::Kind::CannotMake, ProblemCode::FileMissing},
+                      UnusableFolder{"behind_a_link_loop",
+                                     [](const fs::path& d) {
+                                         fs::create_symlink(d / "loop", d / "loop");
+                                         return d / "loop" / "results";
+                                     },
+                                     FolderFault::Kind::CannotMake, ProblemCode::SystemRefused},
+                      UnusableFolder{"a_dangling_link_itself",
+                                     [](const fs::path& d) {
+                                         fs::create_symlink(d / "nowhere", d / "results");
+                                         return d / "results";
+                                     },
+                                     FolderFault::Kind::CannotWrite, ProblemCode::FileMissing}),
     [](const auto& p) { return std::string(p.param.label); });
 
 TEST_F(RecorderTest, AFolderBehindARegularFileIsReportedUntilItCanBeMade) {
@@ -345,15 +339,13 @@ TEST_F(RecorderTest, AFolderBehindARegularFileIsReportedUntilItCanBeMade) {
     FileExamRecorder recorder(In(dir / "blocker" / "results"));
     // Told at start-up, before anyone is registered.
     EXPECT_EQ(recorder.RecoverAbandonedJournals(), 0);
-    ASSERT_TRUE(recorder.StartupNotice().has_value());
-    EXPECT_NE(recorder.StartupNotice()->find("нельзя создать"), std::string::npos)
-        << *recorder.StartupNotice();
+    ASSERT_TRUE(recorder.Startup().folder.has_value());
+    EXPECT_EQ(recorder.Startup().folder->kind, FolderFault::Kind::CannotMake);
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const std::optional<std::string> problem = recorder.ReadyForRegistration();
+        const std::optional<FolderFault> problem = recorder.ReadyForRegistration();
         ASSERT_TRUE(problem.has_value());
-        EXPECT_NE(problem->find("нельзя создать"), std::string::npos) << *problem;
-        EXPECT_NE(problem->find((dir / "blocker" / "results").string()), std::string::npos) << *problem;
-        EXPECT_EQ(problem->find('\n'), std::string::npos);
+        EXPECT_EQ(problem->kind, FolderFault::Kind::CannotMake);
+        EXPECT_EQ(problem->folder, (dir / "blocker" / "results").string());
     }
     fs::remove(dir / "blocker");
     EXPECT_EQ(recorder.ReadyForRegistration(), std::nullopt);
@@ -364,16 +356,17 @@ TEST_F(RecorderTest, AFolderBehindARegularFileIsReportedUntilItCanBeMade) {
 TEST_F(RecorderTest, AFolderThatIsAFileIsReported) {
     Spit(dir / "results", "x");
     FileExamRecorder recorder(In(dir / "results"));
-    const std::optional<std::string> problem = recorder.ReadyForRegistration();
+    const std::optional<FolderFault> problem = recorder.ReadyForRegistration();
     ASSERT_TRUE(problem.has_value());
-    EXPECT_NE(problem->find("обычный файл"), std::string::npos) << *problem;
+    EXPECT_EQ(problem->problem.code, ProblemCode::AlreadyExists);
 }
 
 TEST_F(FolderGoneAtTheEndTest, AFailedSaveKeepsTheJournalAndIsRetriedAtClosing) {
     FileExamRecorder recorder(In(folder));
     FinishWithTheFolderGone(recorder);
     ASSERT_TRUE(recorder.LastError().has_value());
-    EXPECT_NE(recorder.LastError()->find("не сохранены"), std::string::npos) << *recorder.LastError();
+    ASSERT_TRUE(recorder.LastError()->saveFault.has_value());
+    EXPECT_EQ(recorder.LastError()->saveFault->kind, SaveFault::Kind::NotSaved);
     EXPECT_EQ(FileNames(away), std::vector<std::string>{kStem + ".journal"});
 
     BringTheFolderBack();
@@ -386,10 +379,11 @@ TEST_F(FolderGoneAtTheEndTest, AFailedSaveSaysWhereTheJournalIsAndARetryThatSave
     FileExamRecorder recorder(In(folder));
     FinishWithTheFolderGone(recorder);
     ASSERT_TRUE(recorder.LastError().has_value());
-    const std::string error = *recorder.LastError();
-    EXPECT_NE(error.find("«" + PathToUtf8(folder / (kStem + ".journal")) + "»"), std::string::npos) << error;
-    EXPECT_NE(error.find("при следующем запуске"), std::string::npos) << error;
-    EXPECT_EQ(error.find('\n'), std::string::npos);
+    const RecorderFault error = *recorder.LastError();
+    EXPECT_EQ(error.journal, PathToUtf8(folder / (kStem + ".journal")));
+    EXPECT_EQ(error.next, NextStart::Whole);
+    EXPECT_EQ(error.stem, kStem);
+    EXPECT_EQ(error.folder, PathToUtf8(folder));
 
     BringTheFolderBack();
     recorder.Closing(full, report);
@@ -414,16 +408,16 @@ TEST_F(RecorderTest, TheStartupNoticeTellsTheFolderAsItIsNow) {
     const fs::path folder = dir / "results";
     FileExamRecorder recorder(In(folder));
     EXPECT_EQ(recorder.RecoverAbandonedJournals(), 0);
-    EXPECT_EQ(recorder.StartupNotice(), std::nullopt);
+    EXPECT_TRUE(recorder.Startup().Empty());
     // The folder is taken by a file after start-up, then given back.
     fs::remove_all(folder);
     Spit(folder, "x");
-    const std::optional<std::string> problem = recorder.ReadyForRegistration();
+    const std::optional<FolderFault> problem = recorder.ReadyForRegistration();
     ASSERT_TRUE(problem.has_value());
-    EXPECT_EQ(recorder.StartupNotice(), problem);
+    EXPECT_EQ(recorder.Startup().folder, problem);
     fs::remove(folder);
     EXPECT_EQ(recorder.ReadyForRegistration(), std::nullopt);
-    EXPECT_EQ(recorder.StartupNotice(), std::nullopt);
+    EXPECT_TRUE(recorder.Startup().Empty());
 }
 
 // The printed form is made from the report lines and the data it is given.
@@ -469,9 +463,12 @@ TEST_F(RecorderTest, APrintedReportThatCannotBeWrittenLosesNothingElse) {
     ASSERT_TRUE(recorder.LastSaved().has_value());
     EXPECT_EQ(recorder.LastSaved()->printed, std::nullopt);
     ASSERT_TRUE(recorder.LastError().has_value());
-    EXPECT_NE(recorder.LastError()->find("Отчёт для печати «" + kStem + ".pdf» не сохранён"),
-              std::string::npos)
-        << *recorder.LastError();
+    const std::optional<SaveFault> warned = recorder.LastError()->saveFault;
+    ASSERT_TRUE(warned.has_value());
+    EXPECT_EQ(warned->kind, SaveFault::Kind::Warned);
+    EXPECT_EQ(warned->printedName, kStem + ".pdf");
+    EXPECT_TRUE(warned->unprinted.has_value());
+    EXPECT_EQ(recorder.LastError()->next, std::nullopt);
 }
 
 TEST_F(RecorderTest, Cp1251ReportsAreConvertedAndUnmappableOnesFallBackToUtf8) {
@@ -490,7 +487,8 @@ TEST_F(RecorderTest, Cp1251ReportsAreConvertedAndUnmappableOnesFallBackToUtf8) {
     ASSERT_TRUE(recorder.LastSaved().has_value());
     EXPECT_EQ(Slurp(recorder.LastSaved()->report), Utf8File(greekReport));
     ASSERT_TRUE(recorder.LastError().has_value());
-    EXPECT_NE(recorder.LastError()->find("cp1251"), std::string::npos);
+    ASSERT_TRUE(recorder.LastError()->saveFault.has_value());
+    EXPECT_TRUE(recorder.LastError()->saveFault->utf8Fallback);
 }
 
 TEST_F(RecorderTest, ASecondRegistrationSavesTheFirstAsIncomplete) {
@@ -530,7 +528,7 @@ TEST_F(RecoveryTest, AJournalOfADeadRunBecomesAnIncompleteResultWithEveryClick) 
     EXPECT_EQ(Slurp(dir / (stem + ".json")), ResultsFileText(data, 2, unfinished));
 
     // Told by count and folder: the next subject reads the entry screen.
-    EXPECT_EQ(next.StartupNotice(), std::nullopt);
+    EXPECT_TRUE(next.Startup().Empty());
     const std::optional<RecoveryReport> told = next.Recovery();
     ASSERT_TRUE(told.has_value());
     EXPECT_EQ(told->folder, PathToUtf8(dir.Path()));
@@ -573,7 +571,7 @@ TEST_F(RecoveryTest, TheJournalOfALiveRunIsLeftAlone) {
     Drive(live, SampleComplete(), 1);
     FileExamRecorder other(Options());
     EXPECT_EQ(other.RecoverAbandonedJournals(), 0);
-    EXPECT_EQ(other.StartupNotice(), std::nullopt);
+    EXPECT_TRUE(other.Startup().Empty());
     EXPECT_EQ(FileNames(dir.Path()), std::vector<std::string>{kStem + ".journal"});
 }
 
@@ -629,7 +627,7 @@ TEST_F(RecoveryTest, RecoveryWaitsForTheFolderAndRunsOnceItCanBeWritten) {
     fs::rename(away, dir.Path());
     EXPECT_EQ(next.ReadyForRegistration(), std::nullopt);
     // The folder problem is over; what was recovered is told instead.
-    EXPECT_EQ(next.StartupNotice(), std::nullopt);
+    EXPECT_TRUE(next.Startup().Empty());
     ASSERT_TRUE(next.Recovery().has_value());
     EXPECT_EQ(next.Recovery()->recovered, 1);
     EXPECT_EQ(FileNames(dir.Path()),
@@ -808,7 +806,10 @@ TEST_P(PrintedReportGuardTest, AtTheEndOfAnExamination) {
         EXPECT_EQ(recorder.LastError(), std::nullopt);
     } else {
         ASSERT_TRUE(recorder.LastError().has_value());
-        EXPECT_EQ(*recorder.LastError(), "Отчёт для печати «" + kStem + ".pdf» не сохранён: имя уже занято.");
+        ASSERT_TRUE(recorder.LastError()->saveFault.has_value());
+        EXPECT_EQ(recorder.LastError()->saveFault->unprinted->code, ProblemCode::AlreadyExists);
+        EXPECT_EQ(recorder.LastError()->saveFault->printedName, kStem + ".pdf");
+        EXPECT_EQ(recorder.LastError()->journalFault, std::nullopt);
     }
 }
 

@@ -141,21 +141,21 @@ TEST_P(JournalFaultTest, TheJournalHoldsEveryEventUpToTheFaultWholeAndTheOperato
         EXPECT_EQ(Slurp(*recorder.JournalPath()), Joined(sound, journaled));
         events.back()(recorder);
 
-        const std::optional<std::string> told = recorder.LastError();
+        const std::optional<RecorderFault> told = recorder.LastError();
         ASSERT_TRUE(told.has_value());
-        EXPECT_EQ(told->find('\n'), std::string::npos);
+        ASSERT_TRUE(told->journalFault.has_value());
         if (c.healAt == 0) {
             // Nothing saved: the screen says how much the next start can recover.
-            EXPECT_NE(told->find("не сохранены"), std::string::npos) << *told;
-            EXPECT_NE(told->find("не дописан"), std::string::npos) << *told;
-            EXPECT_NE(told->find(journaled == 0 ? std::string("будет потеряно")
-                                                : "первые " + std::to_string(journaled) + " событий из " +
-                                                      std::to_string(events.size())),
-                      std::string::npos)
-                << *told;
-            EXPECT_EQ(told->find("будут восстановлены из него"), std::string::npos) << *told;
+            ASSERT_TRUE(told->saveFault.has_value());
+            EXPECT_EQ(told->saveFault->kind, SaveFault::Kind::NotSaved);
+            EXPECT_EQ(told->journalFault->kind, JournalFault::Kind::Behind);
+            EXPECT_EQ(told->next, journaled == 0 ? NextStart::Lost : NextStart::FirstEvents);
+            EXPECT_EQ(told->journaled, static_cast<int>(journaled));
+            EXPECT_EQ(told->events, static_cast<int>(events.size()));
         } else {
-            EXPECT_NE(told->find("сохранены полностью"), std::string::npos) << *told;
+            EXPECT_EQ(told->journalFault->kind, JournalFault::Kind::SavedAnyway);
+            EXPECT_EQ(told->saveFault, std::nullopt);
+            EXPECT_EQ(told->next, std::nullopt);
             EXPECT_EQ(FileNames(dir.Path()), (std::vector<std::string>{kStem + ".json", kStem + ".txt"}));
             EXPECT_EQ(Slurp(dir / (kStem + ".json")), WriteResultsJson(full));
             return;
@@ -273,13 +273,13 @@ TEST_P(SmallDiskTest, FullDiskMidExaminationRecoversEveryEventTheJournalHolds) {
         EXPECT_EQ(text, Joined(sound, journaled));
         EXPECT_GT(journaled, 0u);
         EXPECT_LT(journaled, sound.size());
-        const std::optional<std::string> told = recorder.LastError();
+        const std::optional<RecorderFault> told = recorder.LastError();
         ASSERT_TRUE(told.has_value());
-        EXPECT_NE(told->find("на диске нет места"), std::string::npos) << *told;
-        EXPECT_NE(told->find("первые " + std::to_string(journaled) + " событий из " +
-                             std::to_string(events.size())),
-                  std::string::npos)
-            << *told;
+        ASSERT_TRUE(told->journalFault.has_value());
+        EXPECT_EQ(told->journalFault->problem.code, ProblemCode::DiskFull);
+        EXPECT_EQ(told->next, NextStart::FirstEvents);
+        EXPECT_EQ(told->journaled, static_cast<int>(journaled));
+        EXPECT_EQ(told->events, static_cast<int>(events.size()));
         journaledLines = journaled;
         RecordProperty("journaled_events", static_cast<int>(journaled));
         RecordProperty("events", static_cast<int>(events.size()));

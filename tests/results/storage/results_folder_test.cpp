@@ -20,36 +20,25 @@ using testing::Spit;
 using testing::TempFolder;
 
 // Also the failures a test run as root cannot cause with a real folder.
-TEST(FolderProblem, EachFailureKeepsItsCodeAndPhrase) {
+TEST(FolderProblem, EachFailureKeepsItsCode) {
     const struct {
         int error;
         ProblemCode code;
-        const char* phrase;
     } cases[] = {
-        {EACCES, ProblemCode::AccessDenied, "нет прав доступа"},
-        {EPERM, ProblemCode::AccessDenied, "нет прав доступа"},
-        {ENOTDIR, ProblemCode::NotAFolder, "на пути к ней стоит обычный файл"},
-        {EROFS, ProblemCode::ReadOnly, "диск доступен только для чтения"},
-        {ENOSPC, ProblemCode::DiskFull, "на диске нет места"},
-        {ENAMETOOLONG, ProblemCode::PathTooLong, "слишком длинный путь"},
-        {ENOENT, ProblemCode::FileMissing, "путь не найден"},
-        {EIO, ProblemCode::WriteFailed, "ошибка ввода-вывода"},
-        {ELOOP, ProblemCode::SystemRefused, "системная ошибка "},
-        {EEXIST, ProblemCode::SystemRefused, "системная ошибка "},
+        {EACCES, ProblemCode::AccessDenied}, {EPERM, ProblemCode::AccessDenied},
+        {ENOTDIR, ProblemCode::NotAFolder},  {EROFS, ProblemCode::ReadOnly},
+        {ENOSPC, ProblemCode::DiskFull},     {ENAMETOOLONG, ProblemCode::PathTooLong},
+        {ENOENT, ProblemCode::FileMissing},  {EIO, ProblemCode::WriteFailed},
+        {ELOOP, ProblemCode::SystemRefused}, {EEXIST, ProblemCode::SystemRefused},
     };
     for (const auto& c : cases) {
         const std::error_code ec(c.error, std::generic_category());
         const Problem problem = FolderProblem(ec, "/srv/результаты");
         EXPECT_EQ(problem.code, c.code) << ec.message();
         EXPECT_EQ(problem.where, "/srv/результаты");
-        std::string phrase = c.phrase;
-        if (c.code == ProblemCode::SystemRefused) {
-            phrase += std::to_string(c.error);
-            EXPECT_EQ(problem.detail, std::to_string(c.error));
-        } else {
-            EXPECT_EQ(problem.detail, ec.message());
-        }
-        EXPECT_EQ(DescribeFolderProblem(problem), phrase) << ec.message();
+        // The number is the detail the operator is told when the system gives no reason of ours.
+        EXPECT_EQ(problem.detail,
+                  c.code == ProblemCode::SystemRefused ? std::to_string(c.error) : ec.message());
     }
 }
 
