@@ -349,14 +349,12 @@ QString TextFaultMessage(const SettingsTextFault& fault, const QString& file) {
     case Kind::NeitherSectionNorKey:
         return Tr(QT_TRANSLATE_NOOP("OperatorMessages",
                                     "Файл настроек «%1» повреждён: строка %2 — не раздел и не ключ."))
-            .arg(file)
-            .arg(fault.line);
+            .arg(file, QString::number(fault.line));
     case Kind::NeitherKeyNorComment:
         return Tr(QT_TRANSLATE_NOOP(
                       "OperatorMessages",
                       "Файл настроек «%1» повреждён: строка %2 — не раздел, не ключ и не комментарий."))
-            .arg(file)
-            .arg(fault.line);
+            .arg(file, QString::number(fault.line));
     case Kind::KeyInAnotherSection:
         return Tr(QT_TRANSLATE_NOOP("OperatorMessages", "Файл настроек «%1» повреждён: ключ %2 стоит в "
                                                         "разделе [%3], а не в разделе [General]."))

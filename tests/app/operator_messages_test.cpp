@@ -85,5 +85,21 @@ TEST(OperatorMessagesTest, TheRecoveryNoticeIsWordedInTheOperatorsLanguage) {
     }
 }
 
+// A folder's name may hold "%2": it is shown as it is, never taken for a place of the sentence.
+TEST(OperatorMessagesTest, APercentInTheSettingsFilesNameStaysAsItIs) {
+    const ScopedOperatorLanguage russian(OperatorLanguage::Russian);
+    for (const auto kind :
+         {SettingsTextFault::Kind::NeitherSectionNorKey, SettingsTextFault::Kind::NeitherKeyNorComment}) {
+        SettingsProblem problem;
+        problem.kind = SettingsProblem::Kind::Text;
+        problem.file = "/home/op/100%2/telvor.ini";
+        problem.text.kind = kind;
+        problem.text.line = 7;
+        const QString message = SettingsProblemMessage(problem);
+        EXPECT_TRUE(message.contains(QStringLiteral("«/home/op/100%2/telvor.ini»"))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("строка 7"))) << message.toStdString();
+    }
+}
+
 } // namespace
 } // namespace telvor
