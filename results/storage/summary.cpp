@@ -124,6 +124,7 @@ const std::vector<SummaryColumn>& SummaryColumns() {
         c.push_back({"V", SummaryType::Decimal, 2});
         c.push_back({"program_version", SummaryType::Text});
         c.push_back({"scale", SummaryType::Decimal, 4});
+        c.push_back({"operator", SummaryType::Text});
         return c;
     }();
     return columns;
@@ -187,6 +188,7 @@ std::vector<SummaryCell> SummaryCells(const std::string& stem, const Examination
     } else {
         cells.emplace_back();
     }
+    cells.emplace_back(data.operatorName.value_or(""));
     return cells;
 }
 

@@ -1,5 +1,6 @@
 """What the lab-side tests share: the program under test and the results files they start from."""
 
+import copy
 import json
 import math
 import os
@@ -116,3 +117,37 @@ def check_passed_over(test, problems, refused):
         test.assertEqual(len(said), 1, problems)
         test.assertIn(": не файл результатов (%s: " % field, said[0])
         test.assertTrue(said[0].endswith("), пропущен"), said[0])
+
+
+# Codes a spreadsheet likes to take for numbers, dates, booleans or formulas.
+AWKWARD_CODES = ["007", "00123", "12.03", "1,5", "1e5", "TRUE", "+7", " 42", "a;b", "=HYPERLINK(\"x\")",
+                 # A spreadsheet reads this as the escape of "A" unless it is escaped itself.
+                 "_x0041_"]
+CYRILLIC_NAME = "Ёлкина-Щукина Ю. Э."
+OPERATOR = "ivanova"
+
+
+def awkward_folder(folder):
+    """Writes the awkward set into `folder`: real examinations, complete and not, and one complete
+    examination per awkward code, in its code and name and, every other one, as its operator.
+    Returns {stem: results document}."""
+    example = load("example.json")  # no program version, no offsets, no screen, no operator
+    complete = recorded_complete()
+    complete["subject"]["name"] = CYRILLIC_NAME
+    complete["sets"][2]["time_ms"] = 31517
+    complete["operator"] = {"name": OPERATOR}
+    expected = {"2024-12-21_10-15-02_417": complete, "2024-12-20_09-00-00_old": example}
+    for i, code in enumerate(AWKWARD_CODES):
+        awkward = copy.deepcopy(complete)
+        awkward["subject"]["code"] = code
+        awkward["subject"]["name"] = code
+        awkward["sets"][0]["time_ms"] = 1000 * i + 7
+        if i % 2 == 0:
+            awkward["operator"]["name"] = code
+        expected["2024-12-22_10-00-%02d_awkward" % i] = awkward
+    expected["2024-12-21_11-00-00_8_incomplete"] = load("incomplete_started.json")
+    expected["2024-12-21_12-00-00_9_incomplete"] = stopped_after_two_sets()
+    for stem, document in expected.items():
+        write(folder, stem, document)
+    return expected
+

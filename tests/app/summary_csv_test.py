@@ -36,6 +36,7 @@ def make_folder(folder):
     complete["subject"]["name"] = "Тестов; \"Т\", Т."
     complete["sets"][2]["time_ms"] = 31517
     complete["sets"][3]["clicks"] = 300
+    complete["operator"] = {"name": "Петрова; \"П\""}
     expected["2024-12-21_10-15-02_417"] = complete
     expected["2024-12-20_09-00-00_old"] = example
 
@@ -109,7 +110,7 @@ class SummaryCsvTest(unittest.TestCase):
         for row in rows:
             doc = self.expected[row["stem"]]
             with self.subTest(stem=row["stem"]):
-                self.assertEqual(len(row), 35)
+                self.assertEqual(len(row), 36)
                 self.assertNotIn(None, row)  # no row longer than the header
                 self.assertEqual(unguarded(row["code"]), doc["subject"]["code"])
                 self.assertEqual(unguarded(row["name"]), doc["subject"]["name"])
@@ -117,6 +118,7 @@ class SummaryCsvTest(unittest.TestCase):
                 self.assertEqual(row["registered_at"], stamp)
                 self.assertEqual(row["complete"], "true" if doc["complete"] else "false")
                 self.assertEqual(row["program_version"], doc.get("program_version", ""))
+                self.assertEqual(unguarded(row["operator"]), doc.get("operator", {}).get("name", ""))
                 scale = doc.get("screen", {}).get("area_scale")
                 self.assertEqual(row["scale"], "" if scale is None else
                                  ("%.4f" % scale).replace(".", decimal))

@@ -3,7 +3,6 @@
 type, against the results files; and by LibreOffice turned into CSV, against the program's
 own CSV summary of the same folder."""
 
-import copy
 import csv
 import datetime
 import io
@@ -16,34 +15,14 @@ import zipfile
 
 import openpyxl
 
-from lab_fixtures import (PROGRAM, load, recorded_complete, set_values, statistics, stopped_after_two_sets,
-                          write)
+from lab_fixtures import AWKWARD_CODES, PROGRAM, awkward_folder, set_values, statistics
 
-# Codes a spreadsheet likes to take for numbers, dates, booleans or formulas.
-AWKWARD_CODES = ["007", "00123", "12.03", "1,5", "1e5", "TRUE", "+7", " 42", "a;b", "=HYPERLINK(\"x\")",
-                 # A spreadsheet reads this as the escape of "A" unless it is escaped itself.
-                 "_x0041_"]
-CYRILLIC_NAME = "Ёлкина-Щукина Ю. Э."
 SKIPPED = "2024-12-23_09-00-00_broken.json"
 
 
 def make_folder(folder):
     """Returns {stem: results document} of the files that must appear."""
-    example = load("example.json")  # no program version, no offsets, no screen
-    complete = recorded_complete()
-    complete["subject"]["name"] = CYRILLIC_NAME
-    complete["sets"][2]["time_ms"] = 31517
-    expected = {"2024-12-21_10-15-02_417": complete, "2024-12-20_09-00-00_old": example}
-    for i, code in enumerate(AWKWARD_CODES):
-        awkward = copy.deepcopy(complete)
-        awkward["subject"]["code"] = code
-        awkward["subject"]["name"] = code
-        awkward["sets"][0]["time_ms"] = 1000 * i + 7
-        expected["2024-12-22_10-00-%02d_awkward" % i] = awkward
-    expected["2024-12-21_11-00-00_8_incomplete"] = load("incomplete_started.json")
-    expected["2024-12-21_12-00-00_9_incomplete"] = stopped_after_two_sets()
-    for stem, document in expected.items():
-        write(folder, stem, document)
+    expected = awkward_folder(folder)
     with open(os.path.join(folder, SKIPPED), "w") as f:
         f.write('{"format": "telvor-quent-results", "version": 1,')
     return expected
@@ -62,6 +41,7 @@ def expected_cells(doc, stem):
         "registered_at": (local_time(doc["registered_at"]), "d", "yyyy-mm-dd hh:mm:ss.000"),
         "registered_at_iso": (stamp, "s", None), "complete": (doc["complete"], "b", None),
         "program_version": (doc.get("program_version"), "s", None),
+        "operator": (doc.get("operator", {}).get("name"), "s", None),
     }
     for i in range(1, 6):
         if i > len(doc["sets"]):
