@@ -122,7 +122,9 @@ def check_passed_over(test, problems, refused):
 # Codes a spreadsheet likes to take for numbers, dates, booleans or formulas.
 AWKWARD_CODES = ["007", "00123", "12.03", "1,5", "1e5", "TRUE", "+7", " 42", "a;b", "=HYPERLINK(\"x\")",
                  # A spreadsheet reads this as the escape of "A" unless it is escaped itself.
-                 "_x0041_"]
+                 "_x0041_",
+                 # R and pandas read this as a missing value unless told otherwise.
+                 "NA"]
 CYRILLIC_NAME = "Ёлкина-Щукина Ю. Э."
 OPERATOR = "ivanova"
 
@@ -151,3 +153,28 @@ def awkward_folder(folder):
         write(folder, stem, document)
     return expected
 
+
+def summary_values(doc, stem):
+    """{column: value} of one summary row as the results file gives it: texts as str, counts as
+    int, seconds and the statistics as float, `complete` as bool, `registered_at` as its ISO
+    text with the offset; None where the cell is empty."""
+    values = {
+        "stem": stem, "code": doc["subject"]["code"], "name": doc["subject"]["name"],
+        "registered_at": doc["registered_at"] + doc.get("registered_utc_offset", ""),
+        "complete": doc["complete"],
+    }
+    for i in range(1, 6):
+        if i > len(doc["sets"]):
+            got = [None] * 5
+        else:
+            n, plus, minus, ms, extra = set_values(doc["sets"][i - 1])
+            got = [n, plus, minus, ms / 1000, extra]
+        for column, value in zip(("N_%d", "N_plus_%d", "N_minus_%d", "T_%d", "N_extra_%d"), got):
+            values[column % i] = value
+    stats = statistics(doc["sets"]) if doc["complete"] else [None] * 3
+    values.update(zip(("Tcp", "SD", "V"), stats))
+    values["program_version"] = doc.get("program_version")
+    scale = doc.get("screen", {}).get("area_scale")
+    values["scale"] = None if scale is None else float("%.4f" % scale)
+    values["operator"] = doc.get("operator", {}).get("name")
+    return values
