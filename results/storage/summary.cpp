@@ -30,8 +30,19 @@ RegionalFormats CsvNumbers(CsvDialect dialect) {
     return formats;
 }
 
-std::string TextCell(const std::string& text) {
-    return CsvField(SpreadsheetText(text));
+std::string Quoted(const std::string& text) {
+    std::string quoted = "\"";
+    for (char c : text) {
+        quoted += c;
+        if (c == '"') {
+            quoted += '"';
+        }
+    }
+    return quoted + "\"";
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
 }
 
 } // namespace
@@ -81,18 +92,10 @@ std::optional<CsvDialect> ParseCsvDialect(const std::string& name) {
     return std::nullopt;
 }
 
-std::string CsvField(const std::string& text) {
-    if (text.find_first_of(",;\"\r\n") == std::string::npos) {
-        return text;
-    }
-    std::string quoted = "\"";
-    for (char c : text) {
-        quoted += c;
-        if (c == '"') {
-            quoted += '"';
-        }
-    }
-    return quoted + "\"";
+std::string CsvField(const std::string& text, CsvDialect dialect) {
+    const char* special = dialect == CsvDialect::Excel ? ",;\"\r\n" : ",\"\r\n";
+    const bool padded = !text.empty() && (IsBlank(text.front()) || IsBlank(text.back()));
+    return padded || text.find_first_of(special) != std::string::npos ? Quoted(text) : text;
 }
 
 std::string SpreadsheetText(const std::string& text) {
@@ -102,6 +105,13 @@ std::string SpreadsheetText(const std::string& text) {
         return "'" + text;
     }
     return text;
+}
+
+std::string CsvText(const std::string& text, CsvDialect dialect) {
+    if (dialect == CsvDialect::Rfc4180) {
+        return CsvField(text, dialect);
+    }
+    return text.empty() ? text : Quoted(SpreadsheetText(text));
 }
 
 const std::vector<SummaryColumn>& SummaryColumns() {
@@ -124,6 +134,7 @@ const std::vector<SummaryColumn>& SummaryColumns() {
         c.push_back({"V", SummaryType::Decimal, 2});
         c.push_back({"program_version", SummaryType::Text});
         c.push_back({"scale", SummaryType::Decimal, 4});
+        c.push_back({"operator", SummaryType::Text});
         return c;
     }();
     return columns;
@@ -139,22 +150,26 @@ double Rounded(double value, int decimals) {
     return rounded;
 }
 
-std::string CsvText(const SummaryColumn& column, const SummaryCell& cell, CsvDialect dialect) {
+std::string CsvCell(const SummaryColumn& column, const SummaryCell& cell, CsvDialect dialect) {
     const RegionalFormats numbers = CsvNumbers(dialect);
     struct Writer {
         const SummaryColumn& column;
         const RegionalFormats& numbers;
+        CsvDialect dialect;
         std::string operator()(std::monostate) const { return {}; }
-        std::string operator()(const std::string& text) const { return TextCell(text); }
+        std::string operator()(const std::string& text) const { return CsvText(text, dialect); }
         std::string operator()(std::int64_t n) const { return std::to_string(n); }
+        // In Excel the decimal comma puts these in quotes.
         std::string operator()(std::chrono::milliseconds ms) const {
-            return ExactSeconds(ms, numbers.decimalSeparator);
+            return CsvField(ExactSeconds(ms, numbers.decimalSeparator), dialect);
         }
-        std::string operator()(double value) const { return FormatFixed(value, 0, column.decimals, numbers); }
+        std::string operator()(double value) const {
+            return CsvField(FormatFixed(value, 0, column.decimals, numbers), dialect);
+        }
         std::string operator()(const LocalDateTime& t) const { return FormatIsoWithOffset(t); }
         std::string operator()(bool flag) const { return flag ? "true" : "false"; }
     };
-    return std::visit(Writer{column, numbers}, cell);
+    return std::visit(Writer{column, numbers, dialect}, cell);
 }
 
 } // namespace
@@ -187,6 +202,7 @@ std::vector<SummaryCell> SummaryCells(const std::string& stem, const Examination
     } else {
         cells.emplace_back();
     }
+    cells.emplace_back(data.operatorName.value_or(""));
     return cells;
 }
 
@@ -203,7 +219,7 @@ std::string SummaryRow(const std::string& stem, const ExaminationData& data, Csv
     const std::vector<SummaryCell> cells = SummaryCells(stem, data);
     std::string row;
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        row += (i == 0 ? "" : Separator(dialect)) + CsvText(columns[i], cells[i], dialect);
+        row += (i == 0 ? "" : Separator(dialect)) + CsvCell(columns[i], cells[i], dialect);
     }
     return row;
 }

@@ -28,13 +28,19 @@ CsvDialect DefaultCsvDialect(const RegionalFormats& formats);
 // "excel" or "rfc4180".
 std::optional<CsvDialect> ParseCsvDialect(const std::string& name);
 
-// A field quoted as RFC 4180 requires: in double quotes, quotes doubled, when it
-// holds a separator of either dialect, a quote, CR or LF.
-std::string CsvField(const std::string& text);
+// A field in double quotes, its quotes doubled, where the dialect needs it: where it holds
+// the separator (in Excel ',' too, which a spreadsheet's import splits on), a quote, CR or
+// LF, or begins or ends with a space or a tab, which readers trim from a bare field.
+std::string CsvField(const std::string& text, CsvDialect dialect);
 // A text that a spreadsheet would run as a formula (it begins with = + - @, a tab
 // or CR) with a leading apostrophe, which makes the spreadsheet take it as text; one
 // that begins with an apostrophe too, so that the guard can always be undone.
 std::string SpreadsheetText(const std::string& text);
+// A summary text as the dialect writes it. Excel: guarded (SpreadsheetText) and always in
+// double quotes, so that no separator splits it and an import told to take quoted fields as
+// text keeps "007" and "2.1.0" as they are. RFC 4180: the text itself, quoted only where
+// CsvField needs it; no apostrophe, since analysis tools run no formulas.
+std::string CsvText(const std::string& text, CsvDialect dialect);
 
 // The scores and time statistics of what was recorded; sets not done score as empty.
 ExaminationScore ScoreRecorded(const ExaminationData& data);

@@ -1,5 +1,6 @@
 """What the lab-side tests share: the program under test and the results files they start from."""
 
+import copy
 import json
 import math
 import os
@@ -116,3 +117,64 @@ def check_passed_over(test, problems, refused):
         test.assertEqual(len(said), 1, problems)
         test.assertIn(": не файл результатов (%s: " % field, said[0])
         test.assertTrue(said[0].endswith("), пропущен"), said[0])
+
+
+# Codes a spreadsheet likes to take for numbers, dates, booleans or formulas.
+AWKWARD_CODES = ["007", "00123", "12.03", "1,5", "1e5", "TRUE", "+7", " 42", "a;b", "=HYPERLINK(\"x\")",
+                 # A spreadsheet reads this as the escape of "A" unless it is escaped itself.
+                 "_x0041_",
+                 # R and pandas read this as a missing value unless told otherwise.
+                 "NA"]
+CYRILLIC_NAME = "Ёлкина-Щукина Ю. Э."
+OPERATOR = "ivanova"
+
+
+def awkward_folder(folder):
+    """Writes the awkward set into `folder`: real examinations, complete and not, and one complete
+    examination per awkward code, in its code and name and, every other one, as its operator.
+    Returns {stem: results document}."""
+    example = load("example.json")  # no program version, no offsets, no screen, no operator
+    complete = recorded_complete()
+    complete["subject"]["name"] = CYRILLIC_NAME
+    complete["sets"][2]["time_ms"] = 31517
+    complete["operator"] = {"name": OPERATOR}
+    expected = {"2024-12-21_10-15-02_417": complete, "2024-12-20_09-00-00_old": example}
+    for i, code in enumerate(AWKWARD_CODES):
+        awkward = copy.deepcopy(complete)
+        awkward["subject"]["code"] = code
+        awkward["subject"]["name"] = code
+        awkward["sets"][0]["time_ms"] = 1000 * i + 7
+        if i % 2 == 0:
+            awkward["operator"]["name"] = code
+        expected["2024-12-22_10-00-%02d_awkward" % i] = awkward
+    expected["2024-12-21_11-00-00_8_incomplete"] = load("incomplete_started.json")
+    expected["2024-12-21_12-00-00_9_incomplete"] = stopped_after_two_sets()
+    for stem, document in expected.items():
+        write(folder, stem, document)
+    return expected
+
+
+def summary_values(doc, stem):
+    """{column: value} of one summary row as the results file gives it: texts as str, counts as
+    int, seconds and the statistics as float, `complete` as bool, `registered_at` as its ISO
+    text with the offset; None where the cell is empty."""
+    values = {
+        "stem": stem, "code": doc["subject"]["code"], "name": doc["subject"]["name"],
+        "registered_at": doc["registered_at"] + doc.get("registered_utc_offset", ""),
+        "complete": doc["complete"],
+    }
+    for i in range(1, 6):
+        if i > len(doc["sets"]):
+            got = [None] * 5
+        else:
+            n, plus, minus, ms, extra = set_values(doc["sets"][i - 1])
+            got = [n, plus, minus, ms / 1000, extra]
+        for column, value in zip(("N_%d", "N_plus_%d", "N_minus_%d", "T_%d", "N_extra_%d"), got):
+            values[column % i] = value
+    stats = statistics(doc["sets"]) if doc["complete"] else [None] * 3
+    values.update(zip(("Tcp", "SD", "V"), stats))
+    values["program_version"] = doc.get("program_version")
+    scale = doc.get("screen", {}).get("area_scale")
+    values["scale"] = None if scale is None else float("%.4f" % scale)
+    values["operator"] = doc.get("operator", {}).get("name")
+    return values

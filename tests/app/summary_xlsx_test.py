@@ -3,7 +3,6 @@
 type, against the results files; and by LibreOffice turned into CSV, against the program's
 own CSV summary of the same folder."""
 
-import copy
 import csv
 import datetime
 import io
@@ -16,34 +15,14 @@ import zipfile
 
 import openpyxl
 
-from lab_fixtures import (PROGRAM, load, recorded_complete, set_values, statistics, stopped_after_two_sets,
-                          write)
+from lab_fixtures import AWKWARD_CODES, PROGRAM, awkward_folder, summary_values
 
-# Codes a spreadsheet likes to take for numbers, dates, booleans or formulas.
-AWKWARD_CODES = ["007", "00123", "12.03", "1,5", "1e5", "TRUE", "+7", " 42", "a;b", "=HYPERLINK(\"x\")",
-                 # A spreadsheet reads this as the escape of "A" unless it is escaped itself.
-                 "_x0041_"]
-CYRILLIC_NAME = "Ёлкина-Щукина Ю. Э."
 SKIPPED = "2024-12-23_09-00-00_broken.json"
 
 
 def make_folder(folder):
     """Returns {stem: results document} of the files that must appear."""
-    example = load("example.json")  # no program version, no offsets, no screen
-    complete = recorded_complete()
-    complete["subject"]["name"] = CYRILLIC_NAME
-    complete["sets"][2]["time_ms"] = 31517
-    expected = {"2024-12-21_10-15-02_417": complete, "2024-12-20_09-00-00_old": example}
-    for i, code in enumerate(AWKWARD_CODES):
-        awkward = copy.deepcopy(complete)
-        awkward["subject"]["code"] = code
-        awkward["subject"]["name"] = code
-        awkward["sets"][0]["time_ms"] = 1000 * i + 7
-        expected["2024-12-22_10-00-%02d_awkward" % i] = awkward
-    expected["2024-12-21_11-00-00_8_incomplete"] = load("incomplete_started.json")
-    expected["2024-12-21_12-00-00_9_incomplete"] = stopped_after_two_sets()
-    for stem, document in expected.items():
-        write(folder, stem, document)
+    expected = awkward_folder(folder)
     with open(os.path.join(folder, SKIPPED), "w") as f:
         f.write('{"format": "telvor-quent-results", "version": 1,')
     return expected
@@ -53,30 +32,24 @@ def local_time(iso):
     return datetime.datetime.strptime(iso, "%Y-%m-%dT%H:%M:%S.%f")
 
 
+# The number formats of the columns that have one.
+NUMBER_FORMATS = dict([("T_%d" % i, "0.000") for i in range(1, 6)]
+                      + [(c, "0.00") for c in ("Tcp", "SD", "V")], scale="0.0000")
+
+
 def expected_cells(doc, stem):
     """{column: (value, openpyxl data type, number format)}; value None for an empty cell."""
-    stamp = doc["registered_at"] + doc.get("registered_utc_offset", "")
-    cells = {
-        "stem": (stem, "s", None), "code": (doc["subject"]["code"], "s", None),
-        "name": (doc["subject"]["name"], "s", None),
-        "registered_at": (local_time(doc["registered_at"]), "d", "yyyy-mm-dd hh:mm:ss.000"),
-        "registered_at_iso": (stamp, "s", None), "complete": (doc["complete"], "b", None),
-        "program_version": (doc.get("program_version"), "s", None),
-    }
-    for i in range(1, 6):
-        if i > len(doc["sets"]):
-            values = [None] * 5
+    cells = {}
+    for column, value in summary_values(doc, stem).items():
+        if column == "registered_at":
+            cells[column] = (local_time(doc["registered_at"]), "d", "yyyy-mm-dd hh:mm:ss.000")
+            cells["registered_at_iso"] = (value, "s", None)
+        elif column == "complete":
+            cells[column] = (value, "b", None)
+        elif isinstance(value, str):
+            cells[column] = (value, "s", None)
         else:
-            n, plus, minus, ms, extra = set_values(doc["sets"][i - 1])
-            values = [n, plus, minus, ms / 1000, extra]
-        for column, value in zip(("N_%d", "N_plus_%d", "N_minus_%d", "T_%d", "N_extra_%d"), values):
-            seconds = column.startswith("T_")
-            cells[column % i] = (value, "n", "0.000" if seconds else None)
-    stats = statistics(doc["sets"]) if doc["complete"] else [None] * 3
-    for column, value in zip(("Tcp", "SD", "V"), stats):
-        cells[column] = (value, "n", "0.00")
-    scale = doc.get("screen", {}).get("area_scale")
-    cells["scale"] = (None if scale is None else float("%.4f" % scale), "n", "0.0000")
+            cells[column] = (value, "n", NUMBER_FORMATS.get(column))
     return cells
 
 
@@ -170,13 +143,11 @@ class SummaryXlsxTest(unittest.TestCase):
         ours = self.csv_rows()
         self.assertEqual(len(shown), len(ours))
         for sheet_row, csv_row in zip(shown[1:], ours[1:]):
-            # Text cells hold the text itself: no guard apostrophe to take off.
-            unguarded = [c[1:] if c.startswith("'") else c for c in csv_row]
+            # Text cells hold the text itself, as the CSV for analysis tools does.
             with self.subTest(stem=csv_row[0]):
                 self.assertEqual(sheet_row[3], csv_row[3][:23].replace("T", " "))
                 self.assertEqual(sheet_row[5], csv_row[4].upper())
-                self.assertEqual(sheet_row[:3] + [sheet_row[4]] + sheet_row[6:],
-                                 unguarded[:4] + unguarded[5:])
+                self.assertEqual(sheet_row[:3] + [sheet_row[4]] + sheet_row[6:], csv_row[:4] + csv_row[5:])
         self.assertIn("=HYPERLINK(\"x\")", [r[1] for r in shown])
         self.assertIn(" 42", [r[1] for r in shown])
 

@@ -59,14 +59,46 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-TEST(CsvField, QuotesOnlyWhatNeedsIt) {
-    EXPECT_EQ(CsvField("Тестов Т.Т."), "Тестов Т.Т.");
-    EXPECT_EQ(CsvField("a,b"), "\"a,b\"");
-    EXPECT_EQ(CsvField("a;b"), "\"a;b\"");
-    EXPECT_EQ(CsvField("say \"hi\""), "\"say \"\"hi\"\"\"");
-    EXPECT_EQ(CsvField("two\r\nlines"), "\"two\r\nlines\"");
-    EXPECT_EQ(CsvField(""), "");
+struct DialectCase {
+    const char* text;
+    const char* excel;
+    const char* rfc4180;
+};
+
+class CsvFieldTest : public ::testing::TestWithParam<DialectCase> {};
+
+TEST_P(CsvFieldTest, QuotesWhatTheDialectsReadersWouldSplitOrTrim) {
+    EXPECT_EQ(CsvField(GetParam().text, CsvDialect::Excel), GetParam().excel);
+    EXPECT_EQ(CsvField(GetParam().text, CsvDialect::Rfc4180), GetParam().rfc4180);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, CsvFieldTest,
+    ::testing::Values(DialectCase{"Тестов Т.Т.", "Тестов Т.Т.", "Тестов Т.Т."},
+                      DialectCase{"a,b", "\"a,b\"", "\"a,b\""},
+                      DialectCase{"40,213", "\"40,213\"", "\"40,213\""}, DialectCase{"a;b", "\"a;b\"", "a;b"},
+                      DialectCase{"say \"hi\"", "\"say \"\"hi\"\"\"", "\"say \"\"hi\"\"\""},
+                      DialectCase{"two\r\nlines", "\"two\r\nlines\"", "\"two\r\nlines\""},
+                      DialectCase{" 42", "\" 42\"", "\" 42\""}, DialectCase{"42\t", "\"42\t\"", "\"42\t\""},
+                      DialectCase{"4 2", "4 2", "4 2"}, DialectCase{"", "", ""}));
+
+class CsvTextTest : public ::testing::TestWithParam<DialectCase> {};
+
+// Excel: every text quoted, so that an import told to take quoted fields as text keeps it, and
+// guarded; RFC 4180: the text itself for analysis tools.
+TEST_P(CsvTextTest, ExcelQuotesAndGuardsEveryTextRfc4180WritesItAsItIs) {
+    EXPECT_EQ(CsvText(GetParam().text, CsvDialect::Excel), GetParam().excel);
+    EXPECT_EQ(CsvText(GetParam().text, CsvDialect::Rfc4180), GetParam().rfc4180);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, CsvTextTest,
+    ::testing::Values(DialectCase{"007", "\"007\"", "007"}, DialectCase{"2.1.0", "\"2.1.0\"", "2.1.0"},
+                      DialectCase{"1,5", "\"1,5\"", "\"1,5\""}, DialectCase{"TRUE", "\"TRUE\"", "TRUE"},
+                      DialectCase{"+7", "\"'+7\"", "+7"}, DialectCase{"=1+2", "\"'=1+2\"", "=1+2"},
+                      DialectCase{"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\"",
+                                  "\"=HYPERLINK(\"\"x\"\")\""},
+                      DialectCase{"'a", "\"''a\"", "'a"}, DialectCase{"", "", ""}));
 
 struct GuardCase {
     const char* text;
@@ -98,7 +130,7 @@ TEST(CsvDialect, ExcelWhereTheRegionalSettingsWriteADecimalComma) {
 TEST(SummaryHeader, NamesEveryColumnWithLettersDigitsAndUnderscoresOnly) {
     for (const auto& [dialect, separator] : {std::pair{CsvDialect::Excel, ';'}, {CsvDialect::Rfc4180, ','}}) {
         const std::vector<std::string> h = Fields(SummaryHeader(dialect), separator);
-        ASSERT_EQ(h.size(), 5u + 5u * 5u + 5u);
+        ASSERT_EQ(h.size(), 5u + 5u * 5u + 6u);
         EXPECT_EQ(h[0], "stem");
         EXPECT_EQ(h[4], "complete");
         EXPECT_EQ(h[5], "N_1");
@@ -111,6 +143,7 @@ TEST(SummaryHeader, NamesEveryColumnWithLettersDigitsAndUnderscoresOnly) {
         EXPECT_EQ(h[32], "V");
         EXPECT_EQ(h[33], "program_version");
         EXPECT_EQ(h[34], "scale");
+        EXPECT_EQ(h[35], "operator");
         for (const std::string& name : h) {
             EXPECT_TRUE(std::all_of(name.begin(), name.end(), [](char c) {
                 return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
@@ -131,6 +164,7 @@ TEST(SummaryRow, ScoresEachSetAndTheTimesInEitherDialect) {
     data.registeredAt.utcOffsetMinutes = 180;
     data.screen = ScreenRecord{};
     data.screen->areaScale = 0.82376502;
+    data.operatorName = "ivanova";
     struct Expected {
         CsvDialect dialect;
         char separator;
@@ -145,7 +179,7 @@ TEST(SummaryRow, ScoresEachSetAndTheTimesInEitherDialect) {
          {Expected{CsvDialect::Rfc4180, ',', "40.213", "35.600", "33.80", "4.63", "13.69", "0.8238"},
           Expected{CsvDialect::Excel, ';', "40,213", "35,600", "33,80", "4,63", "13,69", "0,8238"}}) {
         const std::vector<std::string> f = Fields(SummaryRow("stem-1", data, e.dialect), e.separator);
-        ASSERT_EQ(f.size(), 35u);
+        ASSERT_EQ(f.size(), 36u);
         EXPECT_EQ(f[0], "stem-1");
         EXPECT_EQ(f[1], "417");
         EXPECT_EQ(f[2], "Иванов, \"И.И.\"; -");
@@ -167,7 +201,21 @@ TEST(SummaryRow, ScoresEachSetAndTheTimesInEitherDialect) {
         EXPECT_EQ(f[32], e.v);
         EXPECT_EQ(f[33], "2.1.0");
         EXPECT_EQ(f[34], e.scale);
+        EXPECT_EQ(f[35], "ivanova");
     }
+    // Excel: texts and decimals in quotes, so that a spreadsheet's import splits none of them;
+    // RFC 4180: quotes only around what holds its separator or a quote.
+    const std::string excel = SummaryRow("stem-1", data, CsvDialect::Excel);
+    EXPECT_TRUE(excel.starts_with(
+        "\"stem-1\";\"417\";\"Иванов, \"\"И.И.\"\"; -\";2024-12-21T10:15:02.345+03:00;true;6;5;1;"
+        "\"40,213\";2;"))
+        << excel;
+    EXPECT_TRUE(excel.ends_with(";\"33,80\";\"4,63\";\"13,69\";\"2.1.0\";\"0,8238\";\"ivanova\"")) << excel;
+    const std::string rfc = SummaryRow("stem-1", data, CsvDialect::Rfc4180);
+    EXPECT_TRUE(rfc.starts_with(
+        "stem-1,417,\"Иванов, \"\"И.И.\"\"; -\",2024-12-21T10:15:02.345+03:00,true,6,5,1,40.213,2,"))
+        << rfc;
+    EXPECT_TRUE(rfc.ends_with(",33.80,4.63,13.69,2.1.0,0.8238,ivanova")) << rfc;
 }
 
 TEST(SummaryRow, AnIncompleteExaminationHasEmptyFieldsForWhatItLacks) {
@@ -175,7 +223,7 @@ TEST(SummaryRow, AnIncompleteExaminationHasEmptyFieldsForWhatItLacks) {
     data.sets.push_back(SampleSet(1, 3));
     data.programVersion.reset(); // a file from before versions and the screen were recorded
     const std::vector<std::string> f = Fields(SummaryRow("s", data, CsvDialect::Rfc4180));
-    ASSERT_EQ(f.size(), 35u);
+    ASSERT_EQ(f.size(), 36u);
     EXPECT_EQ(f[34], "");
     EXPECT_EQ(f[3], "2024-12-21T10:15:02.345");
     EXPECT_EQ(f[4], "false");
@@ -211,6 +259,9 @@ TEST(SummaryCells, EachCellIsOfItsColumnsTypeOrEmpty) {
     EXPECT_EQ(std::get<double>(cells[30]),
               std::stod(Fields(SummaryRow("s", screened, CsvDialect::Rfc4180))[30]));
     EXPECT_EQ(std::get<double>(cells[34]), 1.0);
+    EXPECT_EQ(std::get<std::string>(cells[35]), "");
+    screened.operatorName = "ivanova";
+    EXPECT_EQ(std::get<std::string>(SummaryCells("s", screened)[35]), "ivanova");
     EXPECT_EQ(SummaryCells("s", started)[34].index(), 0u);
 }
 
