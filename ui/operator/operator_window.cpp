@@ -86,6 +86,8 @@ OperatorWindow::OperatorWindow(QString configFile, QWidget* parent)
     rescanSoon_->setInterval(kSettleMs);
     connect(rescanSoon_, &QTimer::timeout, this, &OperatorWindow::Rescan);
     connect(watcher_, &QFileSystemWatcher::directoryChanged, rescanSoon_, qOverload<>(&QTimer::start));
+    // A file that did not read is often one still being written in place: it is watched itself.
+    connect(watcher_, &QFileSystemWatcher::fileChanged, rescanSoon_, qOverload<>(&QTimer::start));
     poll_ = new QTimer(this);
     poll_->setInterval(kPollMs);
     connect(poll_, &QTimer::timeout, this, [this] {
@@ -126,7 +128,9 @@ OperatorWindow::OperatorWindow(QString configFile, QWidget* parent)
                                                 : problem);
         // A folder made since, or made again, is watched from now on.
         if (!problem.isEmpty()) {
-            watcher_->removePaths(watcher_->directories());
+            if (!watcher_->directories().isEmpty()) {
+                watcher_->removePaths(watcher_->directories());
+            }
         } else if (!watcher_->directories().contains(folder_)) {
             watcher_->addPath(folder_);
         }
@@ -307,8 +311,10 @@ void OperatorWindow::ReloadSettings() {
         return;
     }
     scan_.Stop();
-    if (!watcher_->directories().isEmpty()) {
-        watcher_->removePaths(watcher_->directories());
+    for (const QStringList& watched : {watcher_->directories(), watcher_->files()}) {
+        if (!watched.isEmpty()) {
+            watcher_->removePaths(watched);
+        }
     }
     folder_ = folder;
     model_->Clear();
@@ -348,6 +354,17 @@ QStringList OperatorWindow::UnreadableTexts() const {
 
 void OperatorWindow::ShowUnreadable() {
     const QStringList texts = UnreadableTexts();
+    const QStringList watched = watcher_->files();
+    for (const QString& file : watched) {
+        if (unreadableFiles_.count(file) == 0) {
+            watcher_->removePath(file);
+        }
+    }
+    for (const auto& [path, file] : unreadableFiles_) {
+        if (!watched.contains(path)) {
+            watcher_->addPath(path);
+        }
+    }
     unreadable_->clear();
     unreadable_->addItems(texts);
     unreadable_->setVisible(!texts.isEmpty());
@@ -399,6 +416,10 @@ void OperatorWindow::StartExamination() {
     connect(exam_, &QProcess::started, this, [this] { hide(); });
     newExam_->setEnabled(false);
     exam_->start(examProgram_, examArguments_);
+}
+
+qint64 OperatorWindow::ExaminationProcessId() const {
+    return exam_ != nullptr ? exam_->processId() : 0;
 }
 
 void OperatorWindow::ExaminationEnded() {

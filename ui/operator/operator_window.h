@@ -57,6 +57,8 @@ public:
     QStringList UnreadableTexts() const;
     bool Reading() const { return scan_.Running(); }
     bool ExaminationRunning() const { return exam_ != nullptr; }
+    // The examination window's process, 0 when none runs.
+    qint64 ExaminationProcessId() const;
 
 public slots:
     // The settings read again (the results folder may have changed) and the table with them.
