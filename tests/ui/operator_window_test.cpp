@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -86,6 +87,9 @@ std::vector<std::string> Split(const std::string& text, char by) {
 class OperatorWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        if (qApp == nullptr) {
+            GTEST_SKIP() << "needs the test X server (TELVOR_TEST_DISPLAY, set by scripts/test.sh)";
+        }
         ASSERT_FALSE(Env("TELVOR_QUENT").empty());
         std::setlocale(LC_ALL, "");
         fs::create_directory(results);
@@ -329,10 +333,38 @@ TEST_F(OperatorWindowTest, ANewExaminationHidesTheWindowUntilItEndsAndItsRowAppe
 }
 
 TEST_F(OperatorWindowTest, TheProgramsOwnExaminationWindowTakesOverAndTheOperatorsComesBackAfter) {
+    const auto xdotool = [](const QStringList& arguments) {
+        QProcess tool;
+        tool.start(QStringLiteral("xdotool"), arguments);
+        tool.waitForFinished(30000);
+        return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+    };
+    const bool onX = QGuiApplication::platformName() == QStringLiteral("xcb");
+    if (onX && xdotool({QStringLiteral("version")}).isEmpty()) {
+        GTEST_SKIP() << "xdotool is not installed";
+    }
     const auto window = Open();
     window->SetExamCommand(QString::fromStdString(Env("TELVOR_QUENT")), {QStringLiteral("--config"), Ini()});
     window->StartExamination();
     ASSERT_TRUE(WaitUntil([&] { return window->ExaminationProcessId() > 0 && !window->isVisible(); }));
+    if (onX) {
+        // On the test X server: the examination's window covers the screen while it runs.
+        const QString screen = xdotool({QStringLiteral("getdisplaygeometry")});
+        ASSERT_TRUE(WaitUntil([&] {
+            const QString found = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                           QStringLiteral("--name"), QStringLiteral("^TELVOR - Quent$")});
+            if (found.isEmpty()) {
+                return false;
+            }
+            const QStringList shape = xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"),
+                                               found.split(QLatin1Char('\n')).first()})
+                                          .split(QLatin1Char('\n'));
+            return shape.contains(QStringLiteral("X=0")) && shape.contains(QStringLiteral("Y=0")) &&
+                   shape.contains(QStringLiteral("WIDTH=") + screen.section(QLatin1Char(' '), 0, 0)) &&
+                   shape.contains(QStringLiteral("HEIGHT=") + screen.section(QLatin1Char(' '), 1, 1));
+        }, std::chrono::seconds(30))) << screen.toStdString();
+        EXPECT_FALSE(window->isVisible());
+    }
     ::kill(static_cast<pid_t>(window->ExaminationProcessId()), SIGTERM);
     ASSERT_TRUE(WaitUntil([&] { return !window->ExaminationRunning() && window->isVisible(); }));
 }

@@ -41,8 +41,8 @@ void FolderScan::Stop() {
     running_ = false;
 }
 
-void FolderScan::Start(const QString& folder, QHash<QString, FileStamp> known) {
-    next_ = {folder, std::move(known)};
+void FolderScan::Start(const QString& folder) {
+    folder_ = folder;
     pending_ = true;
     if (!running_) {
         Launch();
@@ -56,7 +56,9 @@ void FolderScan::Launch() {
     pending_ = false;
     running_ = true;
     const unsigned generation = ++generation_;
-    thread_ = std::thread([this, request = std::move(next_), generation]() mutable {
+    // Taken now, not when asked for: what the scan before this one read is not read again.
+    Request request{folder_, known_ ? known_() : QHash<QString, FileStamp>()};
+    thread_ = std::thread([this, request = std::move(request), generation]() mutable {
         Run(std::move(request), generation);
     });
 }

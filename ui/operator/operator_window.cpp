@@ -97,6 +97,16 @@ OperatorWindow::OperatorWindow(QString configFile, QWidget* parent)
     });
     poll_->start();
 
+    scan_.SetKnown([this] {
+        QHash<QString, FileStamp> known;
+        for (const ExaminationRow& row : model_->Rows()) {
+            known.insert(row.path, row.stamp);
+        }
+        for (const auto& [path, file] : unreadableFiles_) {
+            known.insert(path, file.stamp);
+        }
+        return known;
+    });
     connect(&scan_, &FolderScan::Begun, this, [this](int toRead) {
         progress_->setRange(0, std::max(toRead, 1));
         progress_->setValue(0);
@@ -328,14 +338,7 @@ void OperatorWindow::ReloadSettings() {
 }
 
 void OperatorWindow::Rescan() {
-    QHash<QString, FileStamp> known;
-    for (const ExaminationRow& row : model_->Rows()) {
-        known.insert(row.path, row.stamp);
-    }
-    for (const auto& [path, file] : unreadableFiles_) {
-        known.insert(path, file.stamp);
-    }
-    scan_.Start(folder_, std::move(known));
+    scan_.Start(folder_);
 }
 
 void OperatorWindow::ApplyFilter() {
