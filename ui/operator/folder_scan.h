@@ -39,8 +39,8 @@ public:
     bool Running() const { return running_; }
 
 signals:
-    // The files to read this time.
-    void Begun(int toRead);
+    // The files to look at this time; `done` of Read counts them.
+    void Begun(int files);
     void Read(const std::vector<ExaminationRow>& rows, const std::vector<UnreadableFile>& unreadable,
               int done);
     // Every results file the folder holds now; `problem` when it could not be listed.

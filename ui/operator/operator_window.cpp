@@ -107,10 +107,9 @@ OperatorWindow::OperatorWindow(QString configFile, QWidget* parent)
         }
         return known;
     });
-    connect(&scan_, &FolderScan::Begun, this, [this](int toRead) {
-        progress_->setRange(0, std::max(toRead, 1));
+    connect(&scan_, &FolderScan::Begun, this, [this](int files) {
+        progress_->setRange(0, std::max(files, 1));
         progress_->setValue(0);
-        progress_->setVisible(toRead > 0);
     });
     connect(&scan_, &FolderScan::Read, this,
             [this](const std::vector<ExaminationRow>& rows, const std::vector<UnreadableFile>& unreadable, int done) {
@@ -126,6 +125,10 @@ OperatorWindow::OperatorWindow(QString configFile, QWidget* parent)
                     ShowUnreadable();
                 }
                 progress_->setValue(done);
+                // Shown while there is something to read, not for a look that finds nothing new.
+                if (!rows.empty() || !unreadable.empty()) {
+                    progress_->show();
+                }
             });
     connect(&scan_, &FolderScan::Finished, this, [this](const QSet<QString>& present, const QString& problem) {
         progress_->hide();
