@@ -14,6 +14,8 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
+#include <QApplication>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -25,6 +27,7 @@
 
 #include <sys/stat.h>
 
+#include "app/app_setup.h"
 #include "app/settings.h"
 #include "base/operator_gate.h"
 #include "results/storage/password_hash.h"
@@ -232,6 +235,13 @@ TEST_F(OperatorWindowTest, TheFilterNarrowsByCodeNameAndDates) {
     ASSERT_EQ(shown(), 1);
     EXPECT_EQ(window->SelectedResultsFiles(),
               QStringList{QString::fromStdString((results / "2024-12-22_09-00-00_417_incomplete.json").string())});
+    // The selected rows, where some are.
+    window->findChild<QCheckBox*>(QStringLiteral("filterFromOn"))->setChecked(false);
+    window->findChild<QCheckBox*>(QStringLiteral("filterToOn"))->setChecked(false);
+    ASSERT_EQ(shown(), 3);
+    auto* table = window->findChild<QTableView*>(QStringLiteral("examinations"));
+    table->selectRow(window->Filter().mapFromSource(window->Model().index(0, 0)).row());
+    EXPECT_EQ(window->SelectedResultsFiles(), QStringList{window->Model().Row(0).path});
 }
 
 TEST_F(OperatorWindowTest, EnterOpensTheRowWhoseReportIsTheReportCommandsAndPrintsToAPdf) {
@@ -313,6 +323,52 @@ TEST_F(OperatorWindowTest, ASettingsFileTheProgramCannotBelieveIsRefusedWithItsR
     EXPECT_FALSE(login.findChild<QPushButton*>(QStringLiteral("open"))->isEnabled());
     QTest::keyClick(login.findChild<QLineEdit*>(QStringLiteral("password")), Qt::Key_Return);
     EXPECT_NE(login.result(), QDialog::Accepted);
+}
+
+TEST_F(OperatorWindowTest, WithNoOperatorSettingsTheWindowOpensAtOnceAndSaysNoPasswordProtectsTheResults) {
+    const std::unique_ptr<OperatorGate> gate = CreateSettingsGate(SettingsFile(Ini()));
+    int status = -1;
+    const std::unique_ptr<OperatorWindow> window = EnterOperatorWindow(Ini(), *gate, status);
+    ASSERT_NE(window, nullptr);
+    const QString notice = window->findChild<QLabel*>(QStringLiteral("notice"))->text();
+    EXPECT_TRUE(notice.startsWith(QStringLiteral("Пароль оператора не задан: результаты не защищены паролем."))) << notice.toStdString();
+}
+
+TEST_F(OperatorWindowTest, BehindTheGateTheWindowOpensOnlyOnTheRightPasswordAndARefusedFileOpensNothing) {
+    // The sign-in answered as the operator would, from the keyboard.
+    const auto answer = [](const QString& password, int key) {
+        QTimer::singleShot(0, [=] {
+            auto* login = qobject_cast<OperatorLogin*>(QApplication::activeModalWidget());
+            ASSERT_NE(login, nullptr);
+            login->findChild<QLineEdit*>(QStringLiteral("user"))->setText(QStringLiteral("op"));
+            auto* field = login->findChild<QLineEdit*>(QStringLiteral("password"));
+            QTest::keyClicks(field, password);
+            QTest::keyClick(field, static_cast<Qt::Key>(key));
+        });
+    };
+    Configure("OperatorUser=op\nOperatorPasswordHash=" + HashPassword("right-one").value() + "\n");
+    {
+        const std::unique_ptr<OperatorGate> gate = CreateSettingsGate(SettingsFile(Ini()));
+        int status = -1;
+        answer(QStringLiteral("right-one"), Qt::Key_Return);
+        const std::unique_ptr<OperatorWindow> window = EnterOperatorWindow(Ini(), *gate, status);
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->findChild<QLabel*>(QStringLiteral("notice"))->text().isEmpty());
+        answer(QStringLiteral("right-one"), Qt::Key_Escape);
+        EXPECT_EQ(EnterOperatorWindow(Ini(), *gate, status), nullptr);
+        EXPECT_EQ(status, 0);
+    }
+    Configure("OperatorPin=1234\n");
+    const std::unique_ptr<OperatorGate> gate = CreateSettingsGate(SettingsFile(Ini()));
+    int status = -1;
+    answer(QString(), Qt::Key_Return);
+    QTimer::singleShot(50, [] {
+        if (QWidget* login = QApplication::activeModalWidget()) {
+            QTest::keyClick(login, Qt::Key_Escape);
+        }
+    });
+    EXPECT_EQ(EnterOperatorWindow(Ini(), *gate, status), nullptr);
+    EXPECT_EQ(status, 2);
 }
 
 TEST_F(OperatorWindowTest, ANewExaminationHidesTheWindowUntilItEndsAndItsRowAppears) {
