@@ -117,6 +117,11 @@ OperatorWindow::OperatorWindow(QString configFile, QWidget* parent)
                     unreadableFiles_.erase(row.path);
                 }
                 model_->Put(rows);
+                // Enter opens a row from the start; nothing is selected, so that what acts on
+                // the selection still takes every row shown.
+                if (!table_->currentIndex().isValid() && filter_->rowCount() > 0) {
+                    table_->selectionModel()->setCurrentIndex(filter_->index(0, 0), QItemSelectionModel::NoUpdate);
+                }
                 for (const UnreadableFile& file : unreadable) {
                     model_->Remove(file.path);
                     unreadableFiles_[file.path] = file;
@@ -151,7 +156,8 @@ OperatorWindow::OperatorWindow(QString configFile, QWidget* parent)
     });
 
     ReloadSettings();
-    resize(1200, 720);
+    resize(1280, 720);
+    table_->setFocus();
 }
 
 OperatorWindow::~OperatorWindow() {
@@ -228,12 +234,15 @@ QWidget* OperatorWindow::BuildExaminationsPage() {
     table_->verticalHeader()->hide();
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     table_->horizontalHeader()->setStretchLastSection(false);
-    table_->setColumnWidth(ExaminationsModel::Name, 220);
+    table_->setColumnWidth(ExaminationsModel::Code, 90);
+    table_->setColumnWidth(ExaminationsModel::Name, 200);
     table_->setColumnWidth(ExaminationsModel::Registered, 150);
+    table_->setColumnWidth(ExaminationsModel::Operator, 110);
     table_->setColumnWidth(ExaminationsModel::State, 170);
     for (int c = ExaminationsModel::NPlus1; c < ExaminationsModel::Count; ++c) {
-        table_->setColumnWidth(c, 60);
+        table_->setColumnWidth(c, 52);
     }
+    table_->setColumnWidth(ExaminationsModel::Scale, 76);
     table_->installEventFilter(new EnterOpens(table_, [this] { OpenCurrent(); }));
     connect(table_, &QTableView::doubleClicked, this, [this] { OpenCurrent(); });
     layout->addWidget(table_, 1);
