@@ -69,10 +69,10 @@ int main(int argc, char** argv) {
         char code[16];
         char registered[32];
         std::snprintf(code, sizeof code, "S%05d", n % 2500);
-        std::snprintf(registered, sizeof registered, "2024-%02d-%02dT%02d:%02d:02.345", 1 + n % 12, 1 + n % 28,
-                      8 + n / 60 % 10, n % 60);
-        std::snprintf(stem, sizeof stem, "2024-%02d-%02d_%02d-%02d-02_%s", 1 + n % 12, 1 + n % 28, 8 + n / 60 % 10,
-                      n % 60, code);
+        std::snprintf(registered, sizeof registered, "2024-%02d-%02dT%02d:%02d:02.345", 1 + n % 12,
+                      1 + n % 28, 8 + n / 60 % 10, n % 60);
+        std::snprintf(stem, sizeof stem, "2024-%02d-%02d_%02d-%02d-02_%s", 1 + n % 12, 1 + n % 28,
+                      8 + n / 60 % 10, n % 60, code);
         std::string text = Replaced(templ, "\"code\": \"417\"", std::string("\"code\": \"") + code + "\"");
         text = Replaced(text, "\"registered_at\": \"2024-12-21T10:15:02.345\"",
                         std::string("\"registered_at\": \"") + registered + "\"");
@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     std::printf("  every row shown:       %lld ms (%d rows)\n", static_cast<long long>(allRows),
                 window.Model().rowCount());
     std::printf("  longest event-loop wait while reading: %lld ms\n", static_cast<long long>(longestWait));
-    std::printf("  peak resident memory:  %ld MiB (%ld MiB before the window opened)\n", PeakKilobytes() / 1024,
-                before / 1024);
+    std::printf("  peak resident memory:  %ld MiB (%ld MiB before the window opened)\n",
+                PeakKilobytes() / 1024, before / 1024);
     return window.Model().rowCount() == files ? 0 : 1;
 }

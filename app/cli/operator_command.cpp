@@ -11,7 +11,8 @@
 
 namespace telvor {
 
-std::unique_ptr<OperatorWindow> EnterOperatorWindow(const QString& configFile, OperatorGate& gate, int& status) {
+std::unique_ptr<OperatorWindow> EnterOperatorWindow(const QString& configFile, OperatorGate& gate,
+                                                    int& status) {
     const OperatorCredentials credentials = SettingsFile(configFile).Credentials();
     const bool unprotected = !credentials.user && !credentials.passwordHash && !gate.Problem();
     status = kExitDone;

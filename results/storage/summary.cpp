@@ -242,8 +242,8 @@ std::variant<FolderExamination, SkippedFile> ReadFolderFile(const fs::path& file
     const FromJournal fromJournal = RecoveryMarks(*text);
     // A name in another encoding is given as messages give it, its stray bytes as \xFF.
     const std::string stem = PathToUtf8(file.stem());
-    return FolderExamination{IsValidUtf8(stem) ? stem : EscapedForMessage(stem, 1024), std::move(read).value(),
-                             fromJournal.finished || fromJournal.headerDamaged};
+    return FolderExamination{IsValidUtf8(stem) ? stem : EscapedForMessage(stem, 1024),
+                             std::move(read).value(), fromJournal.finished || fromJournal.headerDamaged};
 }
 
 Result<FolderReading> ReadResultsFolder(const fs::path& folder) {

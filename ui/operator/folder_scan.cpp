@@ -58,9 +58,8 @@ void FolderScan::Launch() {
     const unsigned generation = ++generation_;
     // Taken now, not when asked for: what the scan before this one read is not read again.
     Request request{folder_, known_ ? known_() : QHash<QString, FileStamp>()};
-    thread_ = std::thread([this, request = std::move(request), generation]() mutable {
-        Run(std::move(request), generation);
-    });
+    thread_ = std::thread(
+        [this, request = std::move(request), generation]() mutable { Run(std::move(request), generation); });
 }
 
 void FolderScan::Run(Request request, unsigned generation) {

@@ -112,7 +112,8 @@ OperatorWindow::OperatorWindow(QString configFile, QWidget* parent)
         progress_->setValue(0);
     });
     connect(&scan_, &FolderScan::Read, this,
-            [this](const std::vector<ExaminationRow>& rows, const std::vector<UnreadableFile>& unreadable, int done) {
+            [this](const std::vector<ExaminationRow>& rows, const std::vector<UnreadableFile>& unreadable,
+                   int done) {
                 for (const ExaminationRow& row : rows) {
                     unreadableFiles_.erase(row.path);
                 }
@@ -120,7 +121,8 @@ OperatorWindow::OperatorWindow(QString configFile, QWidget* parent)
                 // Enter opens a row from the start; nothing is selected, so that what acts on
                 // the selection still takes every row shown.
                 if (!table_->currentIndex().isValid() && filter_->rowCount() > 0) {
-                    table_->selectionModel()->setCurrentIndex(filter_->index(0, 0), QItemSelectionModel::NoUpdate);
+                    table_->selectionModel()->setCurrentIndex(filter_->index(0, 0),
+                                                              QItemSelectionModel::NoUpdate);
                 }
                 for (const UnreadableFile& file : unreadable) {
                     model_->Remove(file.path);
@@ -135,25 +137,27 @@ OperatorWindow::OperatorWindow(QString configFile, QWidget* parent)
                     progress_->show();
                 }
             });
-    connect(&scan_, &FolderScan::Finished, this, [this](const QSet<QString>& present, const QString& problem) {
-        progress_->hide();
-        model_->RemoveAllBut(present);
-        for (auto it = unreadableFiles_.begin(); it != unreadableFiles_.end();) {
-            it = present.contains(it->first) ? std::next(it) : unreadableFiles_.erase(it);
-        }
-        ShowUnreadable();
-        folderLabel_->setText(problem.isEmpty() ? tr("Папка результатов: %1").arg(QDir::toNativeSeparators(folder_))
-                                                : problem);
-        // A folder made since, or made again, is watched from now on.
-        if (!problem.isEmpty()) {
-            if (!watcher_->directories().isEmpty()) {
-                watcher_->removePaths(watcher_->directories());
-            }
-        } else if (!watcher_->directories().contains(folder_)) {
-            watcher_->addPath(folder_);
-        }
-        emit FolderRead();
-    });
+    connect(&scan_, &FolderScan::Finished, this,
+            [this](const QSet<QString>& present, const QString& problem) {
+                progress_->hide();
+                model_->RemoveAllBut(present);
+                for (auto it = unreadableFiles_.begin(); it != unreadableFiles_.end();) {
+                    it = present.contains(it->first) ? std::next(it) : unreadableFiles_.erase(it);
+                }
+                ShowUnreadable();
+                folderLabel_->setText(problem.isEmpty()
+                                          ? tr("Папка результатов: %1").arg(QDir::toNativeSeparators(folder_))
+                                          : problem);
+                // A folder made since, or made again, is watched from now on.
+                if (!problem.isEmpty()) {
+                    if (!watcher_->directories().isEmpty()) {
+                        watcher_->removePaths(watcher_->directories());
+                    }
+                } else if (!watcher_->directories().contains(folder_)) {
+                    watcher_->addPath(folder_);
+                }
+                emit FolderRead();
+            });
 
     ReloadSettings();
     resize(1280, 720);
@@ -163,7 +167,9 @@ OperatorWindow::OperatorWindow(QString configFile, QWidget* parent)
 OperatorWindow::~OperatorWindow() {
     scan_.Stop();
     if (exam_ != nullptr) {
+        // An examination is never cut short by this window: its process would be killed with it.
         exam_->disconnect(this);
+        exam_->waitForFinished(-1);
     }
 }
 
@@ -356,7 +362,8 @@ void OperatorWindow::Rescan() {
 void OperatorWindow::ApplyFilter() {
     filter_->SetCode(code_->text());
     filter_->SetName(name_->text());
-    filter_->SetDates(fromOn_->isChecked() ? from_->date() : QDate(), toOn_->isChecked() ? to_->date() : QDate());
+    filter_->SetDates(fromOn_->isChecked() ? from_->date() : QDate(),
+                      toOn_->isChecked() ? to_->date() : QDate());
 }
 
 QStringList OperatorWindow::UnreadableTexts() const {
