@@ -107,6 +107,7 @@ protected:
         recovered["registered_at"] = "2024-12-23T11:00:00.000";
         recovered["finished_at"] = "2024-12-23T11:05:00.000";
         recovered["finished_from_journal"] = true;
+        recovered["operator"] = {{"name", "Иванова А.А."}};
         recovered["screen"] = {{"logical_width_px", 1097},   {"logical_height_px", 617},
                                {"device_width_px", 1920},    {"device_height_px", 1080},
                                {"device_pixel_ratio", 1.75}, {"area_scale", 0.8237650200267023}};
@@ -174,7 +175,7 @@ TEST_F(OperatorWindowTest, RowsHoldWhatTheSummaryHoldsAndTheUnreadableFileIsList
         EXPECT_EQ(row[ExaminationsModel::Name].toStdString(), csv[column("name")]);
         EXPECT_EQ(row[ExaminationsModel::Registered].toStdString(),
                   csv[column("registered_at")].substr(0, 19).replace(10, 1, " "));
-        EXPECT_EQ(row[ExaminationsModel::Operator], QString());
+        EXPECT_EQ(row[ExaminationsModel::Operator].toStdString(), csv[column("operator")]);
         EXPECT_EQ(row[ExaminationsModel::State].toStdString(), states.at(stem));
         for (int n = 1; n <= kSets; ++n) {
             EXPECT_EQ(row[ExaminationsModel::NPlus1 + n - 1].toStdString(),
@@ -186,6 +187,9 @@ TEST_F(OperatorWindowTest, RowsHoldWhatTheSummaryHoldsAndTheUnreadableFileIsList
         EXPECT_EQ(row[ExaminationsModel::Scale].toStdString(), csv[column("scale")]);
     }
     EXPECT_EQ(shown.at("2024-12-23_11-00-00_K-7")[ExaminationsModel::Scale], QStringLiteral("0.8238"));
+    EXPECT_EQ(shown.at("2024-12-23_11-00-00_K-7")[ExaminationsModel::Operator],
+              QStringLiteral("Иванова А.А."));
+    EXPECT_EQ(shown.at("2024-12-21_10-15-02_417")[ExaminationsModel::Operator], QString());
     EXPECT_FALSE(shown.at("2024-12-21_10-15-02_417")[ExaminationsModel::Tcp].isEmpty());
 
     QStringList said;

@@ -17,8 +17,8 @@
 namespace telvor {
 
 // The operator field of a results file; empty where the file has none.
-inline QString OperatorNameOf(const ExaminationData&) {
-    return {};
+inline QString OperatorNameOf(const ExaminationData& data) {
+    return data.operatorName ? QString::fromStdString(*data.operatorName) : QString();
 }
 
 // What tells a file apart from its earlier self: a rewrite, a rename over it.
