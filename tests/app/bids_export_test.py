@@ -372,6 +372,39 @@ class BidsExportTest(unittest.TestCase):
                 self.assertLessEqual(len(sub), 4 + 64)
                 self.assertEqual(read_tsv(behaviour_path(folder, sub, ses)), expected_rows(document))
 
+    def test_a_killed_export_leaves_nothing_under_its_name(self):
+        results = os.path.join(self.tmp.name, "many")
+        os.mkdir(results)
+        example = self.documents["2024-12-21_10-15-02_417"]
+        for attempt in range(4):
+            # Enough examinations that the export is still writing when it is seen at it.
+            for i in range(len(os.listdir(results)), 100 * 4 ** attempt):
+                write(results, "2024-12-2%d_%05d" % (attempt, i),
+                      at(example, "2024-12-2%dT%02d:%02d:%02d.000" % (attempt, i // 3600, i // 60 % 60, i % 60),
+                         "s%d" % i))
+            parent = os.path.join(self.tmp.name, "killed-%d" % attempt)
+            os.mkdir(parent)
+            out = os.path.join(parent, "bids")
+            child = subprocess.Popen([PROGRAM, "--config", self.config, "--bids", out, results],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                     env=dict(os.environ, QT_QPA_PLATFORM="offscreen", LANGUAGE="ru"))
+            while child.poll() is None and not any(n.startswith(".bids.tmp-") for n in os.listdir(parent)):
+                pass
+            killed = child.poll() is None
+            child.kill()
+            child.wait()
+            if killed and not os.path.exists(out):
+                break
+            self.assertTrue(os.path.exists(out), "the export ended by itself without the dataset")
+            # It was done before it was killed: whole, and tried again with more to write.
+            self.assertEqual(len(read_tsv(os.path.join(out, "participants.tsv"))), len(os.listdir(results)))
+        else:
+            self.fail("every export was done before it could be killed")
+        self.assertEqual([n for n in os.listdir(parent) if not n.startswith(".bids.tmp-")], [])
+        # The place is free for the next export, which is whole.
+        self.export(out, results=results)
+        self.assertEqual(len(read_tsv(os.path.join(out, "participants.tsv"))), len(os.listdir(results)))
+
     def test_an_earlier_export_is_not_overwritten(self):
         again = run_export(self.config, self.dataset, self.results)
         self.assertEqual(again.returncode, 1)
