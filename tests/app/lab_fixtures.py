@@ -8,12 +8,6 @@ PROGRAM = os.environ["TELVOR_QUENT"]
 DATA = os.environ["TELVOR_RESULTS_DATA_DIR"]
 
 
-# Codes a spreadsheet likes to take for numbers, dates, booleans or formulas.
-AWKWARD_CODES = ["007", "00123", "12.03", "1,5", "1e5", "TRUE", "+7", " 42", "a;b", "=HYPERLINK(\"x\")",
-                 # A spreadsheet reads this as the escape of "A" unless it is escaped itself.
-                 "_x0041_"]
-
-
 def load(name):
     """A results document from the shared test data."""
     with open(os.path.join(DATA, name), encoding="utf-8") as f:

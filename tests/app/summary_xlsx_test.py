@@ -16,9 +16,13 @@ import zipfile
 
 import openpyxl
 
-from lab_fixtures import (AWKWARD_CODES, PROGRAM, load, recorded_complete, set_values, statistics,
-                          stopped_after_two_sets, write)
+from lab_fixtures import (PROGRAM, load, recorded_complete, set_values, statistics, stopped_after_two_sets,
+                          write)
 
+# Codes a spreadsheet likes to take for numbers, dates, booleans or formulas.
+AWKWARD_CODES = ["007", "00123", "12.03", "1,5", "1e5", "TRUE", "+7", " 42", "a;b", "=HYPERLINK(\"x\")",
+                 # A spreadsheet reads this as the escape of "A" unless it is escaped itself.
+                 "_x0041_"]
 CYRILLIC_NAME = "Ёлкина-Щукина Ю. Э."
 SKIPPED = "2024-12-23_09-00-00_broken.json"
 
