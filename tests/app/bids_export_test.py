@@ -26,6 +26,8 @@ ACCEPTED_WARNINGS = {"NO_AUTHORS", "MISSING_SESSION"}
 TASK = "_task-digitmemory_beh"
 # Codes of people as Russian and Ukrainian labs write them.
 CYRILLIC_CODES = ["Иванов", "Ёлкина-Щукина", "ЖЩ-07", "Їжак", "иванов", "ь"]
+# A code that R and pandas, and the validator, take for a missing value.
+MISSING_LOOKING = "NA"
 
 
 def read_tsv(path):
@@ -203,7 +205,7 @@ class BidsExportTest(unittest.TestCase):
             "2024-12-21_15-00-00_z": cyrillic,
             "2024-12-21_16-00-00_88": no_frames,
         }
-        for i, code in enumerate(AWKWARD_CODES + CYRILLIC_CODES):
+        for i, code in enumerate(AWKWARD_CODES + CYRILLIC_CODES + [MISSING_LOOKING]):
             cls.documents["2024-12-22_10-00-%02d_awkward" % i] = at(
                 example, "2024-12-22T10:00:%02d.000" % i, code)
         for stem, document in cls.documents.items():
@@ -226,7 +228,10 @@ class BidsExportTest(unittest.TestCase):
         issues = report["issues"]
         described = [(i["key"], [f.get("evidence") for f in i.get("files", [])][:3]) for i in issues["errors"]]
         self.assertEqual(described, [])
-        warnings = {i["key"] for i in issues["warnings"]}
+        # The code "NA" is a code, kept as it was typed, though it looks like a missing value.
+        warnings = {i["key"] for i in issues["warnings"]
+                    if i["key"] != "TSV_IMPROPER_NA" or
+                    {f["file"]["relativePath"] for f in i["files"]} != {"/participants.tsv"}}
         self.assertLessEqual(warnings, ACCEPTED_WARNINGS, json.dumps(issues["warnings"], indent=1)[:4000])
         self.assertEqual(done.returncode, 0)
 
