@@ -61,7 +61,7 @@ const OptionSpec kOptions[] = {
                                       "папку OUT_DIR (если FOLDER не указана — папку из настроек)"),
      Verb::Bids, true},
     {"with-names", nullptr, nullptr,
-     QT_TRANSLATE_NOOP("CommandLine", "с --bids: имена испытуемых в participants.tsv (без него их нет)"),
+     QT_TRANSLATE_NOOP("CommandLine", "с --bids: имена испытуемых в таблицах сессий (без него их нет)"),
      Verb::Bids, false},
     {"pdf", nullptr, "FILE.json",
      QT_TRANSLATE_NOOP("CommandLine", "записывает отчёт по файлу результатов с диаграммой в OUT.pdf"),

@@ -156,8 +156,8 @@ rfc4180: &quot;,&quot; and points (if not given, as the regional settings)</tran
 folder OUT_DIR (if FOLDER is not given, the folder of the settings)</translation>
     </message>
     <message>
-        <source>с --bids: имена испытуемых в participants.tsv (без него их нет)</source>
-        <translation>with --bids: the subjects&apos; names in participants.tsv (left out without it)</translation>
+        <source>с --bids: имена испытуемых в таблицах сессий (без него их нет)</source>
+        <translation>with --bids: the subjects&apos; names in the sessions&apos; tables (left out without it)</translation>
     </message>
     <message>
         <source>записывает отчёт по файлу результатов с диаграммой в OUT.pdf</source>

@@ -156,8 +156,8 @@ rfc4180 — «,» и точка (если не указан — по регио�
 папку OUT_DIR (если FOLDER не указана — папку из настроек)</translation>
     </message>
     <message>
-        <source>с --bids: имена испытуемых в participants.tsv (без него их нет)</source>
-        <translation>с --bids: имена испытуемых в participants.tsv (без него их нет)</translation>
+        <source>с --bids: имена испытуемых в таблицах сессий (без него их нет)</source>
+        <translation>с --bids: имена испытуемых в таблицах сессий (без него их нет)</translation>
     </message>
     <message>
         <source>записывает отчёт по файлу результатов с диаграммой в OUT.pdf</source>

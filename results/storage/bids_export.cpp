@@ -1,14 +1,14 @@
 #include "results/storage/bids_export.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <nlohmann/json.hpp>
-#include <set>
 
-#include "results/program_version.h"
 #include "results/iso_time.h"
+#include "results/program_version.h"
+#include "results/results_file.h"
 #include "results/storage/durable_file.h"
 
 namespace telvor {
@@ -20,12 +20,6 @@ namespace {
 using OrderedJson = nlohmann::ordered_json;
 
 constexpr const char* kNotApplicable = "n/a";
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 // A cell of a TSV file: never a tab or a line break inside, "n/a" for nothing.
 std::string TsvCell(const std::string& text) {
@@ -99,20 +93,29 @@ OrderedJson BehaviourSidecar(const ExaminationData& data) {
                         "not recorded.",
                         "s");
     j["set"] = Column("The set of the test, 1 to 5.");
-    j["trial_type"] = Column("What happened.");
-    j["trial_type"]["Levels"] =
-        OrderedJson{{"exposure_onset", "the set's 9 numbers appeared"},
-                    {"exposure_offset", "the numbers were replaced by the answer panel of 36 numbers"},
-                    {"click", "the subject clicked a cell of the answer panel, setting or clearing its mark"},
-                    {"set_end", "the subject pressed Enter and the set's answers were taken"}};
+    j["trial_type"] = Column("What happened, or what the row describes.");
+    j["trial_type"]["Levels"] = OrderedJson{
+        {"exposure_onset", "the set's 9 numbers appeared"},
+        {"stimulus", "one of the 9 numbers shown, at the exposure's onset: one row per number"},
+        {"exposure_offset", "the numbers were replaced by the answer panel of 36 numbers"},
+        {"panel", "one cell of the answer panel, at the exposure's offset: one row per cell, in panel order"},
+        {"click", "the subject clicked a cell of the answer panel, setting or clearing its mark"},
+        {"set_end", "the subject pressed Enter and the set's answers were taken"}};
     j["response_time"] = Column("Time from the appearance of the answer panel: to the click, or to the Enter "
-                                "that ended the set (the set's answer time). n/a for exposure events.",
+                                "that ended the set (the set's answer time). n/a for the other rows.",
                                 "s");
-    j["cell"] = Column("Position of the clicked cell on the answer panel, 1 to 36 in panel order (rows of "
-                       "the panel from the top, left to right).");
-    j["number"] = Column("The two-digit number in the clicked cell.");
-    j["marked"] = YesNo("The cell's mark after the click.", "marked", "mark cleared");
-    j["target"] = YesNo("Whether the clicked number was one of the 9 numbers shown in the set.",
+    j["cell"] = Column("Stimulus rows: the number's place on the exposure's 3 x 3 grid, 1 to 9, rows from "
+                       "the top, left to right (row = (cell - 1) div 3 + 1, column = (cell - 1) mod 3 + 1). "
+                       "Panel and click rows: the cell's place on the answer panel of 3 rows of 12, 1 to 36 "
+                       "in panel order, rows from the top, left to right (row = (cell - 1) div 12 + 1, "
+                       "column = (cell - 1) mod 12 + 1).");
+    j["number"] = Column("The two-digit number shown in the cell.");
+    j["marked"] =
+        YesNo("Click rows: the cell's mark after the click. Panel rows: whether the cell was marked "
+              "when the set ended, that is whether its number is one of the set's answers.",
+              "marked", "not marked");
+    j["target"] = YesNo("Whether the number was one of the 9 numbers shown in the set (always 1 on stimulus "
+                        "rows).",
                         "one of the set's numbers", "not shown in the set");
     j["N"] = Column("Set end: the number of answers, the cells marked when Enter was pressed.");
     j["N_plus"] = Column("Set end: answers that were among the set's numbers.");
@@ -122,14 +125,32 @@ OrderedJson BehaviourSidecar(const ExaminationData& data) {
     return j;
 }
 
-OrderedJson ParticipantsSidecar(bool withNames) {
+OrderedJson ParticipantsSidecar() {
     OrderedJson j;
-    j["participant_id"] = Column("Label of the examination's subject, made from the subject's code.");
-    j["code"] = Column("The subject's code as the operator entered it.");
-    if (withNames) {
-        j["name"] = Column("The subject's surname and initials as the operator entered them.");
-    }
+    j["participant_id"] = Column("Label of the subject, made from the subject's code alone (see README).");
+    j["code"] = Column("The subject's code exactly as the operator entered it; every examination of one code "
+                       "is a session of one subject.");
+    return j;
+}
+
+OrderedJson SessionsSidecar(bool withNames) {
+    OrderedJson j;
+    j["session_id"] =
+        Column("Label of the examination: the local date and time its subject was registered, "
+               "YYYYMMDDThhmmss; followed by 8 hex digits of a hash of the examination's content "
+               "where two examinations of the subject were registered in the same second.");
+    j["acq_time"] =
+        Column("When the subject was registered: in UTC (ending in Z) where the results file records "
+               "the offset from UTC, the local time otherwise.");
     j["source_file"] = Column("Name of the results file the examination was read from, without \".json\".");
+    if (withNames) {
+        j["name"] = Column("The subject's surname and initials as the operator entered them for this "
+                           "examination.");
+    }
+    j["operator"] =
+        Column("User name of the operator who opened the program's operator settings for this "
+               "examination; n/a where no operator settings protected the results, and for results "
+               "files that do not record it.");
     j["registered_at"] = Column("Local date and time the subject was registered, with the offset from UTC "
                                 "when the results file records it (ISO 8601).");
     j["finished_at"] = Column("Local date and time the fifth set ended, with the offset from UTC when the "
@@ -161,65 +182,33 @@ const char* const kReadme =
     "are shown for 15 s; then the subject marks the numbers he remembers among 36 on an answer\n"
     "panel and ends the set with Enter.\n"
     "\n"
-    "Every examination is one subject. participants.tsv maps each label to the subject's code and\n"
-    "to the results file it comes from, and says whether the examination was complete. Each\n"
-    "subject's beh/ file has one row per event: the onset and offset of each exposure, each click\n"
-    "on the answer panel and the end of each set with its scores; its JSON sidecar describes\n"
-    "every column and its units.\n";
+    "Each subject's code is one subject, each examination of it one session. participants.tsv\n"
+    "maps each label to the code exactly as it was entered. sub-<label>_sessions.tsv lists the\n"
+    "subject's examinations: the results file each comes from, when it was registered and\n"
+    "finished, whether it was complete, and the operator. Each session's beh/ file has, for\n"
+    "every set, the onset and offset of the exposure, the 9 numbers shown with their places on\n"
+    "the exposure's 3 x 3 grid, the 36 numbers of the answer panel in panel order with the\n"
+    "answers marked, each click on the panel, and the end of the set with its scores; its JSON\n"
+    "sidecar describes every column and its units.\n"
+    "\n"
+    "Labels\n"
+    "\n"
+    "A subject's label comes from its code alone, so that a later export with more examinations\n"
+    "gives the same labels and paths. A code of up to 64 ASCII letters and digits is its own\n"
+    "label. Any other code keeps its ASCII letters and digits, gives its Cyrillic letters in\n"
+    "Latin by the transliteration of ICAO Doc 9303 (a b v g d e e zh z i i k l m n o p r s t u f\n"
+    "kh ts ch sh shch ie y - e iu ia for the Russian alphabet, soft sign dropped; Ukrainian and\n"
+    "Belarusian g ie i i u), drops every other character, is cut to 56 characters and ends in 8\n"
+    "hex digits of the 32-bit FNV-1a hash of the code's UTF-8 bytes: \"0-07\" never takes the\n"
+    "label of \"007\". Where two codes still give labels equal but for letter case, each gets\n"
+    "its letters cut to 48 and 16 hex digits of the 64-bit FNV-1a hash of the code instead.\n"
+    "A session's label is the local date and time of the registration, to the second.\n";
 
 std::string FormatOptionalIso(const std::optional<LocalDateTime>& t) {
     return t ? FormatIsoWithOffset(*t) : "";
 }
 
-// The label of a long code cut to kMaxBidsLabel, a hash of it all in its last 8 characters.
-std::string BoundedLabel(const std::string& label) {
-    if (label.size() <= kMaxBidsLabel) {
-        return label;
-    }
-    // FNV-1a: the same code gives the same label on every export and every system.
-    std::uint32_t hash = 2166136261u;
-    for (const char c : label) {
-        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-    }
-    char hex[9];
-    std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(hash));
-    return label.substr(0, kMaxBidsLabel - 8) + hex;
-}
-
 } // namespace
-
-std::vector<std::string> BidsLabels(const std::vector<std::string>& codes) {
-    std::vector<std::string> labels(codes.size());
-    std::set<std::string> taken; // lower case
-    std::vector<bool> numbered(codes.size(), false);
-    for (std::size_t i = 0; i < codes.size(); ++i) {
-        std::string label;
-        for (char c : codes[i]) {
-            if (std::isalnum(static_cast<unsigned char>(c)) && static_cast<unsigned char>(c) < 0x80) {
-                label += c;
-            }
-        }
-        label = BoundedLabel(label);
-        if (label.empty() || !taken.insert(Lower(label)).second) {
-            numbered[i] = true;
-        } else {
-            labels[i] = label;
-        }
-    }
-    int next = 1;
-    for (std::size_t i = 0; i < codes.size(); ++i) {
-        if (!numbered[i]) {
-            continue;
-        }
-        std::string label;
-        do {
-            label = "n" + std::to_string(next++);
-        } while (taken.count(label) != 0);
-        taken.insert(label);
-        labels[i] = label;
-    }
-    return labels;
-}
 
 std::string BidsAcquisitionTime(const LocalDateTime& t) {
     if (!t.utcOffsetMinutes) {
@@ -258,9 +247,26 @@ std::string BehaviourTsv(const ExaminationData& data) {
             return s.exposure && origin ? Seconds(reading - *origin) : std::string();
         };
         const ClockTime panelMs = s.exposure ? s.exposure->offsetMs : ClockTime{};
+        const auto shown = [&](int n) {
+            return Flag(std::find(s.keys.begin(), s.keys.end(), n) != s.keys.end());
+        };
+        const std::string exposureOnset = s.exposure ? onset(s.exposure->onsetMs) : std::string();
+        const std::string panelOnset = s.exposure ? onset(s.exposure->offsetMs) : std::string();
         if (s.exposure) {
-            tsv += EventRow({onset(s.exposure->onsetMs), set, "exposure_onset"});
-            tsv += EventRow({onset(s.exposure->offsetMs), set, "exposure_offset"});
+            tsv += EventRow({exposureOnset, set, "exposure_onset"});
+        }
+        for (int k = 1; k <= kTargets; ++k) {
+            tsv += EventRow({exposureOnset, set, "stimulus", "", std::to_string(k),
+                             std::to_string(s.keys[static_cast<std::size_t>(k - 1)]), "", "1"});
+        }
+        if (s.exposure) {
+            tsv += EventRow({panelOnset, set, "exposure_offset"});
+        }
+        for (int p = 1; p <= kPanelCells; ++p) {
+            const int n = s.panel[static_cast<std::size_t>(p - 1)];
+            const bool answered = std::find(s.answers.begin(), s.answers.end(), n) != s.answers.end();
+            tsv += EventRow({panelOnset, set, "panel", "", std::to_string(p), std::to_string(n),
+                             Flag(answered), shown(n)});
         }
         for (const ClickEvent& e : s.events) {
             std::string number;
@@ -268,7 +274,7 @@ std::string BehaviourTsv(const ExaminationData& data) {
             if (e.cell >= 1 && e.cell <= kPanelCells) {
                 const int n = s.panel[static_cast<std::size_t>(e.cell - 1)];
                 number = std::to_string(n);
-                target = Flag(std::find(s.keys.begin(), s.keys.end(), n) != s.keys.end());
+                target = shown(n);
             }
             tsv += EventRow({onset(panelMs + e.ms), set, "click", Seconds(e.ms), std::to_string(e.cell),
                              number, Flag(e.marked), target});
@@ -282,6 +288,72 @@ std::string BehaviourTsv(const ExaminationData& data) {
     return tsv;
 }
 
+namespace {
+
+struct BidsSession {
+    std::string label;
+    const FolderExamination* examination;
+};
+
+// A subject's sessions by label. Two examinations registered in the same second are told
+// apart by a hash of what they hold, and by their file's name too where they hold the same.
+std::vector<BidsSession> Sessions(const std::vector<const FolderExamination*>& examinations) {
+    std::vector<BidsSession> sessions;
+    std::map<std::string, int> perSecond;
+    for (const FolderExamination* e : examinations) {
+        sessions.push_back({BidsSessionLabel(e->data.registeredAt), e});
+        ++perSecond[sessions.back().label];
+    }
+    std::map<std::string, std::string> content; // stem: the results file it would be written as
+    std::map<std::string, int> perContent;
+    for (const BidsSession& s : sessions) {
+        if (perSecond[s.label] > 1) {
+            content[s.examination->stem] = WriteResultsJson(s.examination->data);
+            ++perContent[s.label + "\n" + content[s.examination->stem]];
+        }
+    }
+    for (BidsSession& s : sessions) {
+        if (perSecond[s.label] > 1) {
+            const std::string& held = content[s.examination->stem];
+            s.label +=
+                ShortHash(perContent[s.label + "\n" + held] > 1 ? held + "\n" + s.examination->stem : held);
+        }
+    }
+    std::sort(sessions.begin(), sessions.end(),
+              [](const BidsSession& a, const BidsSession& b) { return a.label < b.label; });
+    return sessions;
+}
+
+std::string SessionsTsv(const std::vector<BidsSession>& sessions, const BidsOptions& options) {
+    std::vector<std::string> header{"session_id", "acq_time", "source_file"};
+    if (options.withNames) {
+        header.push_back("name");
+    }
+    for (const char* c :
+         {"operator", "registered_at", "finished_at", "complete", "sets_done", "program_version"}) {
+        header.push_back(c);
+    }
+    std::string tsv = TsvRow(header);
+    for (const BidsSession& s : sessions) {
+        const ExaminationData& d = s.examination->data;
+        std::vector<std::string> row{"ses-" + s.label, BidsAcquisitionTime(d.registeredAt),
+                                     s.examination->stem};
+        if (options.withNames) {
+            row.push_back(d.name);
+        }
+        row.push_back(d.operatorName.value_or(""));
+        row.push_back(FormatIsoWithOffset(d.registeredAt));
+        row.push_back(FormatOptionalIso(d.finishedAt));
+        row.push_back(d.complete ? "true" : "false");
+        row.push_back(std::to_string(d.sets.size()));
+        row.push_back(d.programVersion.value_or(""));
+        tsv += TsvRow(row);
+    }
+    return tsv;
+}
+
+} // namespace
+
 std::vector<BidsFile> BidsDataset(const std::vector<FolderExamination>& examinations,
                                   const BidsOptions& options) {
     std::vector<std::string> codes;
@@ -289,46 +361,39 @@ std::vector<BidsFile> BidsDataset(const std::vector<FolderExamination>& examinat
         codes.push_back(e.data.code);
     }
     const std::vector<std::string> labels = BidsLabels(codes);
+    std::map<std::string, std::vector<const FolderExamination*>> subjects; // label: its examinations
+    std::map<std::string, std::string> codeOf;
+    for (std::size_t i = 0; i < examinations.size(); ++i) {
+        subjects[labels[i]].push_back(&examinations[i]);
+        codeOf[labels[i]] = codes[i];
+    }
 
     std::vector<BidsFile> files;
     files.push_back({"dataset_description.json", Json(DatasetDescription())});
     files.push_back({"README", kReadme});
-
-    std::vector<std::string> header{"participant_id", "code"};
-    if (options.withNames) {
-        header.push_back("name");
-    }
-    for (const char* c :
-         {"source_file", "registered_at", "finished_at", "complete", "sets_done", "program_version"}) {
-        header.push_back(c);
-    }
-    std::string participants = TsvRow(header);
-    for (std::size_t i = 0; i < examinations.size(); ++i) {
-        const ExaminationData& d = examinations[i].data;
-        std::vector<std::string> row{"sub-" + labels[i], d.code};
-        if (options.withNames) {
-            row.push_back(d.name);
-        }
-        row.push_back(examinations[i].stem);
-        row.push_back(FormatIsoWithOffset(d.registeredAt));
-        row.push_back(FormatOptionalIso(d.finishedAt));
-        row.push_back(d.complete ? "true" : "false");
-        row.push_back(std::to_string(d.sets.size()));
-        row.push_back(d.programVersion.value_or(""));
-        participants += TsvRow(row);
+    std::string participants = TsvRow({"participant_id", "code"});
+    for (const auto& [label, _] : subjects) {
+        participants += TsvRow({"sub-" + label, codeOf[label]});
     }
     files.push_back({"participants.tsv", participants});
-    files.push_back({"participants.json", Json(ParticipantsSidecar(options.withNames))});
+    files.push_back({"participants.json", Json(ParticipantsSidecar())});
 
-    for (std::size_t i = 0; i < examinations.size(); ++i) {
-        const ExaminationData& d = examinations[i].data;
-        const std::string sub = "sub-" + labels[i];
-        const std::string beh = sub + "_task-" + kBidsTask + "_beh";
-        files.push_back({sub + "/" + sub + "_scans.tsv",
-                         TsvRow({"filename", "acq_time"}) +
-                             TsvRow({"beh/" + beh + ".tsv", BidsAcquisitionTime(d.registeredAt)})});
-        files.push_back({sub + "/beh/" + beh + ".tsv", BehaviourTsv(d)});
-        files.push_back({sub + "/beh/" + beh + ".json", Json(BehaviourSidecar(d))});
+    for (const auto& [label, held] : subjects) {
+        const std::string sub = "sub-" + label;
+        const std::vector<BidsSession> sessions = Sessions(held);
+        files.push_back({sub + "/" + sub + "_sessions.tsv", SessionsTsv(sessions, options)});
+        files.push_back({sub + "/" + sub + "_sessions.json", Json(SessionsSidecar(options.withNames))});
+        for (const BidsSession& s : sessions) {
+            const std::string ses = "ses-" + s.label;
+            const std::string folder = sub + "/" + ses + "/";
+            const std::string beh = sub + "_" + ses + "_task-" + kBidsTask + "_beh";
+            const ExaminationData& d = s.examination->data;
+            files.push_back({folder + sub + "_" + ses + "_scans.tsv",
+                             TsvRow({"filename", "acq_time"}) +
+                                 TsvRow({"beh/" + beh + ".tsv", BidsAcquisitionTime(d.registeredAt)})});
+            files.push_back({folder + "beh/" + beh + ".tsv", BehaviourTsv(d)});
+            files.push_back({folder + "beh/" + beh + ".json", Json(BehaviourSidecar(d))});
+        }
     }
     return files;
 }

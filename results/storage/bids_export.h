@@ -1,12 +1,13 @@
 #pragma once
-// The examinations of a results folder as a BIDS behavioural dataset: one
-// subject per examination, one row per event of its test.
+// The examinations of a results folder as a BIDS behavioural dataset: one subject
+// per code, one session per examination of it, one row per event of its test.
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "base/problem.h"
+#include "results/storage/bids_labels.h"
 #include "results/storage/summary.h"
 
 namespace telvor {
@@ -14,7 +15,7 @@ namespace telvor {
 inline constexpr const char* kBidsTask = "digitmemory";
 
 struct BidsOptions {
-    bool withNames = false; // the subjects' names go into participants.tsv only when asked
+    bool withNames = false; // the subjects' names go into the sessions' tables only when asked
 };
 
 // A file of the dataset: its path under the dataset's folder ('/' between parts) and its bytes.
@@ -24,24 +25,17 @@ struct BidsFile {
     friend bool operator==(const BidsFile&, const BidsFile&) = default;
 };
 
-// The longest label, as long as the results file's name takes of the code: the
-// dataset's file names, twice the label in a path, stay within what every system takes.
-inline constexpr std::size_t kMaxBidsLabel = 64;
-
-// One subject label per code, in the codes' order: the code's ASCII letters and digits,
-// when longer than kMaxBidsLabel its first letters and digits and 8 hex digits of a hash of all.
-// An empty result, or one already taken (letter case aside, as some file systems
-// ignore it), becomes "n1", "n2", … , numbered in order and never equal to another label.
-std::vector<std::string> BidsLabels(const std::vector<std::string>& codes);
-
 // "2024-12-21T07:15:02.345Z" when the offset is known, the local time without a zone
 // otherwise, as acq_time takes it.
 std::string BidsAcquisitionTime(const LocalDateTime& t);
 
-// The events of one examination, a header and one row per event, tab-separated, LF.
+// The events of one examination, a header and one row per event, tab-separated, LF: for each
+// set its exposure's onset, the 9 numbers shown with their places on the exposure's grid, the
+// exposure's offset, the 36 numbers of the answer panel in panel order with the answers marked,
+// each click, and the set's end with its scores.
 std::string BehaviourTsv(const ExaminationData& data);
 
-// Every file of the dataset, in a fixed order.
+// Every file of the dataset, in a fixed order: subjects by label, each one's sessions by label.
 std::vector<BidsFile> BidsDataset(const std::vector<FolderExamination>& examinations,
                                   const BidsOptions& options);
 

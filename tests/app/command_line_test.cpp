@@ -510,14 +510,15 @@ TEST_F(CommandLineTest, BidsExportsTheFolderOfTheSettingsUnlessOneIsGiven) {
     ASSERT_EQ(fromSettings.status, 0) << fromSettings.err;
     EXPECT_NE(fromSettings.out.find("Обследований: 1"), std::string::npos) << fromSettings.out;
     EXPECT_EQ(Slurp(out / "participants.tsv"), BidsDataset({{"a", SampleComplete()}}, {}).at(2).bytes);
-    EXPECT_EQ(Slurp(out / "sub-417" / "beh" / "sub-417_task-digitmemory_beh.tsv"),
+    EXPECT_EQ(Slurp(out / "sub-417" / "ses-20241221T101502" / "beh" /
+                    "sub-417_ses-20241221T101502_task-digitmemory_beh.tsv"),
               BehaviourTsv(SampleComplete()));
 
     const fs::path named = home.Dir() / "named";
     ASSERT_EQ(Invoke({"--bids", named.string(), results.string(), "--with-names", "--config", ini}).status,
               0);
-    EXPECT_NE(Slurp(named / "participants.tsv").find("Тестов Т.Т."), std::string::npos);
-    EXPECT_EQ(Slurp(out / "participants.tsv").find("Тестов Т.Т."), std::string::npos);
+    EXPECT_NE(Slurp(named / "sub-417" / "sub-417_sessions.tsv").find("Тестов Т.Т."), std::string::npos);
+    EXPECT_EQ(Slurp(out / "sub-417" / "sub-417_sessions.tsv").find("Тестов Т.Т."), std::string::npos);
 }
 
 // No examination to export, in a folder with none or only files that are no results: said on

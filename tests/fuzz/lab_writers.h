@@ -4,6 +4,7 @@
 // names and tables keep their shape.
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,9 +22,13 @@ inline void CheckLabWriters(const ExaminationData& data) {
         }
     }
     (void)RenderReport(data, RegionalFormats::Russian());
-    // Twice, so that the second gets a label of its own.
+    // Twice: one subject, whose two sessions only their files' names tell apart.
     const std::vector<FolderExamination> folder{{"a", data}, {"b", data}};
+    std::set<std::string> paths;
     for (const BidsFile& f : BidsDataset(folder, {true})) {
+        if (!paths.insert(f.path).second) {
+            std::abort();
+        }
         std::istringstream parts(f.path);
         for (std::string part; std::getline(parts, part, '/');) {
             if (part.empty() || part.size() > 200) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "results/results_file.h"
@@ -41,45 +42,6 @@ std::vector<std::vector<std::string>> Table(const std::string& tsv) {
     }
     return rows;
 }
-
-struct LabelCase {
-    const char* name;
-    std::vector<std::string> codes;
-    std::vector<std::string> labels;
-};
-
-class BidsLabelsTest : public ::testing::TestWithParam<LabelCase> {};
-
-TEST_P(BidsLabelsTest, LettersAndDigitsOfTheCodeOrAStableNumber) {
-    EXPECT_EQ(BidsLabels(GetParam().codes), GetParam().labels);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Codes, BidsLabelsTest,
-    ::testing::Values(LabelCase{"plain", {"417", "A12"}, {"417", "A12"}},
-                      LabelCase{"punctuation_dropped", {"41-7/b", " 9 9 "}, {"417b", "99"}},
-                      LabelCase{"cyrillic_only", {"Иванов", "417"}, {"n1", "417"}},
-                      LabelCase{"cyrillic_and_digits", {"П-12"}, {"12"}},
-                      LabelCase{"empty", {"", "=+-@"}, {"n1", "n2"}},
-                      LabelCase{"clash_keeps_the_first", {"417", "41 7", "417"}, {"417", "n1", "n2"}},
-                      LabelCase{"case_alone_is_a_clash", {"ab", "AB"}, {"ab", "n1"}},
-                      LabelCase{"numbers_skip_a_code_label", {"", "n1", "N2", ""}, {"n3", "n1", "N2", "n4"}},
-                      LabelCase{"not_applicable", {"n/a"}, {"na"}},
-                      // Up to 64 letters and digits as they are; past that the first 56 and a hash of all.
-                      LabelCase{"at_the_bound", {std::string(64, 'q')}, {std::string(64, 'q')}},
-                      LabelCase{"past_the_bound",
-                                {std::string(65, 'q'), std::string(64, 'q') + "r"},
-                                {std::string(56, 'q') + "1fd6901c", std::string(56, 'q') + "22d694d5"}},
-                      LabelCase{"a_code_of_240_letters",
-                                {[] {
-                                    std::string code;
-                                    for (int i = 0; i < 40; ++i) {
-                                        code += "Ivanov-";
-                                    }
-                                    return code;
-                                }()},
-                                {"IvanovIvanovIvanovIvanovIvanovIvanovIvanovIvanovIvanovIve05b8255"}}),
-    testing::CaseName());
 
 struct TimeCase {
     LocalDateTime local;
@@ -122,27 +84,50 @@ TEST(BehaviourTsv, OneRowPerExposureEdgeClickAndSetEnd) {
     const std::string k1 = std::to_string(set.panel[0]);
     const std::string m34 = std::to_string(set.panel[33]);
     const std::string c5 = std::to_string(second.panel[4]);
-    const std::string c5Target =
-        std::find(second.keys.begin(), second.keys.end(), second.panel[4]) != second.keys.end() ? "1" : "0";
-    const std::vector<std::vector<std::string>> expected = {
+    const std::string na = "n/a";
+    // SampleSet's keys stand at cells 1, 5, 9, ..., 33 of its panel, in that order.
+    const auto shownAndPanel = [&](const SetRecord& s, const std::string& onOnset,
+                                   const std::string& offOnset, int answeredCell,
+                                   std::vector<std::vector<std::string>> between) {
+        const std::string n = std::to_string(s.set);
+        std::vector<std::vector<std::string>> rows;
+        for (int k = 1; k <= 9; ++k) {
+            rows.push_back({onOnset, n, "stimulus", na, std::to_string(k),
+                            std::to_string(s.panel[(k - 1) * 4]), na, "1", na, na, na, na, na});
+        }
+        rows.insert(rows.end(), between.begin(), between.end());
+        for (int p = 1; p <= 36; ++p) {
+            rows.push_back({offOnset, n, "panel", na, std::to_string(p), std::to_string(s.panel[p - 1]),
+                            p == answeredCell ? "1" : "0", (p - 1) % 4 == 0 && p <= 33 ? "1" : "0", na, na,
+                            na, na, na});
+        }
+        return rows;
+    };
+    std::vector<std::vector<std::string>> expected = {
         {"onset", "set", "trial_type", "response_time", "cell", "number", "marked", "target", "N", "N_plus",
          "N_minus", "N_extra", "clicks"},
-        {"0.000", "2", "exposure_onset", "n/a", "n/a", "n/a", "n/a", "n/a", "n/a", "n/a", "n/a", "n/a",
-         "n/a"},
-        {"15.004", "2", "exposure_offset", "n/a", "n/a", "n/a", "n/a", "n/a", "n/a", "n/a", "n/a", "n/a",
-         "n/a"},
-        {"16.254", "2", "click", "1.250", "1", k1, "1", "1", "n/a", "n/a", "n/a", "n/a", "n/a"},
-        {"17.604", "2", "click", "2.600", "34", m34, "1", "0", "n/a", "n/a", "n/a", "n/a", "n/a"},
-        {"19.014", "2", "click", "4.010", "34", m34, "0", "0", "n/a", "n/a", "n/a", "n/a", "n/a"},
-        {"20.682", "2", "set_end", "5.678", "n/a", "n/a", "n/a", "n/a", "1", "1", "0", "2", "3"},
-        {"30.000", "3", "exposure_onset", "n/a", "n/a", "n/a", "n/a", "n/a", "n/a", "n/a", "n/a", "n/a",
-         "n/a"},
-        {"45.000", "3", "exposure_offset", "n/a", "n/a", "n/a", "n/a", "n/a", "n/a", "n/a", "n/a", "n/a",
-         "n/a"},
-        {"44.750", "3", "click", "-0.250", "5", c5, "1", c5Target, "n/a", "n/a", "n/a", "n/a", "n/a"},
-        {"45.900", "3", "set_end", "0.900", "n/a", "n/a", "n/a", "n/a", "1", c5Target,
-         c5Target == "1" ? "0" : "1", "0", "1"},
-    };
+        {"0.000", "2", "exposure_onset", na, na, na, na, na, na, na, na, na, na}};
+    for (auto& row :
+         shownAndPanel(set, "0.000", "15.004", 1,
+                       {{"15.004", "2", "exposure_offset", na, na, na, na, na, na, na, na, na, na}})) {
+        expected.push_back(row);
+    }
+    for (const std::vector<std::string>& row : std::vector<std::vector<std::string>>{
+             {"16.254", "2", "click", "1.250", "1", k1, "1", "1", na, na, na, na, na},
+             {"17.604", "2", "click", "2.600", "34", m34, "1", "0", na, na, na, na, na},
+             {"19.014", "2", "click", "4.010", "34", m34, "0", "0", na, na, na, na, na},
+             {"20.682", "2", "set_end", "5.678", na, na, na, na, "1", "1", "0", "2", "3"},
+             {"30.000", "3", "exposure_onset", na, na, na, na, na, na, na, na, na, na}}) {
+        expected.push_back(row);
+    }
+    for (auto& row :
+         shownAndPanel(second, "30.000", "45.000", 5,
+                       {{"45.000", "3", "exposure_offset", na, na, na, na, na, na, na, na, na, na}})) {
+        expected.push_back(row);
+    }
+    // Cell 5 holds the set's second key.
+    expected.push_back({"44.750", "3", "click", "-0.250", "5", c5, "1", "1", na, na, na, na, na});
+    expected.push_back({"45.900", "3", "set_end", "0.900", na, na, na, na, "1", "1", "0", "0", "1"});
     EXPECT_EQ(Table(BehaviourTsv(data)), expected);
 }
 
@@ -151,11 +136,15 @@ TEST(BehaviourTsv, ASetWithoutFrameTimesHasNoOnsetsAndNoExposureRows) {
     data.sets = {SampleSet(1, 2)};
     data.sets[0].exposure.reset();
     const auto rows = Table(BehaviourTsv(data));
-    ASSERT_EQ(rows.size(), 1 + data.sets[0].events.size() + 1);
+    ASSERT_EQ(rows.size(), 1 + 9 + 36 + data.sets[0].events.size() + 1);
     for (std::size_t i = 1; i < rows.size(); ++i) {
         EXPECT_EQ(rows[i][0], "n/a") << i;
         EXPECT_NE(rows[i][2], "exposure_onset");
+        EXPECT_NE(rows[i][2], "exposure_offset");
     }
+    // What was shown is there all the same.
+    EXPECT_EQ(rows[1][2], "stimulus");
+    EXPECT_EQ(rows[10][2], "panel");
     EXPECT_EQ(rows.back()[2], "set_end");
 }
 
@@ -174,9 +163,12 @@ std::vector<FolderExamination> SampleFolder() {
     complete.programVersion = "2.1.0";
     complete.registeredAt.utcOffsetMinutes = 180;
     complete.finishedAt->utcOffsetMinutes = 180;
+    complete.operatorName = "petrova";
     ExaminationData old = SampleComplete("417");
     old.programVersion.reset();
     old.name = "Петров П.П.";
+    old.registeredAt = {2024, 12, 20, 9, 0, 0, 0};
+    old.finishedAt = LocalDateTime{2024, 12, 20, 9, 6, 0, 0};
     ExaminationData started = SampleStarted("");
     started.name = "Сидоров С.С.";
     started.sets = {SampleSet(1, 3)};
@@ -184,35 +176,108 @@ std::vector<FolderExamination> SampleFolder() {
         {"2024-12-21_10-15-02_417", complete}, {"2024-12-22_09-00-00_417", old}, {"2024-12-23_x", started}};
 }
 
-TEST(BidsDataset, ParticipantsMapEachLabelToItsCodeAndFile) {
+using Rows = std::vector<std::vector<std::string>>;
+
+TEST(BidsDataset, OneSubjectPerCodeOneSessionPerExamination) {
     const std::vector<BidsFile> files = BidsDataset(SampleFolder(), {});
     const BidsFile* participants = Find(files, "participants.tsv");
     ASSERT_NE(participants, nullptr);
-    const std::vector<std::vector<std::string>> expected = {
-        {"participant_id", "code", "source_file", "registered_at", "finished_at", "complete", "sets_done",
-         "program_version"},
-        {"sub-417", "417", "2024-12-21_10-15-02_417", "2024-12-21T10:15:02.345+03:00",
-         "2024-12-21T10:20:41.007+03:00", "true", "5", "2.1.0"},
-        {"sub-n1", "417", "2024-12-22_09-00-00_417", "2024-12-21T10:15:02.345", "2024-12-21T10:20:41.007",
-         "true", "5", "n/a"},
-        {"sub-n2", "n/a", "2024-12-23_x", "2024-12-21T10:15:02.345", "n/a", "false", "1", ProgramVersion()},
-    };
-    EXPECT_EQ(Table(participants->bytes), expected);
+    EXPECT_EQ(Table(participants->bytes),
+              (Rows{{"participant_id", "code"}, {"sub-417", "417"}, {"sub-811c9dc5", "n/a"}}));
+    const BidsFile* sessions = Find(files, "sub-417/sub-417_sessions.tsv");
+    ASSERT_NE(sessions, nullptr);
+    EXPECT_EQ(
+        Table(sessions->bytes),
+        (Rows{{"session_id", "acq_time", "source_file", "operator", "registered_at", "finished_at",
+               "complete", "sets_done", "program_version"},
+              {"ses-20241220T090000", "2024-12-20T09:00:00.000", "2024-12-22_09-00-00_417", "n/a",
+               "2024-12-20T09:00:00.000", "2024-12-20T09:06:00.000", "true", "5", "n/a"},
+              {"ses-20241221T101502", "2024-12-21T07:15:02.345Z", "2024-12-21_10-15-02_417", "petrova",
+               "2024-12-21T10:15:02.345+03:00", "2024-12-21T10:20:41.007+03:00", "true", "5", "2.1.0"}}));
+    EXPECT_EQ(
+        Table(Find(files, "sub-811c9dc5/sub-811c9dc5_sessions.tsv")->bytes)[1],
+        (std::vector<std::string>{"ses-20241221T101502", "2024-12-21T10:15:02.345", "2024-12-23_x", "n/a",
+                                  "2024-12-21T10:15:02.345", "n/a", "false", "1", ProgramVersion()}));
+    const std::string sidecar = Find(files, "sub-417/sub-417_sessions.json")->bytes;
+    EXPECT_NE(sidecar.find("\"operator\""), std::string::npos) << sidecar;
+    EXPECT_EQ(Find(files, "participants.json")->bytes.find("\"operator\""), std::string::npos);
 
-    for (const char* sub : {"sub-417", "sub-n1", "sub-n2"}) {
-        const std::string s = sub;
-        EXPECT_NE(Find(files, s + "/beh/" + s + "_task-digitmemory_beh.tsv"), nullptr) << s;
-        EXPECT_NE(Find(files, s + "/beh/" + s + "_task-digitmemory_beh.json"), nullptr) << s;
-        EXPECT_NE(Find(files, s + "/" + s + "_scans.tsv"), nullptr) << s;
+    for (const std::string s : {"sub-417/ses-20241220T090000/sub-417_ses-20241220T090000",
+                                "sub-417/ses-20241221T101502/sub-417_ses-20241221T101502",
+                                "sub-811c9dc5/ses-20241221T101502/sub-811c9dc5_ses-20241221T101502"}) {
+        const std::string folder = s.substr(0, s.rfind('/') + 1);
+        const std::string name = s.substr(s.rfind('/') + 1);
+        EXPECT_NE(Find(files, folder + "beh/" + name + "_task-digitmemory_beh.tsv"), nullptr) << s;
+        EXPECT_NE(Find(files, folder + "beh/" + name + "_task-digitmemory_beh.json"), nullptr) << s;
+        EXPECT_NE(Find(files, s + "_scans.tsv"), nullptr) << s;
     }
     EXPECT_EQ(
-        Table(Find(files, "sub-417/sub-417_scans.tsv")->bytes),
-        (std::vector<std::vector<std::string>>{
-            {"filename", "acq_time"}, {"beh/sub-417_task-digitmemory_beh.tsv", "2024-12-21T07:15:02.345Z"}}));
-    const std::string sidecar = Find(files, "sub-417/beh/sub-417_task-digitmemory_beh.json")->bytes;
-    EXPECT_NE(sidecar.find("\"SoftwareVersions\": \"TELVOR-Quent 2.1.0\""), std::string::npos) << sidecar;
-    EXPECT_EQ(Find(files, "sub-n1/beh/sub-n1_task-digitmemory_beh.json")->bytes.find("SoftwareVersions"),
+        Table(Find(files, "sub-417/ses-20241221T101502/sub-417_ses-20241221T101502_scans.tsv")->bytes),
+        (Rows{{"filename", "acq_time"},
+              {"beh/sub-417_ses-20241221T101502_task-digitmemory_beh.tsv", "2024-12-21T07:15:02.345Z"}}));
+    const std::string beh =
+        "sub-417/ses-20241221T101502/beh/sub-417_ses-20241221T101502_task-digitmemory_beh";
+    EXPECT_NE(Find(files, beh + ".json")->bytes.find("\"SoftwareVersions\": \"TELVOR-Quent 2.1.0\""),
               std::string::npos);
+    EXPECT_EQ(Find(files, beh + ".tsv")->bytes, BehaviourTsv(SampleFolder()[0].data));
+    EXPECT_EQ(
+        Find(files, "sub-417/ses-20241220T090000/beh/sub-417_ses-20241220T090000_task-digitmemory_beh.json")
+            ->bytes.find("SoftwareVersions"),
+        std::string::npos);
+}
+
+TEST(BidsDataset, AnotherExaminationMovesNoPathAndChangesNoFileOfTheOthers) {
+    const std::vector<FolderExamination> folder = SampleFolder();
+    std::vector<FolderExamination> more = folder;
+    ExaminationData older = SampleComplete("417");
+    older.registeredAt = {2023, 1, 2, 3, 4, 5, 6};
+    more.insert(more.begin(), {"2023-01-02_03-04-05_417", older});
+    more.push_back({"2024-12-24_10-00-00_4-17", SampleComplete("4-17")});
+    const std::vector<BidsFile> before = BidsDataset(folder, {});
+    const std::vector<BidsFile> after = BidsDataset(more, {});
+    for (const BidsFile& f : before) {
+        const BidsFile* again = Find(after, f.path);
+        ASSERT_NE(again, nullptr) << f.path;
+        if (f.path.find("sessions.tsv") == std::string::npos && f.path != "participants.tsv") {
+            EXPECT_EQ(again->bytes, f.bytes) << f.path;
+            continue;
+        }
+        // The tables of subjects and sessions only gain rows.
+        const Rows rows = Table(again->bytes);
+        for (const std::vector<std::string>& row : Table(f.bytes)) {
+            EXPECT_NE(std::find(rows.begin(), rows.end(), row), rows.end()) << f.path << ": " << row[0];
+        }
+    }
+    EXPECT_NE(Find(after, "sub-417/ses-20230102T030405/sub-417_ses-20230102T030405_scans.tsv"), nullptr);
+    EXPECT_EQ(Table(Find(after, "participants.tsv")->bytes), (Rows{{"participant_id", "code"},
+                                                                   {"sub-417", "417"},
+                                                                   {"sub-41725bd73a2", "4-17"},
+                                                                   {"sub-811c9dc5", "n/a"}}));
+}
+
+TEST(BidsDataset, ExaminationsRegisteredInOneSecondAreToldApartByWhatTheyHold) {
+    ExaminationData first = SampleComplete("417");
+    ExaminationData second = first;
+    second.sets[0].timeMs += std::chrono::milliseconds(1);
+    const std::string held1 = ShortHash(WriteResultsJson(first));
+    const std::string held2 = ShortHash(WriteResultsJson(second));
+    ASSERT_NE(held1, held2);
+    const auto labels = [](const std::vector<FolderExamination>& folder) {
+        std::vector<std::string> ids;
+        for (const auto& row : Table(Find(BidsDataset(folder, {}), "sub-417/sub-417_sessions.tsv")->bytes)) {
+            ids.push_back(row[0]);
+        }
+        return ids;
+    };
+    const std::vector<std::string> both = labels({{"a_417", first}, {"b_417", second}});
+    EXPECT_EQ(std::set<std::string>(both.begin() + 1, both.end()),
+              (std::set<std::string>{"ses-20241221T101502" + held1, "ses-20241221T101502" + held2}));
+    EXPECT_EQ(labels({{"b_417", second}, {"a_417", first}}), both);
+    // The same examination in two files: their names tell them apart.
+    const std::vector<std::string> copies = labels({{"a_417", first}, {"b_417", first}});
+    ASSERT_EQ(copies.size(), 3u);
+    EXPECT_NE(copies[1], copies[2]);
+    EXPECT_EQ(copies[1].size(), std::string("ses-20241221T101502").size() + 8);
 }
 
 TEST(BidsDataset, NamesOnlyWhenAsked) {
@@ -224,13 +289,14 @@ TEST(BidsDataset, NamesOnlyWhenAsked) {
         }
     }
     const std::vector<BidsFile> named = BidsDataset(folder, {true});
-    const auto rows = Table(Find(named, "participants.tsv")->bytes);
-    ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(rows[0][2], "name");
-    EXPECT_EQ(rows[1][2], "Тестов Т.Т.");
-    EXPECT_EQ(rows[2][2], "Петров П.П.");
-    EXPECT_EQ(rows[3][2], "Сидоров С.С.");
-    EXPECT_NE(Find(named, "participants.json")->bytes.find("\"name\""), std::string::npos);
+    const auto rows = Table(Find(named, "sub-417/sub-417_sessions.tsv")->bytes);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0][3], "name");
+    EXPECT_EQ(rows[1][3], "Петров П.П.");
+    EXPECT_EQ(rows[2][3], "Тестов Т.Т.");
+    EXPECT_EQ(Table(Find(named, "sub-811c9dc5/sub-811c9dc5_sessions.tsv")->bytes)[1][3], "Сидоров С.С.");
+    EXPECT_NE(Find(named, "sub-417/sub-417_sessions.json")->bytes.find("\"name\""), std::string::npos);
+    EXPECT_EQ(Find(named, "participants.tsv")->bytes.find("name"), std::string::npos);
 }
 
 TEST(WriteBidsDataset, WritesEveryFilePrivatelyIntoANewFolder) {
@@ -245,7 +311,7 @@ TEST(WriteBidsDataset, WritesEveryFilePrivatelyIntoANewFolder) {
         EXPECT_EQ(st.st_mode & 0777, 0600u) << f.path;
     }
     struct stat st {};
-    ASSERT_EQ(::stat((out / "sub-417" / "beh").c_str(), &st), 0);
+    ASSERT_EQ(::stat((out / "sub-417" / "ses-20241221T101502" / "beh").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     ASSERT_EQ(::stat(out.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
