@@ -17,7 +17,7 @@ import pandas
 
 from lab_fixtures import PROGRAM, check_passed_over, load, set_values, write, write_hostile_folder
 # The codes the summary is checked with, which a spreadsheet likes to take for something else.
-from summary_xlsx_test import AWKWARD_CODES
+from lab_fixtures import AWKWARD_CODES
 
 VALIDATOR = os.environ["BIDS_VALIDATOR"]
 # The program cannot know the dataset's authors; a session is one examination of its subject, at a
