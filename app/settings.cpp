@@ -22,8 +22,9 @@ namespace telvor {
 
 namespace {
 
-constexpr const char* kKnownKeys[] = {kResultsDirKey,           kReportEncodingKey, kOperatorUserKey,
-                                      kOperatorPasswordHashKey, kSavePdfKey,        kResultsAccessKey};
+constexpr const char* kKnownKeys[] = {
+    kResultsDirKey, kReportEncodingKey, kOperatorUserKey, kOperatorPasswordHashKey,
+    kSavePdfKey,    kResultsAccessKey,  kLabNameKey};
 
 // The private copy goes whichever way Save() ends.
 struct CopyRemover {
@@ -310,8 +311,9 @@ std::unique_ptr<FileExamRecorder> CreateFileExamRecorder(const SettingsFile& set
         options.settingsNotice = UnknownSettingValuesNotice(unknownEncoding, unknownAccess).toStdString();
     }
     if (settings.SavePdf()) {
-        options.printedReport = [](const ExaminationData& data, const ReportLines& report) {
-            return ReportPdfBytes(report, data);
+        options.printedReport = [lab = settings.LabName().toStdString(), formats](const ExaminationData& data,
+                                                                                  const ReportLines& report) {
+            return ReportPdfBytes(report, data, {lab, ReportFormats(data, formats)});
         };
     }
     auto recorder = std::make_unique<FileExamRecorder>(options);
