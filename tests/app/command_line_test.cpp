@@ -739,6 +739,15 @@ TEST_F(CommandLineTest, PdfWritesTheReportOfAResultsFile) {
     const std::string bytes = Slurp(pdf);
     EXPECT_TRUE(bytes.starts_with("%PDF-")) << bytes.substr(0, 16);
     EXPECT_EQ(fs::status(pdf).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+    // The lab's name comes from the settings: a file not to be believed is said, and nothing printed.
+    const fs::path other = home.Dir() / "other.pdf";
+    Spit(ini, "LabName=Вектор\nКлюч=1\n");
+    ::chmod(ini.c_str(), 0600);
+    const Outcome refused = Invoke({"--config", ini, "--pdf", json.string(), other.string()});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("ключ Ключ этой версии неизвестен."), std::string::npos) << refused.err;
+    EXPECT_FALSE(fs::exists(other));
 }
 
 TEST_F(CommandLineTest, PdfReplacesOnlyAnEarlierPdf) {
