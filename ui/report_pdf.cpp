@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "results/regional_formats.h"
 #include "results/report_file.h"
 #include "results/storage/printed_report.h"
 #include "results/storage/summary.h"
@@ -27,13 +28,11 @@ constexpr int kResolution = 720;
 constexpr double kMaxReportPoints = 8.0;
 constexpr double kMinReportPoints = 4.0;
 
-double Mm(double mm) {
-    return mm * kResolution / 25.4;
-}
-
-double Pt(double points) {
-    return points * kResolution / 72.0;
-}
+struct Units {
+    double dpi;
+    double Mm(double mm) const { return mm * dpi / 25.4; }
+    double Pt(double points) const { return points * dpi / 72.0; }
+};
 
 QFont PrintFont(Face face, double points) {
     QFont font(FamilyFor(face));
@@ -126,19 +125,21 @@ QString Number(double value) {
 }
 
 void DrawChart(QPainter& painter, const QRectF& area, const std::vector<SetBar>& bars) {
+    // In the device's own units: the PDF's tenths of a point, a printer's dots, a screen's pixels.
+    const Units u{static_cast<double>(painter.device()->logicalDpiY())};
     const QFont title = PrintFont(Face::Arial, 10);
     const QFont label = PrintFont(Face::Arial, 8);
     const QFontMetricsF labelMetrics(label, painter.device());
 
     painter.setFont(title);
-    const QRectF titleBox(area.left(), area.top(), area.width(), Mm(8));
+    const QRectF titleBox(area.left(), area.top(), area.width(), u.Mm(8));
     painter.setPen(Qt::black);
     painter.drawText(titleBox, Qt::AlignLeft | Qt::AlignTop,
                      QStringLiteral("Число верных (N+) и неверных (N-) выборов и время (T) по наборам"));
 
-    const double legendWidth = Mm(44);
-    const QRectF plot(area.left() + Mm(16), area.top() + Mm(12), area.width() - Mm(16) - Mm(14) - legendWidth,
-                      area.height() - Mm(12) - Mm(14));
+    const double legendWidth = u.Mm(44);
+    const QRectF plot(area.left() + u.Mm(16), area.top() + u.Mm(12),
+                      area.width() - u.Mm(16) - u.Mm(14) - legendWidth, area.height() - u.Mm(12) - u.Mm(14));
 
     int countTop = 9;
     double timeLow = 0;
@@ -165,18 +166,18 @@ void DrawChart(QPainter& painter, const QRectF& area, const std::vector<SetBar>&
     painter.setFont(label);
     for (int n = 0; n <= countTop; n += countStep) {
         const double y = countY(n);
-        painter.setPen(QPen(QColor(0xD0, 0xD0, 0xD0), Pt(0.4)));
+        painter.setPen(QPen(QColor(0xD0, 0xD0, 0xD0), u.Pt(0.4)));
         painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
         painter.setPen(Qt::black);
-        painter.drawText(QRectF(plot.left() - Mm(8), y - Mm(3), Mm(6.5), Mm(6)),
+        painter.drawText(QRectF(plot.left() - u.Mm(8), y - u.Mm(3), u.Mm(6.5), u.Mm(6)),
                          Qt::AlignRight | Qt::AlignVCenter, QString::number(n));
     }
     // The time axis on the right.
     for (double t = timeLow; t <= timeHigh + timeStep / 1000; t += timeStep) {
         const double y = timeY(t);
-        painter.setPen(QPen(Qt::black, Pt(0.5)));
-        painter.drawLine(QPointF(plot.right(), y), QPointF(plot.right() + Mm(1), y));
-        painter.drawText(QRectF(plot.right() + Mm(1.5), y - Mm(3), Mm(12), Mm(6)),
+        painter.setPen(QPen(Qt::black, u.Pt(0.5)));
+        painter.drawLine(QPointF(plot.right(), y), QPointF(plot.right() + u.Mm(1), y));
+        painter.drawText(QRectF(plot.right() + u.Mm(1.5), y - u.Mm(3), u.Mm(12), u.Mm(6)),
                          Qt::AlignLeft | Qt::AlignVCenter, Number(t));
     }
 
@@ -205,38 +206,38 @@ void DrawChart(QPainter& painter, const QRectF& area, const std::vector<SetBar>&
         for (std::size_t i = 1; i < bars.size(); ++i) {
             line.lineTo(slotCentre(bars[i].set), timeY(bars[i].seconds));
         }
-        painter.setPen(QPen(kChartTimeColor, Pt(1.0)));
+        painter.setPen(QPen(kChartTimeColor, u.Pt(1.0)));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(line);
         painter.setBrush(kChartTimeColor);
         for (const SetBar& b : bars) {
-            painter.drawEllipse(QPointF(slotCentre(b.set), timeY(b.seconds)), Pt(1.6), Pt(1.6));
+            painter.drawEllipse(QPointF(slotCentre(b.set), timeY(b.seconds)), u.Pt(1.6), u.Pt(1.6));
         }
     }
 
     // Axes, set numbers and axis titles.
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(Qt::black, Pt(0.6)));
+    painter.setPen(QPen(Qt::black, u.Pt(0.6)));
     painter.drawLine(plot.bottomLeft(), plot.bottomRight());
     painter.drawLine(plot.bottomLeft(), plot.topLeft());
     painter.drawLine(plot.bottomRight(), plot.topRight());
     for (int set = 1; set <= kSets; ++set) {
-        painter.drawText(QRectF(slotCentre(set) - slot / 2, plot.bottom() + Mm(1), slot, Mm(5)),
+        painter.drawText(QRectF(slotCentre(set) - slot / 2, plot.bottom() + u.Mm(1), slot, u.Mm(5)),
                          Qt::AlignHCenter | Qt::AlignTop, QString::number(set));
     }
-    painter.drawText(QRectF(plot.left(), plot.bottom() + Mm(7), plot.width(), Mm(6)),
+    painter.drawText(QRectF(plot.left(), plot.bottom() + u.Mm(7), plot.width(), u.Mm(6)),
                      Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("Набор"));
     painter.save();
-    painter.translate(area.left() + Mm(2), plot.center().y());
+    painter.translate(area.left() + u.Mm(2), plot.center().y());
     painter.rotate(-90);
-    painter.drawText(QRectF(-plot.height() / 2, -Mm(1), plot.height(), Mm(5)),
+    painter.drawText(QRectF(-plot.height() / 2, -u.Mm(1), plot.height(), u.Mm(5)),
                      Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("Число выборов"));
     painter.restore();
-    painter.drawText(QRectF(plot.right() - Mm(10), plot.top() - Mm(8), Mm(24), Mm(5)),
+    painter.drawText(QRectF(plot.right() - u.Mm(10), plot.top() - u.Mm(8), u.Mm(24), u.Mm(5)),
                      Qt::AlignHCenter | Qt::AlignBottom, QStringLiteral("T, сек"));
 
     // The legend, right of the plot.
-    const double legendLeft = plot.right() + Mm(16);
+    const double legendLeft = plot.right() + u.Mm(16);
     const double row = labelMetrics.height() * 1.8;
     struct Entry {
         QColor colour;
@@ -250,18 +251,18 @@ void DrawChart(QPainter& painter, const QRectF& area, const std::vector<SetBar>&
     };
     double y = plot.top() + row / 2;
     for (const Entry& e : entries) {
-        const QRectF swatch(legendLeft, y - Mm(1.5), Mm(5), Mm(3));
+        const QRectF swatch(legendLeft, y - u.Mm(1.5), u.Mm(5), u.Mm(3));
         if (e.bar) {
             painter.fillRect(swatch, e.colour);
         } else {
-            painter.setPen(QPen(e.colour, Pt(1.0)));
+            painter.setPen(QPen(e.colour, u.Pt(1.0)));
             painter.drawLine(QPointF(swatch.left(), y), QPointF(swatch.right(), y));
             painter.setBrush(e.colour);
-            painter.drawEllipse(QPointF(swatch.center().x(), y), Pt(1.6), Pt(1.6));
+            painter.drawEllipse(QPointF(swatch.center().x(), y), u.Pt(1.6), u.Pt(1.6));
             painter.setBrush(Qt::NoBrush);
         }
         painter.setPen(Qt::black);
-        painter.drawText(QRectF(swatch.right() + Mm(2), y - row / 2, legendWidth - Mm(7), row),
+        painter.drawText(QRectF(swatch.right() + u.Mm(2), y - row / 2, legendWidth - u.Mm(7), row),
                          Qt::AlignLeft | Qt::AlignVCenter, e.text);
         y += row;
     }
@@ -272,11 +273,13 @@ void DrawChart(QPainter& painter, const QRectF& area, const std::vector<SetBar>&
 // the second can number each page "of M".
 class Sheet {
 public:
-    Sheet(QPdfWriter& writer, QPainter* painter, int pages)
-        : writer_(writer), painter_(painter), pages_(pages), width_(writer.width()),
-          footer_(PrintFont(Face::Arial, 8)),
-          height_(writer.height() - QFontMetricsF(footer_, &writer).lineSpacing() * 2) {}
+    Sheet(QPagedPaintDevice& device, QPainter* painter, int pages)
+        : writer_(device), painter_(painter), pages_(pages), u_{static_cast<double>(device.logicalDpiY())},
+          width_(device.width()), footer_(PrintFont(Face::Arial, 8)),
+          height_(device.height() - QFontMetricsF(footer_, &device).lineSpacing() * 2) {}
 
+    // In the device's own units: the PDF's tenths of a point, a printer's dots.
+    const Units& U() const { return u_; }
     double Width() const { return width_; }
     double Height() const { return height_; }
     double Top() const { return y_; }
@@ -329,9 +332,10 @@ private:
                            QStringLiteral("стр. %1 из %2").arg(page_).arg(pages_));
     }
 
-    QPdfWriter& writer_;
+    QPagedPaintDevice& writer_;
     QPainter* painter_;
     int pages_;
+    Units u_;
     double width_;
     QFont footer_;
     double height_; // above the page number
@@ -372,16 +376,18 @@ void DrawFields(Sheet& sheet, const std::vector<PrintedField>& fields, double po
 }
 
 void DrawRule(Sheet& sheet) {
-    sheet.Need(Mm(4));
+    const Units& u = sheet.U();
+    sheet.Need(u.Mm(4));
     if (QPainter* p = sheet.Painter()) {
-        p->setPen(QPen(Qt::black, Pt(0.5)));
-        p->drawLine(QPointF(0, sheet.Top() + Mm(2)), QPointF(sheet.Width(), sheet.Top() + Mm(2)));
+        p->setPen(QPen(Qt::black, u.Pt(0.5)));
+        p->drawLine(QPointF(0, sheet.Top() + u.Mm(2)), QPointF(sheet.Width(), sheet.Top() + u.Mm(2)));
     }
-    sheet.Skip(Mm(4));
+    sheet.Skip(u.Mm(4));
 }
 
 // The mean time, SD and V named, and each finished set's scores under named columns.
 void DrawSummary(Sheet& sheet, const PrintedSheet& printed) {
+    const Units& u = sheet.U();
     if (printed.statistics.empty() && printed.sets.empty()) {
         return;
     }
@@ -394,29 +400,29 @@ void DrawSummary(Sheet& sheet, const PrintedSheet& printed) {
     const QFontMetricsF metrics(cell, sheet.Device());
     const double rows = static_cast<double>(2 + printed.statistics.size() +
                                             (printed.sets.empty() ? 0 : printed.sets.size() + 3));
-    sheet.Skip(Mm(4));
+    sheet.Skip(u.Mm(4));
     // Kept on one page: the skips between its parts included.
-    sheet.Need(std::min(rows * metrics.lineSpacing() * 1.1 + Mm(8), sheet.Height()));
+    sheet.Need(std::min(rows * metrics.lineSpacing() * 1.1 + u.Mm(8), sheet.Height()));
     sheet.Line(title, 0,
                printed.incomplete && printed.statistics.empty() ? QStringLiteral("Завершённые наборы")
                                                                 : QStringLiteral("Сводка"));
-    sheet.Skip(Mm(1));
+    sheet.Skip(u.Mm(1));
     DrawFields(sheet, printed.statistics, 9);
     if (printed.sets.empty()) {
         return;
     }
     if (!printed.statistics.empty()) {
-        sheet.Skip(Mm(2));
+        sheet.Skip(u.Mm(2));
     }
     // Right-aligned numbers under their names.
-    const double columnWidth = Mm(18);
+    const double columnWidth = u.Mm(18);
     const auto row = [&](const QFont& font, const std::vector<QString>& texts) {
         sheet.Need(metrics.lineSpacing());
         if (QPainter* p = sheet.Painter()) {
             p->setFont(font);
             p->setPen(Qt::black);
             for (std::size_t i = 0; i < texts.size(); ++i) {
-                p->drawText(QRectF(static_cast<double>(i) * columnWidth, sheet.Top(), columnWidth - Mm(3),
+                p->drawText(QRectF(static_cast<double>(i) * columnWidth, sheet.Top(), columnWidth - u.Mm(3),
                                    metrics.lineSpacing()),
                             Qt::AlignRight | Qt::AlignVCenter, texts[i]);
             }
@@ -435,42 +441,44 @@ void DrawSummary(Sheet& sheet, const PrintedSheet& printed) {
         }
         row(cell, texts);
     }
-    sheet.Skip(Mm(1));
+    sheet.Skip(u.Mm(1));
     sheet.Line(note, 0, Text(kSetColumnsNote));
 }
 
 // The psychologist's signature and the date, each on a line of its own to write on.
 void DrawSignature(Sheet& sheet) {
+    const Units& u = sheet.U();
     const QFont font = PrintFont(Face::Arial, 10);
     const QFontMetricsF metrics(font, sheet.Device());
-    sheet.Skip(Mm(10));
-    sheet.Need(metrics.lineSpacing() + Mm(2));
+    sheet.Skip(u.Mm(10));
+    sheet.Need(metrics.lineSpacing() + u.Mm(2));
     if (QPainter* p = sheet.Painter()) {
         const QString sign = QStringLiteral("Подпись психолога:");
         const QString date = QStringLiteral("Дата:");
         const double base = sheet.Top() + metrics.ascent();
-        const double signEnd = metrics.horizontalAdvance(sign) + Mm(2);
+        const double signEnd = metrics.horizontalAdvance(sign) + u.Mm(2);
         const double dateAt = sheet.Width() * 0.62;
-        const double dateEnd = dateAt + metrics.horizontalAdvance(date) + Mm(2);
+        const double dateEnd = dateAt + metrics.horizontalAdvance(date) + u.Mm(2);
         p->setFont(font);
         p->setPen(Qt::black);
         p->drawText(QPointF(0, base), sign);
         p->drawText(QPointF(dateAt, base), date);
-        p->setPen(QPen(Qt::black, Pt(0.5)));
-        p->drawLine(QPointF(signEnd, base + Mm(0.8)), QPointF(dateAt - Mm(6), base + Mm(0.8)));
-        p->drawLine(QPointF(dateEnd, base + Mm(0.8)), QPointF(sheet.Width(), base + Mm(0.8)));
+        p->setPen(QPen(Qt::black, u.Pt(0.5)));
+        p->drawLine(QPointF(signEnd, base + u.Mm(0.8)), QPointF(dateAt - u.Mm(6), base + u.Mm(0.8)));
+        p->drawLine(QPointF(dateEnd, base + u.Mm(0.8)), QPointF(sheet.Width(), base + u.Mm(0.8)));
     }
-    sheet.Skip(metrics.lineSpacing() + Mm(2));
+    sheet.Skip(metrics.lineSpacing() + u.Mm(2));
 }
 
 // Lays the whole report out on `sheet`; gives the number of pages.
 int LayOut(Sheet& sheet, const std::vector<QString>& texts, const PrintedSheet& printed,
            const ExaminationData& data) {
+    const Units& u = sheet.U();
     DrawFields(sheet, printed.header, 10);
     if (printed.incomplete) {
         QFont mark = PrintFont(Face::Arial, 12);
         mark.setBold(true);
-        sheet.Skip(Mm(1));
+        sheet.Skip(u.Mm(1));
         sheet.Line(mark, 0, Text(kIncompleteMark));
     }
     DrawRule(sheet);
@@ -482,8 +490,8 @@ int LayOut(Sheet& sheet, const std::vector<QString>& texts, const PrintedSheet& 
 
     DrawSummary(sheet, printed);
 
-    const double chartHeight = Mm(95);
-    sheet.Skip(Mm(8));
+    const double chartHeight = u.Mm(95);
+    sheet.Skip(u.Mm(8));
     sheet.Need(chartHeight);
     if (QPainter* p = sheet.Painter()) {
         DrawChart(*p, QRectF(0, sheet.Top(), sheet.Width(), chartHeight), ChartData(data));
@@ -496,6 +504,30 @@ int LayOut(Sheet& sheet, const std::vector<QString>& texts, const PrintedSheet& 
 
 } // namespace
 
+QPageLayout ReportPageLayout(QPageSize::PageSizeId paper) {
+    return QPageLayout(QPageSize(paper), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
+                       QPageLayout::Millimeter);
+}
+
+void PaintReport(QPagedPaintDevice& device, const ReportLines& lines, const ExaminationData& data,
+                 const PrintedPage& page) {
+    std::vector<QString> texts;
+    for (const std::string& line : lines) {
+        texts.push_back(QString::fromStdString(line));
+    }
+    const PrintedSheet printed = DescribePrintedSheet(
+        data, page.labName, page.formats.value_or(ReportFormats(data, SystemRegionalFormats())));
+    Sheet counting(device, nullptr, 0);
+    const int pages = LayOut(counting, texts, printed, data);
+    QPainter painter(&device);
+    Sheet sheet(device, &painter, pages);
+    LayOut(sheet, texts, printed, data);
+}
+
+void PaintSetsChart(QPainter& painter, const QRectF& area, const ExaminationData& data) {
+    DrawChart(painter, area, ChartData(data));
+}
+
 std::string ReportPdfBytes(const ReportLines& lines, const ExaminationData& data, const PrintedPage& page) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -503,21 +535,10 @@ std::string ReportPdfBytes(const ReportLines& lines, const ExaminationData& data
     {
         QPdfWriter writer(&buffer);
         writer.setResolution(kResolution);
-        writer.setPageLayout(QPageLayout(QPageSize(page.paper), QPageLayout::Portrait,
-                                         QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
+        writer.setPageLayout(ReportPageLayout(page.paper));
         writer.setCreator(QStringLiteral("TELVOR-Quent"));
         writer.setTitle(QStringLiteral("Оперативная зрительная память на числа"));
-
-        std::vector<QString> texts;
-        for (const std::string& line : lines) {
-            texts.push_back(QString::fromStdString(line));
-        }
-        const PrintedSheet printed = DescribePrintedSheet(data, page.labName, page.formats);
-        Sheet counting(writer, nullptr, 0);
-        const int pages = LayOut(counting, texts, printed, data);
-        QPainter painter(&writer);
-        Sheet sheet(writer, &painter, pages);
-        LayOut(sheet, texts, printed, data);
+        PaintReport(writer, lines, data, page);
     }
     return bytes.toStdString();
 }
