@@ -75,6 +75,10 @@ const OptionSpec kOptions[] = {
     {"report-encoding", nullptr, "utf-8|cp1251",
      QT_TRANSLATE_NOOP("CommandLine", "записывает в настройки кодировку сохраняемых отчётов"), Verb::Settings,
      true},
+    {"lab-name", nullptr, "NAME",
+     QT_TRANSLATE_NOOP("CommandLine", "записывает в настройки название лаборатории для отчётов PDF\n"
+                                      "(пустое — без него)"),
+     Verb::Settings, true},
     {"config", nullptr, "FILE",
      QT_TRANSLATE_NOOP("CommandLine", "файл настроек вместо стандартного, для любой команды"), Verb::Any,
      false},

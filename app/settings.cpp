@@ -22,8 +22,9 @@ namespace telvor {
 
 namespace {
 
-constexpr const char* kKnownKeys[] = {kResultsDirKey,           kReportEncodingKey, kOperatorUserKey,
-                                      kOperatorPasswordHashKey, kSavePdfKey,        kResultsAccessKey};
+constexpr const char* kKnownKeys[] = {
+    kResultsDirKey, kReportEncodingKey, kOperatorUserKey, kOperatorPasswordHashKey,
+    kSavePdfKey,    kResultsAccessKey,  kLabNameKey};
 
 // The private copy goes whichever way Save() ends.
 struct CopyRemover {
@@ -282,8 +283,9 @@ RecorderOptions RecorderOptionsFrom(const SettingsFile& settings, const Regional
         options.unknownAccess = settings.AccessText().toStdString();
     }
     if (settings.SavePdf()) {
-        options.printedReport = [](const ExaminationData& data, const ReportLines& report) {
-            return ReportPdfBytes(report, data);
+        options.printedReport = [lab = settings.LabName().toStdString(), formats](const ExaminationData& data,
+                                                                                  const ReportLines& report) {
+            return ReportPdfBytes(report, data, {lab, ReportFormats(data, formats)});
         };
     }
     return options;

@@ -24,6 +24,7 @@ inline constexpr const char* kOperatorUserKey = "OperatorUser";
 inline constexpr const char* kOperatorPasswordHashKey = "OperatorPasswordHash";
 inline constexpr const char* kSavePdfKey = "SavePdf";
 inline constexpr const char* kResultsAccessKey = "ResultsAccess";
+inline constexpr const char* kLabNameKey = "LabName";
 
 class SettingsFile {
 public:
@@ -46,6 +47,8 @@ public:
     QString OperatorPasswordHash() const { return Value(kOperatorPasswordHashKey); }
     // "true" (any letter case): a PDF of each report is saved beside it.
     bool SavePdf() const;
+    // The lab's name at the head of a printed report; empty by default.
+    QString LabName() const { return Value(kLabNameKey).trimmed(); }
     // nullopt when the stored name is neither "private" nor "group" (any letter case).
     std::optional<ResultsAccess> Access() const;
     QString AccessText() const { return Value(kResultsAccessKey); }

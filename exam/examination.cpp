@@ -32,6 +32,7 @@ SetTexts Examination::RegistrationAccepted(const std::string& code, const std::s
         saved_.operatorName = operatorUser_;
     }
     saved_.registeredAt = now;
+    saved_.formats = formats_;
     saved_.screen = std::move(screen);
     return example;
 }

@@ -50,4 +50,8 @@ ReportLines RenderReport(const ExaminationData& data, const RegionalFormats& for
     return report;
 }
 
+RegionalFormats ReportFormats(const ExaminationData& data, const RegionalFormats& reading) {
+    return data.formats.value_or(reading);
+}
+
 } // namespace telvor

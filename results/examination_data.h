@@ -95,6 +95,9 @@ struct ExaminationData {
     // operator settings protect the results, and in files written before it was kept.
     std::optional<std::string> operatorName;
     LocalDateTime registeredAt;
+    // The regional forms the report was written in at registration; absent in files written
+    // before they were kept, whose report takes the reading machine's.
+    std::optional<RegionalFormats> formats;
     std::optional<std::chrono::milliseconds> instructionMs;
     std::optional<std::int64_t> exampleClicks;
     std::optional<LocalDateTime> finishedAt;
@@ -108,5 +111,8 @@ struct ExaminationData {
 // The report lines the program writes for what the data holds: 1-4, then 5-6
 // once the test has started, then the rest once set 5 is done.
 ReportLines RenderReport(const ExaminationData& data, const RegionalFormats& formats);
+
+// The forms recorded with the examination, `reading` (the reading machine's) where none were.
+RegionalFormats ReportFormats(const ExaminationData& data, const RegionalFormats& reading);
 
 } // namespace telvor

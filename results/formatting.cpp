@@ -238,12 +238,16 @@ std::string FormatRight(const std::string& utf8, int width) {
 }
 
 std::string FormatDateTime(const LocalDateTime& t, const RegionalFormats& formats) {
-    std::string text = RenderPattern(formats.shortDateFormat, t);
+    std::string text = FormatShortDate(t, formats);
     // The first second after midnight shows the date alone.
     if (t.hour == 0 && t.minute == 0 && t.second == 0) {
         return text;
     }
     return text + " " + RenderPattern(formats.longTimeFormat, t);
+}
+
+std::string FormatShortDate(const LocalDateTime& t, const RegionalFormats& formats) {
+    return RenderPattern(formats.shortDateFormat, t);
 }
 
 std::string FormatTimeOfDay(const LocalDateTime& t, const RegionalFormats& formats) {

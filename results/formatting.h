@@ -20,6 +20,8 @@ std::string FormatRight(const std::string& utf8, int width);
 
 // Short date, a space, long time; only the date when the time is 00:00:00.
 std::string FormatDateTime(const LocalDateTime& t, const RegionalFormats& formats);
+// Short date form.
+std::string FormatShortDate(const LocalDateTime& t, const RegionalFormats& formats);
 // Long time form.
 std::string FormatTimeOfDay(const LocalDateTime& t, const RegionalFormats& formats);
 

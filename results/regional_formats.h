@@ -15,6 +15,7 @@ struct RegionalFormats {
 
     static RegionalFormats Russian() { return {}; }
     static RegionalFormats English() { return {".", "%m/%d/%Y", "%I:%M:%S %p"}; }
+    friend bool operator==(const RegionalFormats&, const RegionalFormats&) = default;
 };
 
 // From the C library's current locale (LC_NUMERIC, LC_TIME) on POSIX,

@@ -18,7 +18,7 @@ Result<std::string> ReportText(const std::string& resultsJson, const RegionalFor
     const ExaminationData& data = *parsed;
 
     std::string report;
-    for (const std::string& line : RenderReport(data, formats)) {
+    for (const std::string& line : RenderReport(data, ReportFormats(data, formats))) {
         report += line;
         report += "\r\n";
     }

@@ -14,7 +14,8 @@ namespace telvor {
 // only keeps a wrong path (a huge log) from being read without end.
 inline constexpr std::uintmax_t kMaxResultsFileBytes = 64 * 1024 * 1024;
 
-// The report of the results file's text: every line followed by CR LF, no byte-order mark
+// The report of the results file's text, in the regional forms it records (`formats` where it records
+// none): every line followed by CR LF, no byte-order mark
 // (the text goes to a stream, not a file), in `encoding`. A results file that is not one is
 // BadData with the field concerned; a typed-in field or a regional form that CP1251 cannot hold
 // is NotInEncoding.

@@ -462,6 +462,12 @@ ExaminationData Examination(const Json& root) {
     }
     data.registeredAt = DateTime(Member(root, "registered_at", "registered_at"), "registered_at");
     data.registeredAt.utcOffsetMinutes = UtcOffset(root, "registered_utc_offset");
+    if (const Json* forms = OptionalMember(root, "regional_formats")) {
+        const Json& object = ObjectOf(*forms, "regional_formats");
+        data.formats = RegionalFormats{TextIn(object, "regional_formats", "decimal_separator"),
+                                       TextIn(object, "regional_formats", "short_date"),
+                                       TextIn(object, "regional_formats", "long_time")};
+    }
     data.instructionMs = NullableMs(root, "instruction_ms");
     const Json& clicks = Member(root, "example_clicks", "example_clicks");
     if (!clicks.is_null()) {

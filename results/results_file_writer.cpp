@@ -122,6 +122,11 @@ std::string WriteResultsJson(const ExaminationData& data) {
     if (WritableOffset(data.registeredAt.utcOffsetMinutes)) {
         j["registered_utc_offset"] = FormatUtcOffset(*data.registeredAt.utcOffsetMinutes);
     }
+    if (data.formats) {
+        j["regional_formats"] = OrderedJson{{"decimal_separator", data.formats->decimalSeparator},
+                                            {"short_date", data.formats->shortDateFormat},
+                                            {"long_time", data.formats->longTimeFormat}};
+    }
     j["instruction_ms"] = OptionalMs(data.instructionMs);
     j["example_clicks"] = OptionalInt(data.exampleClicks);
     j["finished_at"] = data.finishedAt ? OrderedJson(FormatIsoLocal(*data.finishedAt)) : OrderedJson();

@@ -34,6 +34,12 @@
         <translation>stores the encoding of the saved reports in the settings</translation>
     </message>
     <message>
+        <source>записывает в настройки название лаборатории для отчётов PDF
+(пустое — без него)</source>
+        <translation>stores the lab&apos;s name for the PDF reports in the settings
+(empty: none)</translation>
+    </message>
+    <message>
         <source>файл настроек вместо стандартного, для любой команды</source>
         <translation>a settings file instead of the standard one, for any command</translation>
     </message>

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "results/regional_formats.h"
 #include "results/report_file.h"
 #include "results/storage/printed_report.h"
 #include "results/storage/summary.h"
@@ -268,67 +269,283 @@ void DrawChart(QPainter& painter, const QRectF& area, const std::vector<SetBar>&
     painter.setRenderHint(QPainter::Antialiasing, false);
 }
 
+// The pages as they fill, top to bottom. A first run without a painter counts them, so that
+// the second can number each page "of M".
+class Sheet {
+public:
+    Sheet(QPagedPaintDevice& device, QPainter* painter, int pages)
+        : writer_(device), painter_(painter), pages_(pages), u_{static_cast<double>(device.logicalDpiY())},
+          width_(device.width()), footer_(PrintFont(Face::Arial, 8)),
+          height_(device.height() - QFontMetricsF(footer_, &device).lineSpacing() * 2) {}
+
+    // In the device's own units: the PDF's tenths of a point, a printer's dots.
+    const Units& U() const { return u_; }
+    double Width() const { return width_; }
+    double Height() const { return height_; }
+    double Top() const { return y_; }
+    QPainter* Painter() const { return painter_; }
+    QPaintDevice* Device() const { return &writer_; }
+
+    // Room for `height` below, on a new page when this one has too little (and anything on it).
+    void Need(double height) {
+        if (y_ > 0 && y_ + height > height_) {
+            NewPage();
+        }
+    }
+    void Skip(double height) { y_ += height; }
+
+    // One line of text at `x`, on the next page when this one is full.
+    void Line(const QFont& font, double x, const QString& text) {
+        const QFontMetricsF metrics(font, &writer_);
+        Need(metrics.lineSpacing());
+        if (painter_ != nullptr) {
+            painter_->setFont(font);
+            painter_->setPen(Qt::black);
+            painter_->drawText(QPointF(x, y_ + metrics.ascent()), text);
+        }
+        y_ += metrics.lineSpacing();
+    }
+
+    // The last page's number; call once, at the end.
+    int Finish() {
+        Footer();
+        return page_;
+    }
+
+private:
+    void NewPage() {
+        Footer();
+        if (painter_ != nullptr) {
+            writer_.newPage();
+        }
+        ++page_;
+        y_ = 0;
+    }
+    void Footer() {
+        if (painter_ == nullptr) {
+            return;
+        }
+        painter_->setFont(footer_);
+        painter_->setPen(Qt::black);
+        painter_->drawText(QRectF(0, height_, width_, writer_.height() - height_),
+                           Qt::AlignRight | Qt::AlignBottom,
+                           QStringLiteral("стр. %1 из %2").arg(page_).arg(pages_));
+    }
+
+    QPagedPaintDevice& writer_;
+    QPainter* painter_;
+    int pages_;
+    Units u_;
+    double width_;
+    QFont footer_;
+    double height_; // above the page number
+    double y_ = 0;
+    int page_ = 1;
+};
+
+QString Text(const std::string& utf8) {
+    return QString::fromStdString(utf8);
+}
+
+// Label and value pairs in two columns; a value too wide for its column goes on over the lines it
+// needs.
+void DrawFields(Sheet& sheet, const std::vector<PrintedField>& fields, double points) {
+    if (fields.empty()) {
+        return;
+    }
+    QFont label = PrintFont(Face::Arial, points);
+    label.setBold(true);
+    const QFont value = PrintFont(Face::Arial, points);
+    const QFontMetricsF labelMetrics(label, sheet.Device());
+    double column = 0;
+    for (const PrintedField& f : fields) {
+        column = std::max(column, labelMetrics.horizontalAdvance(Text(f.label) + QStringLiteral(": ")));
+    }
+    column = std::min(column, sheet.Width() / 2);
+    const QFontMetricsF valueMetrics(value, sheet.Device());
+    for (const PrintedField& f : fields) {
+        const std::vector<QString> parts =
+            WrappedLines({Text(f.value)}, valueMetrics, sheet.Width() - column);
+        sheet.Need(valueMetrics.lineSpacing());
+        sheet.Line(label, 0, Text(f.label) + QLatin1Char(':'));
+        sheet.Skip(-labelMetrics.lineSpacing());
+        for (const QString& part : parts) {
+            sheet.Line(value, column, part);
+        }
+    }
+}
+
+void DrawRule(Sheet& sheet) {
+    const Units& u = sheet.U();
+    sheet.Need(u.Mm(4));
+    if (QPainter* p = sheet.Painter()) {
+        p->setPen(QPen(Qt::black, u.Pt(0.5)));
+        p->drawLine(QPointF(0, sheet.Top() + u.Mm(2)), QPointF(sheet.Width(), sheet.Top() + u.Mm(2)));
+    }
+    sheet.Skip(u.Mm(4));
+}
+
+// The mean time, SD and V named, and each finished set's scores under named columns.
+void DrawSummary(Sheet& sheet, const PrintedSheet& printed) {
+    const Units& u = sheet.U();
+    if (printed.statistics.empty() && printed.sets.empty()) {
+        return;
+    }
+    QFont title = PrintFont(Face::Arial, 10);
+    title.setBold(true);
+    const QFont cell = PrintFont(Face::Arial, 9);
+    QFont head = cell;
+    head.setBold(true);
+    const QFont note = PrintFont(Face::Arial, 8);
+    const QFontMetricsF metrics(cell, sheet.Device());
+    const double rows = static_cast<double>(2 + printed.statistics.size() +
+                                            (printed.sets.empty() ? 0 : printed.sets.size() + 3));
+    sheet.Skip(u.Mm(4));
+    // Kept on one page: the skips between its parts included.
+    sheet.Need(std::min(rows * metrics.lineSpacing() * 1.1 + u.Mm(8), sheet.Height()));
+    sheet.Line(title, 0,
+               printed.incomplete && printed.statistics.empty() ? QStringLiteral("Завершённые наборы")
+                                                                : QStringLiteral("Сводка"));
+    sheet.Skip(u.Mm(1));
+    DrawFields(sheet, printed.statistics, 9);
+    if (printed.sets.empty()) {
+        return;
+    }
+    if (!printed.statistics.empty()) {
+        sheet.Skip(u.Mm(2));
+    }
+    // Right-aligned numbers under their names.
+    const double columnWidth = u.Mm(18);
+    const auto row = [&](const QFont& font, const std::vector<QString>& texts) {
+        sheet.Need(metrics.lineSpacing());
+        if (QPainter* p = sheet.Painter()) {
+            p->setFont(font);
+            p->setPen(Qt::black);
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                p->drawText(QRectF(static_cast<double>(i) * columnWidth, sheet.Top(), columnWidth - u.Mm(3),
+                                   metrics.lineSpacing()),
+                            Qt::AlignRight | Qt::AlignVCenter, texts[i]);
+            }
+        }
+        sheet.Skip(metrics.lineSpacing());
+    };
+    std::vector<QString> names;
+    for (const char* name : kSetColumns) {
+        names.push_back(Text(name));
+    }
+    row(head, names);
+    for (const std::vector<std::string>& set : printed.sets) {
+        std::vector<QString> texts;
+        for (const std::string& t : set) {
+            texts.push_back(Text(t));
+        }
+        row(cell, texts);
+    }
+    sheet.Skip(u.Mm(1));
+    sheet.Line(note, 0, Text(kSetColumnsNote));
+}
+
+// The psychologist's signature and the date, each on a line of its own to write on.
+void DrawSignature(Sheet& sheet) {
+    const Units& u = sheet.U();
+    const QFont font = PrintFont(Face::Arial, 10);
+    const QFontMetricsF metrics(font, sheet.Device());
+    sheet.Skip(u.Mm(10));
+    sheet.Need(metrics.lineSpacing() + u.Mm(2));
+    if (QPainter* p = sheet.Painter()) {
+        const QString sign = QStringLiteral("Подпись психолога:");
+        const QString date = QStringLiteral("Дата:");
+        const double base = sheet.Top() + metrics.ascent();
+        const double signEnd = metrics.horizontalAdvance(sign) + u.Mm(2);
+        const double dateAt = sheet.Width() * 0.62;
+        const double dateEnd = dateAt + metrics.horizontalAdvance(date) + u.Mm(2);
+        p->setFont(font);
+        p->setPen(Qt::black);
+        p->drawText(QPointF(0, base), sign);
+        p->drawText(QPointF(dateAt, base), date);
+        p->setPen(QPen(Qt::black, u.Pt(0.5)));
+        p->drawLine(QPointF(signEnd, base + u.Mm(0.8)), QPointF(dateAt - u.Mm(6), base + u.Mm(0.8)));
+        p->drawLine(QPointF(dateEnd, base + u.Mm(0.8)), QPointF(sheet.Width(), base + u.Mm(0.8)));
+    }
+    sheet.Skip(metrics.lineSpacing() + u.Mm(2));
+}
+
+// Lays the whole report out on `sheet`; gives the number of pages.
+int LayOut(Sheet& sheet, const std::vector<QString>& texts, const PrintedSheet& printed,
+           const ExaminationData& data) {
+    const Units& u = sheet.U();
+    DrawFields(sheet, printed.header, 10);
+    if (printed.incomplete) {
+        QFont mark = PrintFont(Face::Arial, 12);
+        mark.setBold(true);
+        sheet.Skip(u.Mm(1));
+        sheet.Line(mark, 0, Text(kIncompleteMark));
+    }
+    DrawRule(sheet);
+
+    const QFont font = ReportFont(texts, sheet.Width(), sheet.Device());
+    for (const QString& text : WrappedLines(texts, QFontMetricsF(font, sheet.Device()), sheet.Width())) {
+        sheet.Line(font, 0, text);
+    }
+
+    DrawSummary(sheet, printed);
+
+    const double chartHeight = u.Mm(95);
+    sheet.Skip(u.Mm(8));
+    sheet.Need(chartHeight);
+    if (QPainter* p = sheet.Painter()) {
+        DrawChart(*p, QRectF(0, sheet.Top(), sheet.Width(), chartHeight), ChartData(data));
+    }
+    sheet.Skip(chartHeight);
+
+    DrawSignature(sheet);
+    return sheet.Finish();
+}
+
 } // namespace
 
-QPageLayout ReportPageLayout() {
-    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
+QPageLayout ReportPageLayout(QPageSize::PageSizeId paper) {
+    return QPageLayout(QPageSize(paper), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
                        QPageLayout::Millimeter);
 }
 
-void PaintReport(QPagedPaintDevice& device, const ReportLines& lines, const ExaminationData& data) {
-    QPainter painter(&device);
-    const Units u{static_cast<double>(device.logicalDpiY())};
-    const QRectF page(QPointF(0, 0), QSizeF(device.width(), device.height()));
-
+void PaintReport(QPagedPaintDevice& device, const ReportLines& lines, const ExaminationData& data,
+                 const PrintedPage& page) {
     std::vector<QString> texts;
     for (const std::string& line : lines) {
         texts.push_back(QString::fromStdString(line));
     }
-    const QFont font = ReportFont(texts, page.width(), &device);
-    const QFontMetricsF metrics(font, &device);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    double y = 0;
-    for (const QString& text : WrappedLines(texts, metrics, page.width())) {
-        if (y + metrics.lineSpacing() > page.height()) {
-            device.newPage();
-            y = 0;
-        }
-        painter.drawText(QPointF(0, y + metrics.ascent()), text);
-        y += metrics.lineSpacing();
-    }
-
-    const double chartHeight = u.Mm(95);
-    y += u.Mm(8);
-    if (y + chartHeight > page.height()) {
-        device.newPage();
-        y = 0;
-    }
-    DrawChart(painter, QRectF(0, y, page.width(), chartHeight), ChartData(data));
+    const PrintedSheet printed = DescribePrintedSheet(
+        data, page.labName, page.formats.value_or(ReportFormats(data, SystemRegionalFormats())));
+    Sheet counting(device, nullptr, 0);
+    const int pages = LayOut(counting, texts, printed, data);
+    QPainter painter(&device);
+    Sheet sheet(device, &painter, pages);
+    LayOut(sheet, texts, printed, data);
 }
 
 void PaintSetsChart(QPainter& painter, const QRectF& area, const ExaminationData& data) {
     DrawChart(painter, area, ChartData(data));
 }
 
-std::string ReportPdfBytes(const ReportLines& lines, const ExaminationData& data) {
+std::string ReportPdfBytes(const ReportLines& lines, const ExaminationData& data, const PrintedPage& page) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     {
         QPdfWriter writer(&buffer);
         writer.setResolution(kResolution);
-        writer.setPageLayout(ReportPageLayout());
+        writer.setPageLayout(ReportPageLayout(page.paper));
         writer.setCreator(QStringLiteral("TELVOR-Quent"));
         writer.setTitle(QStringLiteral("Оперативная зрительная память на числа"));
-        PaintReport(writer, lines, data);
+        PaintReport(writer, lines, data, page);
     }
     return bytes.toStdString();
 }
 
 Status WriteReportPdf(const std::filesystem::path& file, const ReportLines& lines,
-                      const ExaminationData& data) {
-    return WritePrintedReport(file, ReportPdfBytes(lines, data));
+                      const ExaminationData& data, const PrintedPage& page) {
+    return WritePrintedReport(file, ReportPdfBytes(lines, data, page));
 }
 
 } // namespace telvor

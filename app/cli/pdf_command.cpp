@@ -9,6 +9,11 @@
 namespace telvor::cli::pdf {
 
 int Run(const ParsedCommandLine& p, Console& console) {
+    // The lab's name comes from the settings, as on the PDFs the program saves.
+    const std::optional<SettingsFile> settings = TrustedSettings(p, console);
+    if (!settings) {
+        return kExitBadInput;
+    }
     const std::string file = p.Value("pdf").toStdString();
     const Result<std::string> text = ReadInputFile(PathFromUtf8(file));
     if (!text) {
@@ -19,8 +24,9 @@ int Run(const ParsedCommandLine& p, Console& console) {
         return console.Fail({ProblemCode::BadData, file, DescribeParseError(parsed.problem())});
     }
     const ExaminationData& data = *parsed;
-    const Status written = WriteReportPdf(PathFromUtf8(p.argument.toStdString()),
-                                          RenderReport(data, SystemRegionalFormats()), data);
+    const RegionalFormats formats = ReportFormats(data, SystemRegionalFormats());
+    const Status written = WriteReportPdf(PathFromUtf8(p.argument.toStdString()), RenderReport(data, formats),
+                                          data, {settings->LabName().toStdString(), formats});
     if (!written) {
         return console.Fail(written.problem());
     }

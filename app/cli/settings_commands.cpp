@@ -40,6 +40,9 @@ int Run(const ParsedCommandLine& p, Console& console) {
         settings.Set(kReportEncodingKey, QString::fromStdString(ReportEncodingName(*ParseReportEncoding(
                                              p.Value("report-encoding").toStdString()))));
     }
+    if (p.Has("lab-name")) {
+        settings.Set(kLabNameKey, p.Value("lab-name").trimmed());
+    }
     if (const Status saved = settings.Save(); !saved) {
         console.Message(QString::fromStdString(settings.SaveMessage(saved.problem())));
         return kExitFailed;

@@ -345,7 +345,8 @@ int FileExamRecorder::RecoverJournals() {
             }
             JournalContents& contents = *replay;
             const FromJournal recovery = RecoveredFrom(contents);
-            const ReportLines report = RenderReport(contents.data, options_.formats);
+            const ReportLines report =
+                RenderReport(contents.data, ReportFormats(contents.data, options_.formats));
             const std::string stem = PathToUtf8(journal.stem());
             const SaveOutcome outcome = SaveExamination(options_, stem, contents.data, contents.unfinishedSet,
                                                         contents.unfinishedClicks, report, recovery);
@@ -506,7 +507,7 @@ void FileExamRecorder::Closing(const ExaminationData& data, const ReportLines& r
 
 void FileExamRecorder::SaveAbandoned() {
     try {
-        Save(data_, RenderReport(data_, options_.formats));
+        Save(data_, RenderReport(data_, ReportFormats(data_, options_.formats)));
     } catch (const std::exception&) {
         saveFault_ = SaveFault{SaveFault::Kind::NotWritten};
     }

@@ -345,8 +345,8 @@ TEST_F(CommandLineTest, HelpListsEveryOptionAndTheExitStatuses) {
         for (const char* option :
              {"--report FILE.json", "--encoding utf-8|cp1251", "--summary", "[FOLDER]", "--csv excel|rfc4180",
               "--xlsx OUT.xlsx", "--bids OUT_DIR [--with-names] [FOLDER]", "--pdf FILE.json OUT.pdf",
-              "--set-operator NAME", "--results-dir DIR", "--report-encoding utf-8|cp1251", "--config FILE",
-              "-h, --help", "--version"}) {
+              "--set-operator NAME", "--results-dir DIR", "--report-encoding utf-8|cp1251", "--lab-name NAME",
+              "--config FILE", "-h, --help", "--version"}) {
             EXPECT_NE(help.out.find(option), std::string::npos) << option;
         }
         const bool ru = language == OperatorLanguage::Russian;
@@ -740,6 +740,15 @@ TEST_F(CommandLineTest, PdfWritesTheReportOfAResultsFile) {
     const std::string bytes = Slurp(pdf);
     EXPECT_TRUE(bytes.starts_with("%PDF-")) << bytes.substr(0, 16);
     EXPECT_EQ(fs::status(pdf).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+    // The lab's name comes from the settings: a file not to be believed is said, and nothing printed.
+    const fs::path other = home.Dir() / "other.pdf";
+    Spit(ini, "LabName=Вектор\nКлюч=1\n");
+    ::chmod(ini.c_str(), 0600);
+    const Outcome refused = Invoke({"--config", ini, "--pdf", json.string(), other.string()});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("ключ Ключ этой версии неизвестен."), std::string::npos) << refused.err;
+    EXPECT_FALSE(fs::exists(other));
 }
 
 TEST_F(CommandLineTest, PdfReplacesOnlyAnEarlierPdf) {
@@ -770,11 +779,12 @@ TEST_F(CommandLineTest, PdfReplacesOnlyAnEarlierPdf) {
 
     // An earlier printout is replaced, however it was made.
     const fs::path pdf = home.Dir() / "r.pdf";
-    Spit(pdf, "%PDF-1.4\nold");
+    // A word no PDF of ours holds: "old" is in the name of a bold font.
+    Spit(pdf, "%PDF-1.4\nan earlier printout");
     ASSERT_EQ(Invoke({"--pdf", json.string(), pdf.string()}).status, 0);
     const std::string bytes = Slurp(pdf);
     EXPECT_TRUE(bytes.starts_with("%PDF-"));
-    EXPECT_EQ(bytes.find("old"), std::string::npos);
+    EXPECT_EQ(bytes.find("an earlier printout"), std::string::npos);
     EXPECT_GT(bytes.size(), 1000u);
 }
 

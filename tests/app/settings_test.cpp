@@ -1,5 +1,6 @@
 #include "app/settings.h"
 
+#include <QProcess>
 #include <QSettings>
 
 #include <gtest/gtest.h>
@@ -89,9 +90,10 @@ TEST_F(SettingsTest, SaveWritesMode0600AndKeepsKeysItDoesNotKnowThoughTheyShutTh
 TEST_F(SettingsTest, AKeyInAnotherLetterCaseIsThatKey) {
     fs::create_directories(ini.parent_path());
     Spit(ini, "[general]\nresultsdir=/data/results\nREPORTENCODING=cp1251\nsavepdf=TRUE\n"
-              "resultsaccess=Group\noperatoruser=op\noperatorpasswordhash=\n");
+              "resultsaccess=Group\noperatoruser=op\noperatorpasswordhash=\nlabname=  Лаборатория № 2 \n");
     SettingsFile settings(Ini());
     EXPECT_EQ(settings.Problem(), std::nullopt) << *settings.Problem();
+    EXPECT_EQ(settings.LabName(), QStringLiteral("Лаборатория № 2"));
     EXPECT_EQ(settings.ResultsDir(), QStringLiteral("/data/results"));
     EXPECT_EQ(settings.Encoding(), ReportEncoding::Cp1251);
     EXPECT_TRUE(settings.SavePdf());
@@ -502,6 +504,16 @@ void Finish(ExamRecorder& recorder, const ExaminationData& full) {
     recorder.TestFinished(full, RenderReport(full, RegionalFormats::Russian()));
 }
 
+// The text of a PDF as poppler reads it, the words of each line one space apart.
+std::string PdfText(const fs::path& pdf) {
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"),
+                  {QStringLiteral("-layout"), QString::fromStdString(pdf.string()), QStringLiteral("-")});
+    EXPECT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0);
+    return QString::fromUtf8(process.readAllStandardOutput()).simplified().toStdString();
+}
+
 TEST_F(SettingsTest, SavePdfPutsThePrintedReportBesideEachSavedReport) {
     const std::string stem = "2024-12-21_10-15-02_417";
     const struct {
@@ -512,7 +524,8 @@ TEST_F(SettingsTest, SavePdfPutsThePrintedReportBesideEachSavedReport) {
     for (const auto& c : cases) {
         const fs::path results = home.Dir() / ("results" + std::to_string(++n));
         fs::create_directories(ini.parent_path());
-        Spit(ini, "[General]\nResultsDir=" + results.string() + "\nSavePdf=" + c.value + "\n");
+        Spit(ini,
+             "[General]\nResultsDir=" + results.string() + "\nSavePdf=" + c.value + "\nLabName=Вектор\n");
         EXPECT_EQ(SettingsFile(Ini()).SavePdf(), c.printed) << c.value;
         const auto recorder = CreateFileExamRecorder(
             RecorderOptionsFrom(SettingsFile(Ini()), RegionalFormats::Russian()));
@@ -525,6 +538,10 @@ TEST_F(SettingsTest, SavePdfPutsThePrintedReportBesideEachSavedReport) {
             EXPECT_EQ(ModeOf(results / (stem + ".pdf")), 0600u);
             ASSERT_TRUE(recorder->LastSaved().has_value());
             EXPECT_EQ(recorder->LastSaved()->printed, results / (stem + ".pdf"));
+            // Headed by the lab of the settings and dated in the recorder's regional forms.
+            const std::string text = PdfText(results / (stem + ".pdf"));
+            EXPECT_NE(text.find("Лаборатория: Вектор Код: 417"), std::string::npos) << text;
+            EXPECT_NE(text.find("Дата обследования: 21.12.2024"), std::string::npos) << text;
         }
         EXPECT_EQ(FileNames(results), names) << c.value;
     }

@@ -86,6 +86,16 @@ TEST_F(ExaminationTest, TheOperatorWhoOpenedTheGateIsKeptWithTheExamination) {
     EXPECT_EQ(exam.Saved().operatorName, std::nullopt);
 }
 
+TEST_F(ExaminationTest, TheRegionalFormsOfTheReportAreKeptWithTheExamination) {
+    Examination english{clock, random, RegionalFormats::English(), recorder};
+    english.GatePassed();
+    english.RegistrationAccepted(kCode, kName);
+    english.InstructionShown();
+    EXPECT_EQ(english.Saved().formats, RegionalFormats::English());
+    ASSERT_EQ(recorder.Names(), std::vector<std::string>{"Registered"});
+    EXPECT_EQ(recorder.calls.back().data.formats, RegionalFormats::English());
+}
+
 TEST_F(ExaminationTest, StagesFollowTheSteps) {
     EXPECT_EQ(exam.Stage(), kStageStart);
     EXPECT_FALSE(exam.Registering());

@@ -95,6 +95,22 @@ TEST(ResultsFile, TheOperatorIsKeptWhereThereWasOne) {
     EXPECT_EQ(Read(written), data);
 }
 
+TEST(ResultsFile, TheRegionalFormsOfTheReportAreKeptWhereTheyWereRecorded) {
+    ExaminationData data = ExampleData();
+    data.formats.reset();
+    EXPECT_FALSE(Json::parse(WriteResultsJson(data)).contains("regional_formats"));
+    EXPECT_EQ(ReportFormats(Read(WriteResultsJson(data)), RegionalFormats::English()),
+              RegionalFormats::English());
+    data.formats = RegionalFormats::English();
+    const std::string written = WriteResultsJson(data);
+    EXPECT_EQ(Json::parse(written)["regional_formats"],
+              Json({{"decimal_separator", "."}, {"short_date", "%m/%d/%Y"}, {"long_time", "%I:%M:%S %p"}}));
+    EXPECT_EQ(Read(written), data);
+    // The report of the file is the one written at the examination, whatever the reader's forms.
+    EXPECT_EQ(RenderReport(Read(written), ReportFormats(Read(written), RegionalFormats::Russian())),
+              RenderReport(data, RegionalFormats::English()));
+}
+
 TEST(ResultsFile, RoundTripKeepsEverything) {
     ExaminationData data = ExampleData();
     data.sets[1].exposure.reset();
@@ -252,6 +268,15 @@ INSTANTIATE_TEST_SUITE_P(
         Broken{"operator_name_missing", [](Json& j) { j["operator"] = Json::object(); }, "operator.name"},
         Broken{"operator_name_number", [](Json& j) { j["operator"] = {{"name", 1}}; }, "operator.name"},
         Broken{"operator_name_newline", [](Json& j) { j["operator"] = {{"name", "a\nb"}}; }, "operator.name"},
+        Broken{"formats_text", [](Json& j) { j["regional_formats"] = "ru"; }, "regional_formats"},
+        Broken{"formats_date_missing",
+               [](Json& j) { j["regional_formats"] = {{"decimal_separator", ","}, {"long_time", "%H"}}; },
+               "regional_formats.short_date"},
+        Broken{"formats_separator_number",
+               [](Json& j) {
+                   j["regional_formats"] = {{"decimal_separator", 1}, {"short_date", "%d"}, {"long_time", "%H"}};
+               },
+               "regional_formats.decimal_separator"},
         Broken{"registered_garbled", [](Json& j) { j["registered_at"] = "21.12.2024 10:15"; }, "registered_at"},
         Broken{"offset_no_colon", [](Json& j) { j["registered_utc_offset"] = "+0300"; }, "registered_utc_offset"},
         Broken{"offset_number", [](Json& j) { j["registered_utc_offset"] = 180; }, "registered_utc_offset"},

@@ -289,7 +289,7 @@ TEST(RecoveryAtStartUp, APrintedReportNotSavedIsToldOnTheEntryScreen) {
     const std::string own = "\xEF\xBB\xBFКод: 417\r\n";
     Spit(folder / (stem + ".pdf"), own);
     options.printedReport = [](const ExaminationData& data, const ReportLines& report) {
-        return ReportPdfBytes(report, data);
+        return ReportPdfBytes(report, data, {});
     };
     FileExamRecorder recorder(options);
     ASSERT_EQ(recorder.RecoverAbandonedJournals(), 1);

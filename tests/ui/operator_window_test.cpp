@@ -254,6 +254,7 @@ TEST_F(OperatorWindowTest, TheFilterNarrowsByCodeNameAndDates) {
 }
 
 TEST_F(OperatorWindowTest, EnterOpensTheRowWhoseReportIsTheReportCommandsAndPrintsToAPdf) {
+    Configure("LabName=Лаборатория памяти\n");
     const auto window = Open();
     auto* table = window->findChild<QTableView*>(QStringLiteral("examinations"));
     window->findChild<QLineEdit*>(QStringLiteral("filterCode"))->setText(QStringLiteral("417"));
@@ -292,16 +293,27 @@ TEST_F(OperatorWindowTest, EnterOpensTheRowWhoseReportIsTheReportCommandsAndPrin
     }
     EXPECT_TRUE(printed.contains(QStringLiteral("Число верных (N+) и неверных (N-) выборов")))
         << printed.toStdString();
+    // Headed as the sheet --pdf writes: the settings' lab name, the recorded date form.
+    EXPECT_TRUE(printed.contains(QStringLiteral("Лаборатория памяти"))) << printed.toStdString();
 
     // The PDF --pdf writes.
     const fs::path saved = home / "saved.pdf";
     ASSERT_TRUE(view->SavePdf(QString::fromStdString(saved.string())));
     const fs::path byCommand = home / "command.pdf";
-    ASSERT_EQ(Program({QStringLiteral("--pdf"), QString::fromStdString(file.string()),
-                       QString::fromStdString(byCommand.string())})
+    ASSERT_EQ(Program({QStringLiteral("--config"), Ini(), QStringLiteral("--pdf"),
+                       QString::fromStdString(file.string()), QString::fromStdString(byCommand.string())})
                   .status,
               0);
-    EXPECT_EQ(Slurp(saved).size(), Slurp(byCommand).size());
+    const auto pdfText = [](const fs::path& p) {
+        QProcess process;
+        process.start(QStringLiteral("pdftotext"),
+                      {QStringLiteral("-layout"), QString::fromStdString(p.string()), QStringLiteral("-")});
+        process.waitForFinished(60000);
+        return process.readAllStandardOutput().toStdString();
+    };
+    const std::string savedText = pdfText(saved);
+    EXPECT_NE(savedText.find("Лаборатория памяти"), std::string::npos) << savedText;
+    EXPECT_EQ(savedText, pdfText(byCommand));
 }
 
 TEST_F(OperatorWindowTest, TheGateRefusesAWrongPasswordAndOpensOnTheRightOne) {

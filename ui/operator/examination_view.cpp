@@ -229,7 +229,8 @@ void ExaminationView::Print(QPrinter& printer) {
     }
     printer.setPageLayout(ReportPageLayout());
     printer.setCreator(QStringLiteral("TELVOR-Quent"));
-    PaintReport(printer, RenderReport(*data_, SystemRegionalFormats()), *data_);
+    const RegionalFormats formats = ReportFormats(*data_, SystemRegionalFormats());
+    PaintReport(printer, RenderReport(*data_, formats), *data_, {labName_, formats});
 }
 
 void ExaminationView::AskPrint() {
@@ -246,8 +247,10 @@ bool ExaminationView::SavePdf(const QString& file) {
     if (!data_) {
         return false;
     }
-    const Status written = WriteReportPdf(PathFromUtf8(file.toStdString()),
-                                          RenderReport(*data_, SystemRegionalFormats()), *data_);
+    // The sheet --pdf writes: the recorded regional forms, the settings' lab name.
+    const RegionalFormats formats = ReportFormats(*data_, SystemRegionalFormats());
+    const Status written = WriteReportPdf(PathFromUtf8(file.toStdString()), RenderReport(*data_, formats),
+                                          *data_, {labName_, formats});
     if (!written) {
         QMessageBox::warning(this, windowTitle(), OperatorMessage(written.problem()));
         return false;

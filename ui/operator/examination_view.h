@@ -30,6 +30,8 @@ public:
     const std::string& ReportBytes() const { return report_; }
     // The printed report, on a printer set up already.
     void Print(QPrinter& printer);
+    // The lab's name the printed sheet is headed with (the settings' LabName).
+    void SetLabName(const QString& labName) { labName_ = labName.toStdString(); }
     // The PDF --pdf writes; the operator is told when it could not be written.
     bool SavePdf(const QString& file);
 
@@ -40,6 +42,7 @@ private:
     QString path_;
     std::string report_;
     std::optional<ExaminationData> data_;
+    std::string labName_;
     QPlainTextEdit* text_ = nullptr;
     QLabel* problem_ = nullptr;
 };

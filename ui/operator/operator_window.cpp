@@ -414,6 +414,7 @@ ExaminationView* OperatorWindow::OpenExamination(int shownRow) {
         }
     }
     auto* view = new ExaminationView(row, std::move(history), this);
+    view->SetLabName(SettingsFile(configFile_).LabName());
     view->setAttribute(Qt::WA_DeleteOnClose);
     view->show();
     return view;
