@@ -220,10 +220,16 @@ Result<FolderReading> ReadResultsFolder(const fs::path& folder) {
     if (ec) {
         return FolderProblem(ec, folder);
     }
-    std::sort(files.begin(), files.end());
+    return ReadResultsFiles(std::move(files));
+}
 
+FolderReading ReadResultsFiles(std::vector<fs::path> files,
+                               const std::function<bool(std::size_t done)>& next) {
+    std::sort(files.begin(), files.end());
     FolderReading reading;
+    std::size_t done = 0;
     for (const fs::path& file : files) {
+        ++done;
         // A FIFO or a device is named and passed over, never opened.
         std::error_code typeError;
         const Result<std::string> text =
@@ -232,19 +238,28 @@ Result<FolderReading> ReadResultsFolder(const fs::path& folder) {
                 : Result<std::string>(Problem{ProblemCode::NotRegularFile, PathToUtf8(file), {}});
         if (!text) {
             reading.skipped.push_back({PathToUtf8(file), SkippedFile::Why::Unreadable, text.problem()});
-            continue;
-        }
-        Result<ExaminationData> read = ReadResultsJson(*text);
-        if (!read) {
+        } else if (Result<ExaminationData> read = ReadResultsJson(*text); !read) {
             reading.skipped.push_back({PathToUtf8(file), SkippedFile::Why::NotResults, read.problem()});
-            continue;
+        } else {
+            // A name in another encoding is given as messages give it, its stray bytes as \xFF.
+            const std::string stem = PathToUtf8(file.stem());
+            reading.examinations.push_back(
+                {IsValidUtf8(stem) ? stem : EscapedForMessage(stem, 1024), std::move(read).value()});
         }
-        // A name in another encoding is given as messages give it, its stray bytes as \xFF.
-        const std::string stem = PathToUtf8(file.stem());
-        reading.examinations.push_back(
-            {IsValidUtf8(stem) ? stem : EscapedForMessage(stem, 1024), std::move(read).value()});
+        if (next && !next(done)) {
+            break;
+        }
     }
     return reading;
+}
+
+std::string SummaryCsv(const std::vector<FolderExamination>& examinations, CsvDialect dialect) {
+    std::string text = dialect == CsvDialect::Excel ? "\xEF\xBB\xBF" : "";
+    text += SummaryHeader(dialect) + "\r\n";
+    for (const FolderExamination& e : examinations) {
+        text += SummaryRow(e.stem, e.data, dialect) + "\r\n";
+    }
+    return text;
 }
 
 Result<std::vector<SkippedFile>> PrintResultsSummary(const fs::path& folder, std::ostream& out,
@@ -253,13 +268,7 @@ Result<std::vector<SkippedFile>> PrintResultsSummary(const fs::path& folder, std
     if (!reading) {
         return reading.problem();
     }
-    if (dialect == CsvDialect::Excel) {
-        out << "\xEF\xBB\xBF";
-    }
-    out << SummaryHeader(dialect) << "\r\n";
-    for (const FolderExamination& e : reading->examinations) {
-        out << SummaryRow(e.stem, e.data, dialect) << "\r\n";
-    }
+    out << SummaryCsv(reading->examinations, dialect);
     out.flush();
     return std::move(reading->skipped);
 }

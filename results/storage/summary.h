@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -82,6 +83,14 @@ struct FolderReading {
 // The results files of a folder that read, and those that do not; the folder's
 // problem (FolderProblem) when it cannot be listed.
 Result<FolderReading> ReadResultsFolder(const std::filesystem::path& folder);
+// The same for named files, in the folder's order (by path) whatever order they come in.
+// `next` is called after each file with how many are done; when it gives false the reading
+// stops there, and what was read so far is given back.
+FolderReading ReadResultsFiles(std::vector<std::filesystem::path> files,
+                               const std::function<bool(std::size_t done)>& next = {});
+
+// The summary's whole text: CR LF line ends, a byte-order mark for Excel, one row per examination.
+std::string SummaryCsv(const std::vector<FolderExamination>& examinations, CsvDialect dialect);
 
 // CR LF line ends, rows in file-name order; the files that could not be read are
 // skipped and given back. The folder's problem when it cannot be listed.
