@@ -23,4 +23,7 @@ std::unique_ptr<ExamRecorder> CreateExamRecorder(const GuiOptions& options);
 // and runs the message loop.
 int RunExamination(int argc, char** argv, GuiOptions options);
 
+// The operator's window behind the operator gate (app/cli/operator_command.cpp).
+int RunOperatorWindow(int argc, char** argv, GuiOptions options);
+
 } // namespace telvor

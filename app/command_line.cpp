@@ -35,6 +35,10 @@ struct OptionSpec {
 // Every option of the program, in the order --help lists them. A new option is one line here
 // (and its command's work in app/cli/).
 const OptionSpec kOptions[] = {
+    {"operator", nullptr, nullptr,
+     QT_TRANSLATE_NOOP("CommandLine", "открывает окно оператора: обследования папки результатов,\n"
+                                      "их отчёты, печать и новое обследование"),
+     Verb::Operator, true},
     {"report", nullptr, "FILE.json", QT_TRANSLATE_NOOP("CommandLine", "печатает отчёт по файлу результатов"),
      Verb::Report, true},
     {"encoding", nullptr, "utf-8|cp1251",
@@ -409,8 +413,9 @@ std::optional<int> RunParsed(const ParsedCommandLine& p, CommandLineStreams s, G
     if (p.error) {
         return Finished(console.BadUsage(p.error()), console);
     }
-    if (p.verb == Verb::Window) {
+    if (p.verb == Verb::Window || p.verb == Verb::Operator) {
         gui.configFile = p.Value("config");
+        gui.operatorWindow = p.verb == Verb::Operator;
         return std::nullopt;
     }
     return Finished(RunCommand(p, console), console);
@@ -425,8 +430,9 @@ std::optional<int> RunCommandLine(const std::vector<std::string>& args, CommandL
 std::optional<int> HandleCommandLine(int argc, char** argv, GuiOptions& gui) {
     HoldStandardDescriptors();
     const ParsedCommandLine p = Parse(ProgramArguments(argc, argv));
-    if (!p.error && p.verb == Verb::Window) {
+    if (!p.error && (p.verb == Verb::Window || p.verb == Verb::Operator)) {
         gui.configFile = p.Value("config");
+        gui.operatorWindow = p.verb == Verb::Operator;
         return std::nullopt;
     }
     BinaryStandardOutput();

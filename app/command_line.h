@@ -25,6 +25,7 @@ int ExitStatusFor(const Problem& problem);
 
 struct GuiOptions {
     QString configFile; // empty: the platform's config location
+    bool operatorWindow = false; // the operator's window instead of the examination's
 };
 
 // Runs the command the arguments name and gives its exit status; nullopt when the

@@ -18,5 +18,8 @@ int main(int argc, char** argv) {
             return *exitCode;
         }
     }
+    if (gui.operatorWindow) {
+        return telvor::RunOperatorWindow(argc, argv, std::move(gui));
+    }
     return telvor::RunExamination(argc, argv, std::move(gui));
 }

@@ -18,7 +18,8 @@ if(UNIX)
     \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/telvor-quent\" COMMAND_ERROR_IS_FATAL ANY)
 endif()")
   endif()
-  install(FILES ${TELVOR_PACKAGING_DIR}/telvor-quent.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${TELVOR_PACKAGING_DIR}/telvor-quent.desktop ${TELVOR_PACKAGING_DIR}/telvor-quent-operator.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES ${TELVOR_PACKAGING_DIR}/${TELVOR_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
   foreach(size 16 22 24 32 48 64 128 256)
     install(FILES ${TELVOR_PACKAGING_DIR}/icons/hicolor/${size}x${size}/apps/telvor-quent.png

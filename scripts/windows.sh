@@ -278,8 +278,8 @@ make_zip() {
   echo "$out/$name ($(du -h "$out/$name" | cut -f1))"
 }
 
-# The installer's start-menu shortcuts, one "file|name" a line: the operator's window gets
-# one here when it exists.
+# The installer's start-menu shortcuts, one "file|name" a line; the operator's window, the same
+# program with --operator, has its own in the installer's script.
 SHORTCUTS=("telvor-quent.exe|TELVOR-Quent")
 make_installer() {
   local stage=$1 name=$2 nsis_dir=$build/nsis file entry

@@ -201,6 +201,12 @@ of CSV (texts as text, numbers as numbers, the registration as a date)</translat
         <source>в папке %1 нет файлов результатов, набор данных BIDS не записан.</source>
         <translation>the folder %1 holds no results file; no BIDS dataset was written.</translation>
     </message>
+    <message>
+        <source>открывает окно оператора: обследования папки результатов,
+их отчёты, печать и новое обследование</source>
+        <translation>opens the operator&apos;s window: the examinations of the results folder,
+their reports, printing and a new examination</translation>
+    </message>
 </context>
 <context>
     <name>OperatorExport</name>
@@ -767,6 +773,178 @@ of CSV (texts as text, numbers as numbers, the registration as a date)</translat
     <message>
         <source>TELVOR-Quent: звуковые сигналы не слышны (%1); обследование проводится без них.</source>
         <translation>TELVOR-Quent: the sound signals cannot be heard (%1); the examination runs without them.</translation>
+    </message>
+</context>
+<context>
+    <name>telvor::ExaminationView</name>
+    <message>
+        <source>N+ за обследование (столбцы) и Tcp, сек (линия)</source>
+        <translation>N+ of each examination (bars) and Tcp, s (line)</translation>
+    </message>
+    <message>
+        <source>Обследование %1 — %2</source>
+        <translation>Examination %1 — %2</translation>
+    </message>
+    <message>
+        <source>Обследования с тем же кодом, по дате:</source>
+        <translation>Examinations with the same code, by date:</translation>
+    </message>
+    <message>
+        <source>Дата и время</source>
+        <translation>Date and time</translation>
+    </message>
+    <message>
+        <source>Обследование</source>
+        <translation>Examination</translation>
+    </message>
+    <message>
+        <source>N+ всего</source>
+        <translation>N+ in all</translation>
+    </message>
+    <message>
+        <source>Печать…</source>
+        <translation>Print…</translation>
+    </message>
+    <message>
+        <source>Сохранить PDF…</source>
+        <translation>Save PDF…</translation>
+    </message>
+    <message>
+        <source>Печать отчёта</source>
+        <translation>Print the report</translation>
+    </message>
+    <message>
+        <source>Сохранить PDF</source>
+        <translation>Save PDF</translation>
+    </message>
+    <message>
+        <source>Документы PDF (*.pdf)</source>
+        <translation>PDF documents (*.pdf)</translation>
+    </message>
+</context>
+<context>
+    <name>telvor::ExaminationsModel</name>
+    <message>
+        <source>полное</source>
+        <translation>complete</translation>
+    </message>
+    <message>
+        <source>неполное</source>
+        <translation>incomplete</translation>
+    </message>
+    <message>
+        <source>восстановлено из журнала</source>
+        <translation>recovered from a journal</translation>
+    </message>
+    <message>
+        <source>N+ %1</source>
+        <translation>N+ %1</translation>
+    </message>
+    <message>
+        <source>Код</source>
+        <translation>Code</translation>
+    </message>
+    <message>
+        <source>Фамилия И.О.</source>
+        <translation>Surname and initials</translation>
+    </message>
+    <message>
+        <source>Дата и время</source>
+        <translation>Date and time</translation>
+    </message>
+    <message>
+        <source>Оператор</source>
+        <translation>Operator</translation>
+    </message>
+    <message>
+        <source>Обследование</source>
+        <translation>Examination</translation>
+    </message>
+    <message>
+        <source>Масштаб</source>
+        <translation>Scale</translation>
+    </message>
+</context>
+<context>
+    <name>telvor::OperatorLogin</name>
+    <message>
+        <source>TELVOR-Quent — вход оператора</source>
+        <translation>TELVOR-Quent — operator sign-in</translation>
+    </message>
+    <message>
+        <source>&amp;Имя оператора:</source>
+        <translation>Operator&apos;s &amp;name:</translation>
+    </message>
+    <message>
+        <source>&amp;Пароль:</source>
+        <translation>&amp;Password:</translation>
+    </message>
+    <message>
+        <source>Войти</source>
+        <translation>Sign in</translation>
+    </message>
+    <message>
+        <source>Пароль проверяется…</source>
+        <translation>Checking the password…</translation>
+    </message>
+    <message>
+        <source>Имя или пароль оператора неверны.</source>
+        <translation>The operator&apos;s name or password is wrong.</translation>
+    </message>
+</context>
+<context>
+    <name>telvor::OperatorWindow</name>
+    <message>
+        <source>Пароль оператора не задан: результаты не защищены паролем. Задать его можно командой telvor-quent --set-operator ИМЯ.</source>
+        <translation>No operator password is set: no password protects the results. The command telvor-quent --set-operator NAME sets one.</translation>
+    </message>
+    <message>
+        <source>TELVOR-Quent — результаты</source>
+        <translation>TELVOR-Quent — results</translation>
+    </message>
+    <message>
+        <source>Обследования</source>
+        <translation>Examinations</translation>
+    </message>
+    <message>
+        <source>Папка результатов: %1</source>
+        <translation>Results folder: %1</translation>
+    </message>
+    <message>
+        <source>&amp;Код:</source>
+        <translation>&amp;Code:</translation>
+    </message>
+    <message>
+        <source>&amp;Фамилия:</source>
+        <translation>&amp;Surname:</translation>
+    </message>
+    <message>
+        <source>&amp;с</source>
+        <translation>&amp;from</translation>
+    </message>
+    <message>
+        <source>п&amp;о</source>
+        <translation>&amp;to</translation>
+    </message>
+    <message>
+        <source>Дата:</source>
+        <translation>Date:</translation>
+    </message>
+    <message>
+        <source>Файлы, которые не прочитаны:</source>
+        <translation>Files that could not be read:</translation>
+    </message>
+    <message>
+        <source>&amp;Открыть</source>
+        <translation>&amp;Open</translation>
+    </message>
+    <message>
+        <source>&amp;Новое обследование</source>
+        <translation>&amp;New examination</translation>
+    </message>
+    <message>
+        <source>Окно обследования не открылось: %1</source>
+        <translation>The examination window did not open: %1</translation>
     </message>
 </context>
 </TS>

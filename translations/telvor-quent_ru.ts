@@ -201,6 +201,12 @@ rfc4180 — «,» и точка (если не указан — по регио�
         <source>в папке %1 нет файлов результатов, набор данных BIDS не записан.</source>
         <translation>в папке %1 нет файлов результатов, набор данных BIDS не записан.</translation>
     </message>
+    <message>
+        <source>открывает окно оператора: обследования папки результатов,
+их отчёты, печать и новое обследование</source>
+        <translation>открывает окно оператора: обследования папки результатов,
+их отчёты, печать и новое обследование</translation>
+    </message>
 </context>
 <context>
     <name>OperatorExport</name>
@@ -767,6 +773,178 @@ rfc4180 — «,» и точка (если не указан — по регио�
     <message>
         <source>TELVOR-Quent: звуковые сигналы не слышны (%1); обследование проводится без них.</source>
         <translation>TELVOR-Quent: звуковые сигналы не слышны (%1); обследование проводится без них.</translation>
+    </message>
+</context>
+<context>
+    <name>telvor::ExaminationView</name>
+    <message>
+        <source>N+ за обследование (столбцы) и Tcp, сек (линия)</source>
+        <translation>N+ за обследование (столбцы) и Tcp, сек (линия)</translation>
+    </message>
+    <message>
+        <source>Обследование %1 — %2</source>
+        <translation>Обследование %1 — %2</translation>
+    </message>
+    <message>
+        <source>Обследования с тем же кодом, по дате:</source>
+        <translation>Обследования с тем же кодом, по дате:</translation>
+    </message>
+    <message>
+        <source>Дата и время</source>
+        <translation>Дата и время</translation>
+    </message>
+    <message>
+        <source>Обследование</source>
+        <translation>Обследование</translation>
+    </message>
+    <message>
+        <source>N+ всего</source>
+        <translation>N+ всего</translation>
+    </message>
+    <message>
+        <source>Печать…</source>
+        <translation>Печать…</translation>
+    </message>
+    <message>
+        <source>Сохранить PDF…</source>
+        <translation>Сохранить PDF…</translation>
+    </message>
+    <message>
+        <source>Печать отчёта</source>
+        <translation>Печать отчёта</translation>
+    </message>
+    <message>
+        <source>Сохранить PDF</source>
+        <translation>Сохранить PDF</translation>
+    </message>
+    <message>
+        <source>Документы PDF (*.pdf)</source>
+        <translation>Документы PDF (*.pdf)</translation>
+    </message>
+</context>
+<context>
+    <name>telvor::ExaminationsModel</name>
+    <message>
+        <source>полное</source>
+        <translation>полное</translation>
+    </message>
+    <message>
+        <source>неполное</source>
+        <translation>неполное</translation>
+    </message>
+    <message>
+        <source>восстановлено из журнала</source>
+        <translation>восстановлено из журнала</translation>
+    </message>
+    <message>
+        <source>N+ %1</source>
+        <translation>N+ %1</translation>
+    </message>
+    <message>
+        <source>Код</source>
+        <translation>Код</translation>
+    </message>
+    <message>
+        <source>Фамилия И.О.</source>
+        <translation>Фамилия И.О.</translation>
+    </message>
+    <message>
+        <source>Дата и время</source>
+        <translation>Дата и время</translation>
+    </message>
+    <message>
+        <source>Оператор</source>
+        <translation>Оператор</translation>
+    </message>
+    <message>
+        <source>Обследование</source>
+        <translation>Обследование</translation>
+    </message>
+    <message>
+        <source>Масштаб</source>
+        <translation>Масштаб</translation>
+    </message>
+</context>
+<context>
+    <name>telvor::OperatorLogin</name>
+    <message>
+        <source>TELVOR-Quent — вход оператора</source>
+        <translation>TELVOR-Quent — вход оператора</translation>
+    </message>
+    <message>
+        <source>&amp;Имя оператора:</source>
+        <translation>&amp;Имя оператора:</translation>
+    </message>
+    <message>
+        <source>&amp;Пароль:</source>
+        <translation>&amp;Пароль:</translation>
+    </message>
+    <message>
+        <source>Войти</source>
+        <translation>Войти</translation>
+    </message>
+    <message>
+        <source>Пароль проверяется…</source>
+        <translation>Пароль проверяется…</translation>
+    </message>
+    <message>
+        <source>Имя или пароль оператора неверны.</source>
+        <translation>Имя или пароль оператора неверны.</translation>
+    </message>
+</context>
+<context>
+    <name>telvor::OperatorWindow</name>
+    <message>
+        <source>Пароль оператора не задан: результаты не защищены паролем. Задать его можно командой telvor-quent --set-operator ИМЯ.</source>
+        <translation>Пароль оператора не задан: результаты не защищены паролем. Задать его можно командой telvor-quent --set-operator ИМЯ.</translation>
+    </message>
+    <message>
+        <source>TELVOR-Quent — результаты</source>
+        <translation>TELVOR-Quent — результаты</translation>
+    </message>
+    <message>
+        <source>Обследования</source>
+        <translation>Обследования</translation>
+    </message>
+    <message>
+        <source>Папка результатов: %1</source>
+        <translation>Папка результатов: %1</translation>
+    </message>
+    <message>
+        <source>&amp;Код:</source>
+        <translation>&amp;Код:</translation>
+    </message>
+    <message>
+        <source>&amp;Фамилия:</source>
+        <translation>&amp;Фамилия:</translation>
+    </message>
+    <message>
+        <source>&amp;с</source>
+        <translation>&amp;с</translation>
+    </message>
+    <message>
+        <source>п&amp;о</source>
+        <translation>п&amp;о</translation>
+    </message>
+    <message>
+        <source>Дата:</source>
+        <translation>Дата:</translation>
+    </message>
+    <message>
+        <source>Файлы, которые не прочитаны:</source>
+        <translation>Файлы, которые не прочитаны:</translation>
+    </message>
+    <message>
+        <source>&amp;Открыть</source>
+        <translation>&amp;Открыть</translation>
+    </message>
+    <message>
+        <source>&amp;Новое обследование</source>
+        <translation>&amp;Новое обследование</translation>
+    </message>
+    <message>
+        <source>Окно обследования не открылось: %1</source>
+        <translation>Окно обследования не открылось: %1</translation>
     </message>
 </context>
 </TS>

@@ -27,13 +27,11 @@ constexpr int kResolution = 720;
 constexpr double kMaxReportPoints = 8.0;
 constexpr double kMinReportPoints = 4.0;
 
-double Mm(double mm) {
-    return mm * kResolution / 25.4;
-}
-
-double Pt(double points) {
-    return points * kResolution / 72.0;
-}
+struct Units {
+    double dpi;
+    double Mm(double mm) const { return mm * dpi / 25.4; }
+    double Pt(double points) const { return points * dpi / 72.0; }
+};
 
 QFont PrintFont(Face face, double points) {
     QFont font(FamilyFor(face));
@@ -126,19 +124,21 @@ QString Number(double value) {
 }
 
 void DrawChart(QPainter& painter, const QRectF& area, const std::vector<SetBar>& bars) {
+    // In the device's own units: the PDF's tenths of a point, a printer's dots, a screen's pixels.
+    const Units u{static_cast<double>(painter.device()->logicalDpiY())};
     const QFont title = PrintFont(Face::Arial, 10);
     const QFont label = PrintFont(Face::Arial, 8);
     const QFontMetricsF labelMetrics(label, painter.device());
 
     painter.setFont(title);
-    const QRectF titleBox(area.left(), area.top(), area.width(), Mm(8));
+    const QRectF titleBox(area.left(), area.top(), area.width(), u.Mm(8));
     painter.setPen(Qt::black);
     painter.drawText(titleBox, Qt::AlignLeft | Qt::AlignTop,
                      QStringLiteral("Число верных (N+) и неверных (N-) выборов и время (T) по наборам"));
 
-    const double legendWidth = Mm(44);
-    const QRectF plot(area.left() + Mm(16), area.top() + Mm(12), area.width() - Mm(16) - Mm(14) - legendWidth,
-                      area.height() - Mm(12) - Mm(14));
+    const double legendWidth = u.Mm(44);
+    const QRectF plot(area.left() + u.Mm(16), area.top() + u.Mm(12), area.width() - u.Mm(16) - u.Mm(14) - legendWidth,
+                      area.height() - u.Mm(12) - u.Mm(14));
 
     int countTop = 9;
     double timeLow = 0;
@@ -165,18 +165,18 @@ void DrawChart(QPainter& painter, const QRectF& area, const std::vector<SetBar>&
     painter.setFont(label);
     for (int n = 0; n <= countTop; n += countStep) {
         const double y = countY(n);
-        painter.setPen(QPen(QColor(0xD0, 0xD0, 0xD0), Pt(0.4)));
+        painter.setPen(QPen(QColor(0xD0, 0xD0, 0xD0), u.Pt(0.4)));
         painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
         painter.setPen(Qt::black);
-        painter.drawText(QRectF(plot.left() - Mm(8), y - Mm(3), Mm(6.5), Mm(6)),
+        painter.drawText(QRectF(plot.left() - u.Mm(8), y - u.Mm(3), u.Mm(6.5), u.Mm(6)),
                          Qt::AlignRight | Qt::AlignVCenter, QString::number(n));
     }
     // The time axis on the right.
     for (double t = timeLow; t <= timeHigh + timeStep / 1000; t += timeStep) {
         const double y = timeY(t);
-        painter.setPen(QPen(Qt::black, Pt(0.5)));
-        painter.drawLine(QPointF(plot.right(), y), QPointF(plot.right() + Mm(1), y));
-        painter.drawText(QRectF(plot.right() + Mm(1.5), y - Mm(3), Mm(12), Mm(6)),
+        painter.setPen(QPen(Qt::black, u.Pt(0.5)));
+        painter.drawLine(QPointF(plot.right(), y), QPointF(plot.right() + u.Mm(1), y));
+        painter.drawText(QRectF(plot.right() + u.Mm(1.5), y - u.Mm(3), u.Mm(12), u.Mm(6)),
                          Qt::AlignLeft | Qt::AlignVCenter, Number(t));
     }
 
@@ -205,38 +205,38 @@ void DrawChart(QPainter& painter, const QRectF& area, const std::vector<SetBar>&
         for (std::size_t i = 1; i < bars.size(); ++i) {
             line.lineTo(slotCentre(bars[i].set), timeY(bars[i].seconds));
         }
-        painter.setPen(QPen(kChartTimeColor, Pt(1.0)));
+        painter.setPen(QPen(kChartTimeColor, u.Pt(1.0)));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(line);
         painter.setBrush(kChartTimeColor);
         for (const SetBar& b : bars) {
-            painter.drawEllipse(QPointF(slotCentre(b.set), timeY(b.seconds)), Pt(1.6), Pt(1.6));
+            painter.drawEllipse(QPointF(slotCentre(b.set), timeY(b.seconds)), u.Pt(1.6), u.Pt(1.6));
         }
     }
 
     // Axes, set numbers and axis titles.
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(Qt::black, Pt(0.6)));
+    painter.setPen(QPen(Qt::black, u.Pt(0.6)));
     painter.drawLine(plot.bottomLeft(), plot.bottomRight());
     painter.drawLine(plot.bottomLeft(), plot.topLeft());
     painter.drawLine(plot.bottomRight(), plot.topRight());
     for (int set = 1; set <= kSets; ++set) {
-        painter.drawText(QRectF(slotCentre(set) - slot / 2, plot.bottom() + Mm(1), slot, Mm(5)),
+        painter.drawText(QRectF(slotCentre(set) - slot / 2, plot.bottom() + u.Mm(1), slot, u.Mm(5)),
                          Qt::AlignHCenter | Qt::AlignTop, QString::number(set));
     }
-    painter.drawText(QRectF(plot.left(), plot.bottom() + Mm(7), plot.width(), Mm(6)),
+    painter.drawText(QRectF(plot.left(), plot.bottom() + u.Mm(7), plot.width(), u.Mm(6)),
                      Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("Набор"));
     painter.save();
-    painter.translate(area.left() + Mm(2), plot.center().y());
+    painter.translate(area.left() + u.Mm(2), plot.center().y());
     painter.rotate(-90);
-    painter.drawText(QRectF(-plot.height() / 2, -Mm(1), plot.height(), Mm(5)),
+    painter.drawText(QRectF(-plot.height() / 2, -u.Mm(1), plot.height(), u.Mm(5)),
                      Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("Число выборов"));
     painter.restore();
-    painter.drawText(QRectF(plot.right() - Mm(10), plot.top() - Mm(8), Mm(24), Mm(5)),
+    painter.drawText(QRectF(plot.right() - u.Mm(10), plot.top() - u.Mm(8), u.Mm(24), u.Mm(5)),
                      Qt::AlignHCenter | Qt::AlignBottom, QStringLiteral("T, сек"));
 
     // The legend, right of the plot.
-    const double legendLeft = plot.right() + Mm(16);
+    const double legendLeft = plot.right() + u.Mm(16);
     const double row = labelMetrics.height() * 1.8;
     struct Entry {
         QColor colour;
@@ -250,18 +250,18 @@ void DrawChart(QPainter& painter, const QRectF& area, const std::vector<SetBar>&
     };
     double y = plot.top() + row / 2;
     for (const Entry& e : entries) {
-        const QRectF swatch(legendLeft, y - Mm(1.5), Mm(5), Mm(3));
+        const QRectF swatch(legendLeft, y - u.Mm(1.5), u.Mm(5), u.Mm(3));
         if (e.bar) {
             painter.fillRect(swatch, e.colour);
         } else {
-            painter.setPen(QPen(e.colour, Pt(1.0)));
+            painter.setPen(QPen(e.colour, u.Pt(1.0)));
             painter.drawLine(QPointF(swatch.left(), y), QPointF(swatch.right(), y));
             painter.setBrush(e.colour);
-            painter.drawEllipse(QPointF(swatch.center().x(), y), Pt(1.6), Pt(1.6));
+            painter.drawEllipse(QPointF(swatch.center().x(), y), u.Pt(1.6), u.Pt(1.6));
             painter.setBrush(Qt::NoBrush);
         }
         painter.setPen(Qt::black);
-        painter.drawText(QRectF(swatch.right() + Mm(2), y - row / 2, legendWidth - Mm(7), row),
+        painter.drawText(QRectF(swatch.right() + u.Mm(2), y - row / 2, legendWidth - u.Mm(7), row),
                          Qt::AlignLeft | Qt::AlignVCenter, e.text);
         y += row;
     }
@@ -270,6 +270,47 @@ void DrawChart(QPainter& painter, const QRectF& area, const std::vector<SetBar>&
 
 } // namespace
 
+QPageLayout ReportPageLayout() {
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
+                       QPageLayout::Millimeter);
+}
+
+void PaintReport(QPagedPaintDevice& device, const ReportLines& lines, const ExaminationData& data) {
+    QPainter painter(&device);
+    const Units u{static_cast<double>(device.logicalDpiY())};
+    const QRectF page(QPointF(0, 0), QSizeF(device.width(), device.height()));
+
+    std::vector<QString> texts;
+    for (const std::string& line : lines) {
+        texts.push_back(QString::fromStdString(line));
+    }
+    const QFont font = ReportFont(texts, page.width(), &device);
+    const QFontMetricsF metrics(font, &device);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    double y = 0;
+    for (const QString& text : WrappedLines(texts, metrics, page.width())) {
+        if (y + metrics.lineSpacing() > page.height()) {
+            device.newPage();
+            y = 0;
+        }
+        painter.drawText(QPointF(0, y + metrics.ascent()), text);
+        y += metrics.lineSpacing();
+    }
+
+    const double chartHeight = u.Mm(95);
+    y += u.Mm(8);
+    if (y + chartHeight > page.height()) {
+        device.newPage();
+        y = 0;
+    }
+    DrawChart(painter, QRectF(0, y, page.width(), chartHeight), ChartData(data));
+}
+
+void PaintSetsChart(QPainter& painter, const QRectF& area, const ExaminationData& data) {
+    DrawChart(painter, area, ChartData(data));
+}
+
 std::string ReportPdfBytes(const ReportLines& lines, const ExaminationData& data) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -277,39 +318,10 @@ std::string ReportPdfBytes(const ReportLines& lines, const ExaminationData& data
     {
         QPdfWriter writer(&buffer);
         writer.setResolution(kResolution);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                         QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
+        writer.setPageLayout(ReportPageLayout());
         writer.setCreator(QStringLiteral("TELVOR-Quent"));
         writer.setTitle(QStringLiteral("Оперативная зрительная память на числа"));
-
-        QPainter painter(&writer);
-        const QRectF page(QPointF(0, 0), QSizeF(writer.width(), writer.height()));
-
-        std::vector<QString> texts;
-        for (const std::string& line : lines) {
-            texts.push_back(QString::fromStdString(line));
-        }
-        const QFont font = ReportFont(texts, page.width(), &writer);
-        const QFontMetricsF metrics(font, &writer);
-        painter.setFont(font);
-        painter.setPen(Qt::black);
-        double y = 0;
-        for (const QString& text : WrappedLines(texts, metrics, page.width())) {
-            if (y + metrics.lineSpacing() > page.height()) {
-                writer.newPage();
-                y = 0;
-            }
-            painter.drawText(QPointF(0, y + metrics.ascent()), text);
-            y += metrics.lineSpacing();
-        }
-
-        const double chartHeight = Mm(95);
-        y += Mm(8);
-        if (y + chartHeight > page.height()) {
-            writer.newPage();
-            y = 0;
-        }
-        DrawChart(painter, QRectF(0, y, page.width(), chartHeight), ChartData(data));
+        PaintReport(writer, lines, data);
     }
     return bytes.toStdString();
 }

@@ -28,7 +28,7 @@ QString Translated(const char* text);
 QString Quoted(const QString& text);
 
 // What a command line asks for: one command, or the examination window.
-enum class Verb { Any, Window, Report, Summary, Bids, Pdf, Settings, Help, Version };
+enum class Verb { Any, Window, Operator, Report, Summary, Bids, Pdf, Settings, Help, Version };
 
 struct ParsedCommandLine {
     Verb verb = Verb::Window;

@@ -56,6 +56,8 @@ Section "${PRODUCT}"
 
   CreateDirectory "$SMPROGRAMS\${PRODUCT}"
   !include "${GENERATED}/shortcuts.nsh"
+  ; The operator's window: the same program with --operator.
+  CreateShortcut "$SMPROGRAMS\${PRODUCT}\${PRODUCT} — результаты.lnk" "$INSTDIR\telvor-quent.exe" "--operator"
 
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -71,6 +73,7 @@ SectionEnd
 
 Section "Uninstall"
   !include "${GENERATED}/remove_shortcuts.nsh"
+  Delete "$SMPROGRAMS\${PRODUCT}\${PRODUCT} — результаты.lnk"
   RMDir "$SMPROGRAMS\${PRODUCT}"
   !include "${GENERATED}/uninstall_files.nsh"
   Delete "$INSTDIR\uninstall.exe"

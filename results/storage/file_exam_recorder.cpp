@@ -19,6 +19,8 @@ namespace {
 
 constexpr int kMaxStemCandidates = 10000;
 constexpr const char* kIncompleteSuffix = "_incomplete";
+constexpr const char* kFinishedFromJournalKey = "finished_from_journal";
+constexpr const char* kJournalHeaderDamagedKey = "journal_header_damaged";
 
 fs::path InFolder(const fs::path& folder, const std::string& name) {
     return folder / PathFromUtf8(name);
@@ -210,10 +212,10 @@ std::string ResultsFileText(const ExaminationData& data, int unfinishedSet,
     }
     Json json = Json::parse(text);
     if (recovery.finished) {
-        json["finished_from_journal"] = true;
+        json[kFinishedFromJournalKey] = true;
     }
     if (recovery.headerDamaged) {
-        json["journal_header_damaged"] = true;
+        json[kJournalHeaderDamagedKey] = true;
     }
     if (!unfinishedClicks.empty()) {
         Json events = Json::array();
@@ -224,6 +226,25 @@ std::string ResultsFileText(const ExaminationData& data, int unfinishedSet,
     }
     // Formatted as the results file writer formats it.
     return json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+FromJournal RecoveryMarks(const std::string& resultsText) {
+    FromJournal marks;
+    // Most files were never in a journal's hands: a folder of thousands is not parsed twice.
+    if (resultsText.find("journal") == std::string::npos) {
+        return marks;
+    }
+    const Json json = Json::parse(resultsText, nullptr, false);
+    if (!json.is_object()) {
+        return marks;
+    }
+    const auto marked = [&json](const char* key) {
+        const auto it = json.find(key);
+        return it != json.end() && it->is_boolean() && it->get<bool>();
+    };
+    marks.finished = marked(kFinishedFromJournalKey);
+    marks.headerDamaged = marked(kJournalHeaderDamagedKey);
+    return marks;
 }
 
 FileExamRecorder::FileExamRecorder(RecorderOptions options) : options_(std::move(options)) {}

@@ -53,6 +53,8 @@ struct FromJournal {
 std::string ResultsFileText(const ExaminationData& data, int unfinishedSet,
                             const std::vector<ClickEvent>& unfinishedClicks,
                             const FromJournal& recovery = {});
+// What a results file's text says of its recovery; nothing for a text that is no JSON object.
+FromJournal RecoveryMarks(const std::string& resultsText);
 
 class FileExamRecorder final : public ExamRecorder {
 public:

@@ -11,6 +11,7 @@
 #include "results/iso_time.h"
 #include "results/results_file.h"
 #include "results/storage/durable_file.h"
+#include "results/storage/file_exam_recorder.h"
 #include "results/storage/results_folder.h"
 #include "results/text_encoding.h"
 
@@ -208,7 +209,7 @@ std::string SummaryRow(const std::string& stem, const ExaminationData& data, Csv
     return row;
 }
 
-Result<FolderReading> ReadResultsFolder(const fs::path& folder) {
+Result<std::vector<fs::path>> ListResultsFiles(const fs::path& folder) {
     std::error_code ec;
     std::vector<fs::path> files;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -220,7 +221,37 @@ Result<FolderReading> ReadResultsFolder(const fs::path& folder) {
     if (ec) {
         return FolderProblem(ec, folder);
     }
-    return ReadResultsFiles(std::move(files));
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::variant<FolderExamination, SkippedFile> ReadFolderFile(const fs::path& file) {
+    // A FIFO or a device is named and passed over, never opened.
+    std::error_code typeError;
+    const Result<std::string> text =
+        fs::is_regular_file(fs::status(file, typeError))
+            ? ReadRegularFile(file)
+            : Result<std::string>(Problem{ProblemCode::NotRegularFile, PathToUtf8(file), {}});
+    if (!text) {
+        return SkippedFile{PathToUtf8(file), SkippedFile::Why::Unreadable, text.problem()};
+    }
+    Result<ExaminationData> read = ReadResultsJson(*text);
+    if (!read) {
+        return SkippedFile{PathToUtf8(file), SkippedFile::Why::NotResults, read.problem()};
+    }
+    const FromJournal fromJournal = RecoveryMarks(*text);
+    // A name in another encoding is given as messages give it, its stray bytes as \xFF.
+    const std::string stem = PathToUtf8(file.stem());
+    return FolderExamination{IsValidUtf8(stem) ? stem : EscapedForMessage(stem, 1024),
+                             std::move(read).value(), fromJournal.finished || fromJournal.headerDamaged};
+}
+
+Result<FolderReading> ReadResultsFolder(const fs::path& folder) {
+    Result<std::vector<fs::path>> files = ListResultsFiles(folder);
+    if (!files) {
+        return files.problem();
+    }
+    return ReadResultsFiles(std::move(files).value());
 }
 
 FolderReading ReadResultsFiles(std::vector<fs::path> files,
@@ -229,24 +260,13 @@ FolderReading ReadResultsFiles(std::vector<fs::path> files,
     FolderReading reading;
     std::size_t done = 0;
     for (const fs::path& file : files) {
-        ++done;
-        // A FIFO or a device is named and passed over, never opened.
-        std::error_code typeError;
-        const Result<std::string> text =
-            fs::is_regular_file(fs::status(file, typeError))
-                ? ReadRegularFile(file)
-                : Result<std::string>(Problem{ProblemCode::NotRegularFile, PathToUtf8(file), {}});
-        if (!text) {
-            reading.skipped.push_back({PathToUtf8(file), SkippedFile::Why::Unreadable, text.problem()});
-        } else if (Result<ExaminationData> read = ReadResultsJson(*text); !read) {
-            reading.skipped.push_back({PathToUtf8(file), SkippedFile::Why::NotResults, read.problem()});
+        std::variant<FolderExamination, SkippedFile> read = ReadFolderFile(file);
+        if (auto* skipped = std::get_if<SkippedFile>(&read)) {
+            reading.skipped.push_back(std::move(*skipped));
         } else {
-            // A name in another encoding is given as messages give it, its stray bytes as \xFF.
-            const std::string stem = PathToUtf8(file.stem());
-            reading.examinations.push_back(
-                {IsValidUtf8(stem) ? stem : EscapedForMessage(stem, 1024), std::move(read).value()});
+            reading.examinations.push_back(std::get<FolderExamination>(std::move(read)));
         }
-        if (next && !next(done)) {
+        if (next && !next(++done)) {
             break;
         }
     }

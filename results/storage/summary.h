@@ -67,6 +67,8 @@ std::string SummaryRow(const std::string& stem, const ExaminationData& data, Csv
 struct FolderExamination {
     std::string stem; // the file name without ".json", UTF-8
     ExaminationData data;
+    // Saved from a journal with its end or its first line taken from what the journal still held.
+    bool recovered = false;
 };
 // A file of the folder that was passed over, for the operator to be told of.
 struct SkippedFile {
@@ -83,6 +85,10 @@ struct FolderReading {
 // The results files of a folder that read, and those that do not; the folder's
 // problem (FolderProblem) when it cannot be listed.
 Result<FolderReading> ReadResultsFolder(const std::filesystem::path& folder);
+// The files ReadResultsFolder reads, in file-name order: every ".json" not hidden.
+Result<std::vector<std::filesystem::path>> ListResultsFiles(const std::filesystem::path& folder);
+// One of them read as ReadResultsFolder reads it.
+std::variant<FolderExamination, SkippedFile> ReadFolderFile(const std::filesystem::path& file);
 // The same for named files, in the folder's order (by path) whatever order they come in.
 // `next` is called after each file with how many are done; when it gives false the reading
 // stops there, and what was read so far is given back.

@@ -14,7 +14,7 @@ foreach(ts ${ts_files})
     message(SEND_ERROR "${name}: a text has no finished translation")
   endif()
 endforeach()
-execute_process(COMMAND ${LUPDATE} ${SOURCE_DIR}/app ${SOURCE_DIR}/ui -extensions cpp,h
+execute_process(COMMAND ${LUPDATE} ${SOURCE_DIR}/app ${SOURCE_DIR}/ui -extensions cpp,h -I ${SOURCE_DIR}
     -source-language ru -no-obsolete -locations none -silent -ts ${copies}
   RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)

@@ -1,6 +1,7 @@
 // A run of the program that a test can kill: the real window with the program's
 // gate and recorder takes an examination into set 2, says which clicks it made,
-// then waits in the event loop. "start" only opens the window and prints its notice.
+// then waits in the event loop. "start" only opens the window and prints its notice; "whole"
+// takes a whole examination of the subject K-2 to its closing screen and ends.
 
 #include <QApplication>
 
@@ -14,8 +15,9 @@
 #include "ui/workstation/embedded_resources.h"
 
 int main(int argc, char** argv) {
-    if (argc != 3 || (std::strcmp(argv[2], "run") != 0 && std::strcmp(argv[2], "start") != 0)) {
-        std::fprintf(stderr, "usage: %s CONFIG run|start\n", argv[0]);
+    if (argc != 3 || (std::strcmp(argv[2], "run") != 0 && std::strcmp(argv[2], "start") != 0 &&
+                      std::strcmp(argv[2], "whole") != 0)) {
+        std::fprintf(stderr, "usage: %s CONFIG run|start|whole\n", argv[0]);
         return 2;
     }
     QApplication app(argc, argv);
@@ -27,6 +29,16 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[2], "start") == 0) {
         std::printf("NOTICE %s\n", exam.Notice().toStdString().c_str());
         return 0;
+    }
+    if (std::strcmp(argv[2], "whole") == 0) {
+        exam.clock.local.day = 22;
+        exam.PassGate();
+        exam.Register(QStringLiteral("K-2"), QStringLiteral("Петров П.П."));
+        exam.StartTest(std::chrono::milliseconds(60000));
+        for (int n = 1; n <= telvor::kSets; ++n) {
+            exam.AnswerSet(3 + n);
+        }
+        return exam.form->ExamStage() == telvor::kStageFinished ? 0 : 1;
     }
     exam.PassGate();
     exam.Register(QStringLiteral("K-1"), QStringLiteral("Иванов И.И."));

@@ -42,6 +42,7 @@ contents=$(dpkg-deb -c "$deb")
 expected=(
   ./usr/bin/telvor-quent
   ./usr/share/applications/telvor-quent.desktop
+  ./usr/share/applications/telvor-quent-operator.desktop
   ./usr/share/metainfo/ru.telvor.quent.metainfo.xml
   ./usr/share/icons/hicolor/scalable/apps/telvor-quent.svg
   ./usr/share/man/man1/telvor-quent.1.gz
@@ -115,6 +116,12 @@ fi
 root=$work/root
 dpkg -x "$deb" "$root"
 desktop-file-validate "$root/usr/share/applications/telvor-quent.desktop" || fail "desktop-file-validate"
+desktop-file-validate "$root/usr/share/applications/telvor-quent-operator.desktop" ||
+  fail "desktop-file-validate of the operator's entry"
+grep -qx 'Exec=telvor-quent --operator' "$root/usr/share/applications/telvor-quent-operator.desktop" ||
+  fail "the operator's entry does not start --operator"
+grep -qx 'Name\[ru\]=TELVOR-Quent — результаты' "$root/usr/share/applications/telvor-quent-operator.desktop" ||
+  fail "the operator's entry is not named in Russian"
 appstreamcli validate --no-net "$root/usr/share/metainfo/ru.telvor.quent.metainfo.xml" || fail "appstreamcli validate"
 grep -qx 'Exec=telvor-quent' "$root/usr/share/applications/telvor-quent.desktop" || fail "Exec is not telvor-quent"
 grep -qx 'Categories=Education;Science;' "$root/usr/share/applications/telvor-quent.desktop" || fail "Categories"

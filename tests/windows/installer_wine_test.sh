@@ -25,6 +25,10 @@ for file in telvor-quent.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll platforms/qwi
   [[ -f "$installed/$file" ]] || fail "$file was not installed"
 done
 [[ -f "$menu/TELVOR-Quent.lnk" ]] || fail "no Start-menu shortcut: $(ls "$menu" 2>&1)"
+[[ -f "$menu/TELVOR-Quent — результаты.lnk" ]] || fail "no Start-menu shortcut of the operator's window: $(ls "$menu" 2>&1)"
+# The shortcut's arguments are kept in UTF-16.
+tr -d '\000' <"$menu/TELVOR-Quent — результаты.lnk" | grep -aq -- '--operator' ||
+  fail "the operator's shortcut does not start --operator"
 "$wine" reg query "$key" /v UninstallString </dev/null 2>/dev/null | tr -d '\r' | grep -q 'uninstall.exe' ||
   fail "no entry in Programs and Features"
 

@@ -1,0 +1,40 @@
+#include <QApplication>
+#include <QMessageBox>
+
+#include <clocale>
+
+#include "app/app_setup.h"
+#include "app/operator_language.h"
+#include "app/settings.h"
+#include "base/operator_gate.h"
+#include "ui/operator/operator_login.h"
+#include "ui/operator/operator_window.h"
+
+namespace telvor {
+
+int RunOperatorWindow(int argc, char** argv, GuiOptions options) {
+    QApplication app(argc, argv);
+    SetUpApplication(app);
+    const ScopedOperatorLanguage language(EnvironmentLanguage());
+    // The reports are shown in the regional forms of the user's locale, as --report gives them.
+    std::setlocale(LC_ALL, "");
+    const SettingsFile settings(options.configFile);
+    const std::unique_ptr<OperatorGate> gate = CreateSettingsGate(settings);
+    const OperatorCredentials credentials = settings.Credentials();
+    const bool unprotected = !credentials.user && !credentials.passwordHash && !gate->Problem();
+    if (!unprotected) {
+        OperatorLogin login(*gate);
+        if (login.exec() != QDialog::Accepted) {
+            return gate->Problem() ? kExitBadInput : kExitDone;
+        }
+    }
+    OperatorWindow window(options.configFile);
+    if (unprotected) {
+        window.SetNotice(OperatorWindow::tr("Пароль оператора не задан: результаты не защищены паролем. "
+                                            "Задать его можно командой telvor-quent --set-operator ИМЯ."));
+    }
+    window.show();
+    return app.exec();
+}
+
+} // namespace telvor
