@@ -599,6 +599,17 @@ their reports, printing and a new examination</translation>
     </message>
 </context>
 <context>
+    <name>OperatorPagesText</name>
+    <message>
+        <source>Экспорт</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>Настройки</source>
+        <translation>Settings</translation>
+    </message>
+</context>
+<context>
     <name>OperatorSettings</name>
     <message>
         <source>Файл настроек</source>
@@ -715,6 +726,10 @@ their reports, printing and a new examination</translation>
     <message>
         <source>Настройки записаны заново в «%1»: значения по умолчанию, оператор не задан.</source>
         <translation>The settings were written anew to &quot;%1&quot;: the defaults, no operator.</translation>
+    </message>
+    <message>
+        <source>TELVOR-Quent — настройки</source>
+        <translation>TELVOR-Quent — settings</translation>
     </message>
 </context>
 <context>

@@ -599,6 +599,17 @@ rfc4180 — «,» и точка (если не указан — по регио�
     </message>
 </context>
 <context>
+    <name>OperatorPagesText</name>
+    <message>
+        <source>Экспорт</source>
+        <translation>Экспорт</translation>
+    </message>
+    <message>
+        <source>Настройки</source>
+        <translation>Настройки</translation>
+    </message>
+</context>
+<context>
     <name>OperatorSettings</name>
     <message>
         <source>Файл настроек</source>
@@ -715,6 +726,10 @@ rfc4180 — «,» и точка (если не указан — по регио�
     <message>
         <source>Настройки записаны заново в «%1»: значения по умолчанию, оператор не задан.</source>
         <translation>Настройки записаны заново в «%1»: значения по умолчанию, оператор не задан.</translation>
+    </message>
+    <message>
+        <source>TELVOR-Quent — настройки</source>
+        <translation>TELVOR-Quent — настройки</translation>
     </message>
 </context>
 <context>

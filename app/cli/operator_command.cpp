@@ -8,7 +8,9 @@
 #include "app/settings.h"
 #include "base/operator_gate.h"
 #include "ui/operator/operator_login.h"
+#include "ui/operator/operator_pages.h"
 #include "ui/operator/operator_window.h"
+#include "ui/operator/settings_page.h"
 
 namespace telvor {
 
@@ -18,6 +20,10 @@ int RunOperatorWindow(int argc, char** argv, GuiOptions options) {
     const ScopedOperatorLanguage language(EnvironmentLanguage());
     // The reports are shown in the regional forms of the user's locale, as --report gives them.
     std::setlocale(LC_ALL, "");
+    // The gate never opens on a file it does not believe: the settings page alone, to write it anew.
+    if (GateSettingsProblem(options.configFile) && !RepairSettings(options.configFile)) {
+        return kExitBadInput;
+    }
     const SettingsFile settings(options.configFile);
     const std::unique_ptr<OperatorGate> gate = CreateSettingsGate(settings);
     const OperatorCredentials credentials = settings.Credentials();
@@ -29,6 +35,7 @@ int RunOperatorWindow(int argc, char** argv, GuiOptions options) {
         }
     }
     OperatorWindow window(options.configFile);
+    AddOperatorPages(window);
     if (unprotected) {
         window.SetNotice(OperatorWindow::tr("Пароль оператора не задан: результаты не защищены паролем. "
                                             "Задать его можно командой telvor-quent --set-operator ИМЯ."));

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -231,6 +232,41 @@ TEST_F(SettingsPageTest, FileNotBelievedIsShownAsTheGateSaysItAndWrittenAnew) {
         EXPECT_EQ(anew.ResultsDir(), SettingsFile::DefaultResultsDir());
         EXPECT_FALSE(Find<QGroupBox>("problemBox")->isVisible());
         EXPECT_TRUE(Find<QGroupBox>("general")->isEnabled());
+    }
+}
+
+// The operator's window opens on a file the gate believes, or not at all: the page alone in a
+// dialog writes it anew, or is closed.
+TEST_F(SettingsPageTest, UnbelievedFileIsRepairedBeforeTheWindowOpens) {
+    for (const bool written : {true, false}) {
+        SCOPED_TRACE(written ? "written anew" : "closed");
+        fs::create_directories(home_.Dir() / "config");
+        Spit(path_.toStdString(), "[General]\nResultDir=/typo\n");
+        bool driven = false;
+        QTimer::singleShot(0, [&] {
+            SettingsPage* page = nullptr;
+            driven = WaitUntil([&] {
+                for (QWidget* w : QApplication::topLevelWidgets()) {
+                    if (w->isVisible() && (page = w->findChild<SettingsPage*>()) != nullptr) {
+                        return true;
+                    }
+                }
+                return false;
+            });
+            if (!driven) {
+                return;
+            }
+            if (written) {
+                auto* anew = page->findChild<QPushButton*>(QStringLiteral("writeAnew"));
+                anew->setFocus();
+                QTest::keyClick(anew, Qt::Key_Space);
+            } else {
+                QTest::keyClick(page->window(), Qt::Key_Escape);
+            }
+        });
+        EXPECT_EQ(RepairSettings(path_), written);
+        EXPECT_TRUE(driven);
+        EXPECT_EQ(!GateSettingsProblem(path_), written);
     }
 }
 

@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -373,6 +375,24 @@ void SettingsPage::SetBusy(bool busy) {
     general_->setEnabled(!busy);
     operator_->setEnabled(!busy);
     writeAnew_->setEnabled(!busy);
+}
+
+bool RepairSettings(const QString& settingsPath, QWidget* parent) {
+    QDialog dialog(parent);
+    dialog.setWindowTitle(OperatorSettings::tr("TELVOR-Quent — настройки"));
+    auto* page = new SettingsPage(settingsPath, &dialog);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(page);
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    const QString path = SettingsFile(settingsPath).Path();
+    QObject::connect(page, &SettingsPage::Saved, &dialog, [&dialog, path] {
+        if (!GateSettingsProblem(path)) {
+            dialog.accept();
+        }
+    });
+    return dialog.exec() == QDialog::Accepted;
 }
 
 } // namespace telvor

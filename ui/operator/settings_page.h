@@ -78,4 +78,8 @@ private:
     bool operatorSet_ = false;
 };
 
+// The page alone in a dialog, for a settings file the gate does not believe and so never opens
+// on: true once the file has been written so that it is believed.
+bool RepairSettings(const QString& settingsPath = {}, QWidget* parent = nullptr);
+
 } // namespace telvor
