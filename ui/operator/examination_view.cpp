@@ -81,7 +81,9 @@ protected:
         }
         timeTop = std::ceil(timeTop);
         const double slot = plot.width() / static_cast<double>(rows_.size());
-        const auto centre = [&](std::size_t i) { return plot.left() + (static_cast<double>(i) + 0.5) * slot; };
+        const auto centre = [&](std::size_t i) {
+            return plot.left() + (static_cast<double>(i) + 0.5) * slot;
+        };
         painter.drawLine(plot.bottomLeft(), plot.bottomRight());
         painter.drawLine(plot.bottomLeft(), plot.topLeft());
         painter.drawLine(plot.bottomRight(), plot.topRight());
@@ -97,7 +99,8 @@ protected:
             painter.fillRect(QRectF(centre(i) - slot * 0.3, plot.bottom() - height, slot * 0.6, height),
                              kChartPlusColor);
             painter.drawText(QRectF(centre(i) - slot / 2, plot.bottom() + 2, slot, metrics.height()),
-                             Qt::AlignHCenter | Qt::AlignTop, r.registered.toString(QStringLiteral("dd.MM.yy")));
+                             Qt::AlignHCenter | Qt::AlignTop,
+                             r.registered.toString(QStringLiteral("dd.MM.yy")));
             if (r.tcp) {
                 const QPointF at(centre(i), plot.bottom() - plot.height() * *r.tcp / timeTop);
                 started ? line.lineTo(at) : line.moveTo(at);
@@ -165,8 +168,8 @@ ExaminationView::ExaminationView(const ExaminationRow& row, std::vector<Examinat
     auto* bottom = new QHBoxLayout;
     auto* table = new QTableWidget(static_cast<int>(history.size()), 5);
     table->setObjectName(QStringLiteral("history"));
-    table->setHorizontalHeaderLabels({tr("Дата и время"), tr("Обследование"), tr("N+ всего"), QStringLiteral("Tcp"),
-                                      QStringLiteral("V")});
+    table->setHorizontalHeaderLabels(
+        {tr("Дата и время"), tr("Обследование"), tr("N+ всего"), QStringLiteral("Tcp"), QStringLiteral("V")});
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->verticalHeader()->hide();
@@ -233,8 +236,8 @@ bool ExaminationView::SavePdf(const QString& file) {
     if (!data_) {
         return false;
     }
-    const Status written =
-        WriteReportPdf(PathFromUtf8(file.toStdString()), RenderReport(*data_, SystemRegionalFormats()), *data_);
+    const Status written = WriteReportPdf(PathFromUtf8(file.toStdString()),
+                                          RenderReport(*data_, SystemRegionalFormats()), *data_);
     if (!written) {
         QMessageBox::warning(this, windowTitle(), OperatorMessage(written.problem()));
         return false;
@@ -244,7 +247,8 @@ bool ExaminationView::SavePdf(const QString& file) {
 
 void ExaminationView::AskSavePdf() {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString suggested = folder + QLatin1Char('/') + QFileInfo(path_).completeBaseName() + QStringLiteral(".pdf");
+    const QString suggested =
+        folder + QLatin1Char('/') + QFileInfo(path_).completeBaseName() + QStringLiteral(".pdf");
     const QString file =
         QFileDialog::getSaveFileName(this, tr("Сохранить PDF"), suggested, tr("Документы PDF (*.pdf)"));
     if (!file.isEmpty()) {

@@ -11,8 +11,8 @@ namespace {
 
 std::size_t ColumnIndex(const char* name) {
     const std::vector<SummaryColumn>& columns = SummaryColumns();
-    const auto it =
-        std::find_if(columns.begin(), columns.end(), [name](const SummaryColumn& c) { return c.name == name; });
+    const auto it = std::find_if(columns.begin(), columns.end(),
+                                 [name](const SummaryColumn& c) { return c.name == name; });
     return static_cast<std::size_t>(it - columns.begin());
 }
 
@@ -51,8 +51,8 @@ ExaminationRow RowOf(const QString& path, const FileStamp& stamp, const FolderEx
     row.name = QString::fromStdString(examination.data.name);
     row.operatorName = OperatorNameOf(examination.data);
     if (const auto* t = std::get_if<LocalDateTime>(&cells[ColumnIndex("registered_at")])) {
-        row.registered = QDateTime(QDate(t->year, t->month, t->day),
-                                   QTime(t->hour, t->minute, t->second, t->millisecond));
+        row.registered =
+            QDateTime(QDate(t->year, t->month, t->day), QTime(t->hour, t->minute, t->second, t->millisecond));
     }
     const bool complete = std::get<bool>(cells[ColumnIndex("complete")]);
     row.state = examination.recovered ? ExaminationRow::State::Recovered

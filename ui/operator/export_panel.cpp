@@ -96,6 +96,8 @@ ExportPanel::ExportPanel(QWidget* parent) : QWidget(parent) {
     progress_->setRange(0, 1);
     progress_->setValue(0);
     progress_->setFormat(OperatorExport::tr("%v из %m"));
+    // Shown from the first export on.
+    progress_->hide();
     kind_->setObjectName(QStringLiteral("kind"));
     withNames_->setObjectName(QStringLiteral("withNames"));
     start_->setObjectName(QStringLiteral("start"));
@@ -198,6 +200,7 @@ void ExportPanel::Start(Kind kind, const QString& target) {
     cancelled_ = false;
     progress_->setRange(0, int(files.size()));
     progress_->setValue(0);
+    progress_->show();
     outcome_->setText(OperatorExport::tr("Идёт запись в «%1»…").arg(QDir::toNativeSeparators(target)));
     start_->setEnabled(false);
     kind_->setEnabled(false);

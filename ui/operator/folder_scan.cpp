@@ -56,9 +56,8 @@ void FolderScan::Launch() {
     pending_ = false;
     running_ = true;
     const unsigned generation = ++generation_;
-    thread_ = std::thread([this, request = std::move(next_), generation]() mutable {
-        Run(std::move(request), generation);
-    });
+    thread_ = std::thread(
+        [this, request = std::move(next_), generation]() mutable { Run(std::move(request), generation); });
 }
 
 void FolderScan::Run(Request request, unsigned generation) {

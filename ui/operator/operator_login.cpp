@@ -68,7 +68,8 @@ void OperatorLogin::TryOpen() {
     message_->setText(tr("Пароль проверяется…"));
     check_ = std::thread([this, user, password] {
         const bool opened = gate_.Check(user, password);
-        QMetaObject::invokeMethod(this, [this, opened] { Checked(opened); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, opened] { Checked(opened); }, Qt::QueuedConnection);
     });
 }
 

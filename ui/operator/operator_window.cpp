@@ -103,7 +103,8 @@ OperatorWindow::OperatorWindow(QString configFile, QWidget* parent)
         progress_->setVisible(toRead > 0);
     });
     connect(&scan_, &FolderScan::Read, this,
-            [this](const std::vector<ExaminationRow>& rows, const std::vector<UnreadableFile>& unreadable, int done) {
+            [this](const std::vector<ExaminationRow>& rows, const std::vector<UnreadableFile>& unreadable,
+                   int done) {
                 for (const ExaminationRow& row : rows) {
                     unreadableFiles_.erase(row.path);
                 }
@@ -117,25 +118,27 @@ OperatorWindow::OperatorWindow(QString configFile, QWidget* parent)
                 }
                 progress_->setValue(done);
             });
-    connect(&scan_, &FolderScan::Finished, this, [this](const QSet<QString>& present, const QString& problem) {
-        progress_->hide();
-        model_->RemoveAllBut(present);
-        for (auto it = unreadableFiles_.begin(); it != unreadableFiles_.end();) {
-            it = present.contains(it->first) ? std::next(it) : unreadableFiles_.erase(it);
-        }
-        ShowUnreadable();
-        folderLabel_->setText(problem.isEmpty() ? tr("Папка результатов: %1").arg(QDir::toNativeSeparators(folder_))
-                                                : problem);
-        // A folder made since, or made again, is watched from now on.
-        if (!problem.isEmpty()) {
-            if (!watcher_->directories().isEmpty()) {
-                watcher_->removePaths(watcher_->directories());
-            }
-        } else if (!watcher_->directories().contains(folder_)) {
-            watcher_->addPath(folder_);
-        }
-        emit FolderRead();
-    });
+    connect(&scan_, &FolderScan::Finished, this,
+            [this](const QSet<QString>& present, const QString& problem) {
+                progress_->hide();
+                model_->RemoveAllBut(present);
+                for (auto it = unreadableFiles_.begin(); it != unreadableFiles_.end();) {
+                    it = present.contains(it->first) ? std::next(it) : unreadableFiles_.erase(it);
+                }
+                ShowUnreadable();
+                folderLabel_->setText(problem.isEmpty()
+                                          ? tr("Папка результатов: %1").arg(QDir::toNativeSeparators(folder_))
+                                          : problem);
+                // A folder made since, or made again, is watched from now on.
+                if (!problem.isEmpty()) {
+                    if (!watcher_->directories().isEmpty()) {
+                        watcher_->removePaths(watcher_->directories());
+                    }
+                } else if (!watcher_->directories().contains(folder_)) {
+                    watcher_->addPath(folder_);
+                }
+                emit FolderRead();
+            });
 
     ReloadSettings();
     resize(1200, 720);
@@ -341,7 +344,8 @@ void OperatorWindow::Rescan() {
 void OperatorWindow::ApplyFilter() {
     filter_->SetCode(code_->text());
     filter_->SetName(name_->text());
-    filter_->SetDates(fromOn_->isChecked() ? from_->date() : QDate(), toOn_->isChecked() ? to_->date() : QDate());
+    filter_->SetDates(fromOn_->isChecked() ? from_->date() : QDate(),
+                      toOn_->isChecked() ? to_->date() : QDate());
 }
 
 QStringList OperatorWindow::UnreadableTexts() const {

@@ -88,7 +88,10 @@ SettingsPage::SettingsPage(const QString& settingsPath, QWidget* parent)
     generalForm->addRow(dirLabel, dirRow);
     AddRow(generalForm, OperatorSettings::tr("&Кодировка отчётов:"), encoding_);
     generalForm->addRow(QString(), savePdf_);
-    generalForm->addRow(QString(), saveGeneral_);
+    auto* saveRow = new QHBoxLayout;
+    saveRow->addWidget(saveGeneral_);
+    saveRow->addStretch();
+    generalForm->addRow(QString(), saveRow);
 
     operator_ = new QGroupBox(OperatorSettings::tr("Оператор"), this);
     operatorState_ = Notice(operator_);
