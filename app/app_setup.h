@@ -23,7 +23,12 @@ std::unique_ptr<ExamRecorder> CreateExamRecorder(const GuiOptions& options);
 // and runs the message loop.
 int RunExamination(int argc, char** argv, GuiOptions options);
 
-// The operator's window behind the operator gate (app/cli/operator_command.cpp).
+class OperatorWindow;
+
+// The operator's window behind the operator gate (app/cli/operator_command.cpp): name and
+// password first where the settings hold them; told that no password protects the results
+// where they hold neither. nullptr when the operator did not get in, `status` then the exit status.
+std::unique_ptr<OperatorWindow> EnterOperatorWindow(const QString& configFile, OperatorGate& gate, int& status);
 int RunOperatorWindow(int argc, char** argv, GuiOptions options);
 
 } // namespace telvor

@@ -251,11 +251,11 @@ make_folder() {
   find "$folder/platforms" -name '*.dll' ! -name qwindows.dll -delete
   cp "${RUNTIME_DLLS[@]}" "$folder/"
   find "$folder" -name '*.dll' -o -name '*.exe' | xargs $triplet-strip --strip-unneeded
-  # Every DLL that something here imports is here or the system's.
+  # Every DLL that something here imports is here or the system's (the print spooler is a .drv).
   local missing
   missing=$(for file in $(find "$folder" -name '*.dll' -o -name '*.exe'); do
     $triplet-objdump -p "$file" | sed -n 's/^\s*DLL Name: \(.*\)$/\1/p'
-  done | sort -u | grep -iv -E '^(api-ms-.*|shlwapi|kernel32|user32|gdi32|shell32|ole32|oleaut32|advapi32|winmm|ws2_32|comdlg32|imm32|uxtheme|dwmapi|shcore|version|netapi32|userenv|winspool|wtsapi32|setupapi|d3d9|d3d11|d3d12|dxgi|dxguid|dwrite|d2d1|mpr|authz|crypt32|bcrypt|msvcrt|comctl32|ntdll|rpcrt4|secur32|iphlpapi|cfgmgr32|mswsock|ncrypt|dnsapi|oleacc|propsys|runtimeobject)\.dll$' |
+  done | sort -u | grep -iv -E '^((api-ms-.*|shlwapi|kernel32|user32|gdi32|shell32|ole32|oleaut32|advapi32|winmm|ws2_32|comdlg32|imm32|uxtheme|dwmapi|shcore|version|netapi32|userenv|winspool|wtsapi32|setupapi|d3d9|d3d11|d3d12|dxgi|dxguid|dwrite|d2d1|mpr|authz|crypt32|bcrypt|msvcrt|comctl32|ntdll|rpcrt4|secur32|iphlpapi|cfgmgr32|mswsock|ncrypt|dnsapi|oleacc|propsys|runtimeobject)\.dll|winspool\.drv)$' |
     while read -r dll; do [[ -e $folder/$dll ]] || echo "$dll"; done)
   if [[ -n $missing ]]; then
     echo "The package folder lacks: $missing" >&2

@@ -836,6 +836,10 @@ their reports, printing and a new examination</translation>
         <source>Документы PDF (*.pdf)</source>
         <translation>PDF documents (*.pdf)</translation>
     </message>
+    <message>
+        <source>Закрыть</source>
+        <translation>Close</translation>
+    </message>
 </context>
 <context>
     <name>telvor::ExaminationsModel</name>
@@ -905,6 +909,10 @@ their reports, printing and a new examination</translation>
     <message>
         <source>Имя или пароль оператора неверны.</source>
         <translation>The operator&apos;s name or password is wrong.</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>

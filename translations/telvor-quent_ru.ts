@@ -836,6 +836,10 @@ rfc4180 — «,» и точка (если не указан — по регио�
         <source>Документы PDF (*.pdf)</source>
         <translation>Документы PDF (*.pdf)</translation>
     </message>
+    <message>
+        <source>Закрыть</source>
+        <translation>Закрыть</translation>
+    </message>
 </context>
 <context>
     <name>telvor::ExaminationsModel</name>
@@ -905,6 +909,10 @@ rfc4180 — «,» и точка (если не указан — по регио�
     <message>
         <source>Имя или пароль оператора неверны.</source>
         <translation>Имя или пароль оператора неверны.</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Отмена</translation>
     </message>
 </context>
 <context>

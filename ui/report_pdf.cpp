@@ -137,8 +137,8 @@ void DrawChart(QPainter& painter, const QRectF& area, const std::vector<SetBar>&
                      QStringLiteral("Число верных (N+) и неверных (N-) выборов и время (T) по наборам"));
 
     const double legendWidth = u.Mm(44);
-    const QRectF plot(area.left() + u.Mm(16), area.top() + u.Mm(12), area.width() - u.Mm(16) - u.Mm(14) - legendWidth,
-                      area.height() - u.Mm(12) - u.Mm(14));
+    const QRectF plot(area.left() + u.Mm(16), area.top() + u.Mm(12),
+                      area.width() - u.Mm(16) - u.Mm(14) - legendWidth, area.height() - u.Mm(12) - u.Mm(14));
 
     int countTop = 9;
     double timeLow = 0;

@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QMessageBox>
 
 #include <clocale>
 
@@ -14,6 +13,26 @@
 
 namespace telvor {
 
+std::unique_ptr<OperatorWindow> EnterOperatorWindow(const QString& configFile, OperatorGate& gate,
+                                                    int& status) {
+    const OperatorCredentials credentials = SettingsFile(configFile).Credentials();
+    const bool unprotected = !credentials.user && !credentials.passwordHash && !gate.Problem();
+    status = kExitDone;
+    if (!unprotected) {
+        OperatorLogin login(gate);
+        if (login.exec() != QDialog::Accepted) {
+            status = gate.Problem() ? kExitBadInput : kExitDone;
+            return nullptr;
+        }
+    }
+    auto window = std::make_unique<OperatorWindow>(configFile);
+    if (unprotected) {
+        window->SetNotice(OperatorWindow::tr("Пароль оператора не задан: результаты не защищены паролем. "
+                                             "Задать его можно командой telvor-quent --set-operator ИМЯ."));
+    }
+    return window;
+}
+
 int RunOperatorWindow(int argc, char** argv, GuiOptions options) {
     QApplication app(argc, argv);
     SetUpApplication(app);
@@ -24,23 +43,14 @@ int RunOperatorWindow(int argc, char** argv, GuiOptions options) {
     if (GateSettingsProblem(options.configFile) && !RepairSettings(options.configFile)) {
         return kExitBadInput;
     }
-    const SettingsFile settings(options.configFile);
-    const std::unique_ptr<OperatorGate> gate = CreateSettingsGate(settings);
-    const OperatorCredentials credentials = settings.Credentials();
-    const bool unprotected = !credentials.user && !credentials.passwordHash && !gate->Problem();
-    if (!unprotected) {
-        OperatorLogin login(*gate);
-        if (login.exec() != QDialog::Accepted) {
-            return gate->Problem() ? kExitBadInput : kExitDone;
-        }
+    const std::unique_ptr<OperatorGate> gate = CreateSettingsGate(SettingsFile(options.configFile));
+    int status = kExitDone;
+    const std::unique_ptr<OperatorWindow> window = EnterOperatorWindow(options.configFile, *gate, status);
+    if (!window) {
+        return status;
     }
-    OperatorWindow window(options.configFile);
-    AddOperatorPages(window);
-    if (unprotected) {
-        window.SetNotice(OperatorWindow::tr("Пароль оператора не задан: результаты не защищены паролем. "
-                                            "Задать его можно командой telvor-quent --set-operator ИМЯ."));
-    }
-    window.show();
+    AddOperatorPages(*window);
+    window->show();
     return app.exec();
 }
 

@@ -2,8 +2,10 @@
 // files, a file saved meanwhile, the filter, the report against --report, print to a PDF, the
 // gate, and a whole new examination started from it.
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -13,6 +15,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -24,6 +27,7 @@
 
 #include <sys/stat.h>
 
+#include "app/app_setup.h"
 #include "app/settings.h"
 #include "base/operator_gate.h"
 #include "results/storage/password_hash.h"
@@ -86,6 +90,9 @@ std::vector<std::string> Split(const std::string& text, char by) {
 class OperatorWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        if (qApp == nullptr) {
+            GTEST_SKIP() << "needs the test X server (TELVOR_TEST_DISPLAY, set by scripts/test.sh)";
+        }
         ASSERT_FALSE(Env("TELVOR_QUENT").empty());
         std::setlocale(LC_ALL, "");
         fs::create_directory(results);
@@ -100,16 +107,17 @@ protected:
         recovered["registered_at"] = "2024-12-23T11:00:00.000";
         recovered["finished_at"] = "2024-12-23T11:05:00.000";
         recovered["finished_from_journal"] = true;
-        recovered["screen"] = {{"logical_width_px", 1097}, {"logical_height_px", 617},
-                               {"device_width_px", 1920},  {"device_height_px", 1080},
+        recovered["screen"] = {{"logical_width_px", 1097},   {"logical_height_px", 617},
+                               {"device_width_px", 1920},    {"device_height_px", 1080},
                                {"device_pixel_ratio", 1.75}, {"area_scale", 0.8237650200267023}};
         Put(results / "2024-12-23_11-00-00_K-7.json", recovered);
-        Spit(results / "2024-12-24_08-00-00_bad.json", Slurp(fs::path(Env("TELVOR_RESULTS_DATA_DIR")) /
-                                                                "truncated.json"));
+        Spit(results / "2024-12-24_08-00-00_bad.json",
+             Slurp(fs::path(Env("TELVOR_RESULTS_DATA_DIR")) / "truncated.json"));
         Configure({});
     }
     void Configure(const std::string& extra) {
-        std::ofstream(ini) << "[General]\nResultsDir=" << results.string() << "\nReportEncoding=utf-8\n" << extra;
+        std::ofstream(ini) << "[General]\nResultsDir=" << results.string() << "\nReportEncoding=utf-8\n"
+                           << extra;
         ::chmod(ini.c_str(), 0600);
     }
     std::unique_ptr<OperatorWindow> Open() {
@@ -142,7 +150,7 @@ protected:
 TEST_F(OperatorWindowTest, RowsHoldWhatTheSummaryHoldsAndTheUnreadableFileIsListedApartAsItSays) {
     const auto window = Open();
     const ProgramRun summary = Program({QStringLiteral("--summary"), QString::fromStdString(results.string()),
-                                 QStringLiteral("--csv"), QStringLiteral("rfc4180")});
+                                        QStringLiteral("--csv"), QStringLiteral("rfc4180")});
     ASSERT_EQ(summary.status, 0) << summary.err;
     const std::vector<std::string> lines = Split(summary.out, '\n');
     ASSERT_EQ(lines.size(), 4u) << summary.out;
@@ -152,9 +160,10 @@ TEST_F(OperatorWindowTest, RowsHoldWhatTheSummaryHoldsAndTheUnreadableFileIsList
     };
     const std::map<std::string, QStringList> shown = Shown(*window);
     ASSERT_EQ(shown.size(), 3u);
-    const std::map<std::string, const char*> states = {{"2024-12-21_10-15-02_417", "полное"},
-                                                       {"2024-12-22_09-00-00_417_incomplete", "неполное"},
-                                                       {"2024-12-23_11-00-00_K-7", "восстановлено из журнала"}};
+    const std::map<std::string, const char*> states = {
+        {"2024-12-21_10-15-02_417", "полное"},
+        {"2024-12-22_09-00-00_417_incomplete", "неполное"},
+        {"2024-12-23_11-00-00_K-7", "восстановлено из журнала"}};
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const std::vector<std::string> csv = Split(lines[i] + ",", ',');
         const std::string stem = csv[column("stem")];
@@ -199,11 +208,13 @@ TEST_F(OperatorWindowTest, AFileSavedWhileTheWindowIsOpenAppearsAndOneThatTurnsG
     Put(results / ".2024-12-25_10-00-00_K-9.json.tmp", next);
     fs::rename(results / ".2024-12-25_10-00-00_K-9.json.tmp", results / "2024-12-25_10-00-00_K-9.json");
     ASSERT_TRUE(WaitUntil([&] { return window->Model().rowCount() == 4; }));
-    EXPECT_NE(window->Model().Find(QString::fromStdString((results / "2024-12-25_10-00-00_K-9.json").string())),
-              nullptr);
+    EXPECT_NE(
+        window->Model().Find(QString::fromStdString((results / "2024-12-25_10-00-00_K-9.json").string())),
+        nullptr);
     // The damaged file written again whole.
     Put(results / "2024-12-24_08-00-00_bad.json", Fixture("example.json"));
-    ASSERT_TRUE(WaitUntil([&] { return window->Model().rowCount() == 5 && window->UnreadableTexts().isEmpty(); }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return window->Model().rowCount() == 5 && window->UnreadableTexts().isEmpty(); }));
     fs::remove(results / "2024-12-21_10-15-02_417.json");
     ASSERT_TRUE(WaitUntil([&] { return window->Model().rowCount() == 4; }));
 }
@@ -226,8 +237,16 @@ TEST_F(OperatorWindowTest, TheFilterNarrowsByCodeNameAndDates) {
     window->findChild<QDateEdit*>(QStringLiteral("filterTo"))->setDate(QDate(2024, 12, 22));
     window->findChild<QCheckBox*>(QStringLiteral("filterToOn"))->setChecked(true);
     ASSERT_EQ(shown(), 1);
-    EXPECT_EQ(window->SelectedResultsFiles(),
-              QStringList{QString::fromStdString((results / "2024-12-22_09-00-00_417_incomplete.json").string())});
+    EXPECT_EQ(
+        window->SelectedResultsFiles(),
+        QStringList{QString::fromStdString((results / "2024-12-22_09-00-00_417_incomplete.json").string())});
+    // The selected rows, where some are.
+    window->findChild<QCheckBox*>(QStringLiteral("filterFromOn"))->setChecked(false);
+    window->findChild<QCheckBox*>(QStringLiteral("filterToOn"))->setChecked(false);
+    ASSERT_EQ(shown(), 3);
+    auto* table = window->findChild<QTableView*>(QStringLiteral("examinations"));
+    table->selectRow(window->Filter().mapFromSource(window->Model().index(0, 0)).row());
+    EXPECT_EQ(window->SelectedResultsFiles(), QStringList{window->Model().Row(0).path});
 }
 
 TEST_F(OperatorWindowTest, EnterOpensTheRowWhoseReportIsTheReportCommandsAndPrintsToAPdf) {
@@ -242,7 +261,7 @@ TEST_F(OperatorWindowTest, EnterOpensTheRowWhoseReportIsTheReportCommandsAndPrin
     ASSERT_NE(view, nullptr);
     const fs::path file = results / "2024-12-21_10-15-02_417.json";
     const ProgramRun report = Program({QStringLiteral("--report"), QString::fromStdString(file.string()),
-                                QStringLiteral("--encoding"), QStringLiteral("utf-8")});
+                                       QStringLiteral("--encoding"), QStringLiteral("utf-8")});
     ASSERT_EQ(report.status, 0) << report.err;
     EXPECT_EQ(view->ReportBytes(), report.out);
     QString text = QString::fromStdString(report.out);
@@ -258,15 +277,17 @@ TEST_F(OperatorWindowTest, EnterOpensTheRowWhoseReportIsTheReportCommandsAndPrin
     printer.setOutputFileName(QString::fromStdString(pdf.string()));
     view->Print(printer);
     QProcess toText;
-    toText.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QString::fromStdString(pdf.string()),
-                                              QStringLiteral("-")});
+    toText.start(QStringLiteral("pdftotext"),
+                 {QStringLiteral("-layout"), QString::fromStdString(pdf.string()), QStringLiteral("-")});
     ASSERT_TRUE(toText.waitForFinished(60000));
     // Spaces as pdftotext lays them out.
     const QString printed = QString::fromUtf8(toText.readAllStandardOutput()).simplified();
     for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        EXPECT_TRUE(printed.contains(line.simplified())) << line.toStdString() << "\n" << printed.toStdString();
+        EXPECT_TRUE(printed.contains(line.simplified())) << line.toStdString() << "\n"
+                                                         << printed.toStdString();
     }
-    EXPECT_TRUE(printed.contains(QStringLiteral("Число верных (N+) и неверных (N-) выборов"))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("Число верных (N+) и неверных (N-) выборов")))
+        << printed.toStdString();
 
     // The PDF --pdf writes.
     const fs::path saved = home / "saved.pdf";
@@ -311,28 +332,111 @@ TEST_F(OperatorWindowTest, ASettingsFileTheProgramCannotBelieveIsRefusedWithItsR
     EXPECT_NE(login.result(), QDialog::Accepted);
 }
 
+TEST_F(OperatorWindowTest, WithNoOperatorSettingsTheWindowOpensAtOnceAndSaysNoPasswordProtectsTheResults) {
+    const std::unique_ptr<OperatorGate> gate = CreateSettingsGate(SettingsFile(Ini()));
+    int status = -1;
+    const std::unique_ptr<OperatorWindow> window = EnterOperatorWindow(Ini(), *gate, status);
+    ASSERT_NE(window, nullptr);
+    const QString notice = window->findChild<QLabel*>(QStringLiteral("notice"))->text();
+    EXPECT_TRUE(
+        notice.startsWith(QStringLiteral("Пароль оператора не задан: результаты не защищены паролем.")))
+        << notice.toStdString();
+}
+
+TEST_F(OperatorWindowTest, BehindTheGateTheWindowOpensOnlyOnTheRightPasswordAndARefusedFileOpensNothing) {
+    // The sign-in answered as the operator would, from the keyboard.
+    const auto answer = [](const QString& password, int key) {
+        QTimer::singleShot(0, [=] {
+            auto* login = qobject_cast<OperatorLogin*>(QApplication::activeModalWidget());
+            ASSERT_NE(login, nullptr);
+            login->findChild<QLineEdit*>(QStringLiteral("user"))->setText(QStringLiteral("op"));
+            auto* field = login->findChild<QLineEdit*>(QStringLiteral("password"));
+            QTest::keyClicks(field, password);
+            QTest::keyClick(field, static_cast<Qt::Key>(key));
+        });
+    };
+    Configure("OperatorUser=op\nOperatorPasswordHash=" + HashPassword("right-one").value() + "\n");
+    {
+        const std::unique_ptr<OperatorGate> gate = CreateSettingsGate(SettingsFile(Ini()));
+        int status = -1;
+        answer(QStringLiteral("right-one"), Qt::Key_Return);
+        const std::unique_ptr<OperatorWindow> window = EnterOperatorWindow(Ini(), *gate, status);
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->findChild<QLabel*>(QStringLiteral("notice"))->text().isEmpty());
+        answer(QStringLiteral("right-one"), Qt::Key_Escape);
+        EXPECT_EQ(EnterOperatorWindow(Ini(), *gate, status), nullptr);
+        EXPECT_EQ(status, 0);
+    }
+    Configure("OperatorPin=1234\n");
+    const std::unique_ptr<OperatorGate> gate = CreateSettingsGate(SettingsFile(Ini()));
+    int status = -1;
+    answer(QString(), Qt::Key_Return);
+    QTimer::singleShot(50, [] {
+        if (QWidget* login = QApplication::activeModalWidget()) {
+            QTest::keyClick(login, Qt::Key_Escape);
+        }
+    });
+    EXPECT_EQ(EnterOperatorWindow(Ini(), *gate, status), nullptr);
+    EXPECT_EQ(status, 2);
+}
+
 TEST_F(OperatorWindowTest, ANewExaminationHidesTheWindowUntilItEndsAndItsRowAppears) {
     ASSERT_FALSE(Env("TELVOR_EXAM_CHILD").empty());
     const auto window = Open();
     ASSERT_EQ(window->Model().rowCount(), 3);
-    window->SetExamCommand(QString::fromStdString(Env("TELVOR_EXAM_CHILD")), {Ini(), QStringLiteral("whole")});
+    window->SetExamCommand(QString::fromStdString(Env("TELVOR_EXAM_CHILD")),
+                           {Ini(), QStringLiteral("whole")});
     QTest::keyClick(window.get(), Qt::Key_N, Qt::ControlModifier);
     ASSERT_TRUE(WaitUntil([&] { return window->ExaminationRunning(); }));
-    ASSERT_TRUE(WaitUntil([&] { return !window->ExaminationRunning() && window->isVisible(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(WaitUntil([&] { return !window->ExaminationRunning() && window->isVisible(); },
+                          std::chrono::seconds(60)));
     ASSERT_TRUE(WaitUntil([&] { return window->Model().rowCount() == 4; }));
     const std::map<std::string, QStringList> shown = Shown(*window);
-    const auto added = std::find_if(shown.begin(), shown.end(),
-                                    [](const auto& row) { return row.second[ExaminationsModel::Code] == "K-2"; });
+    const auto added = std::find_if(shown.begin(), shown.end(), [](const auto& row) {
+        return row.second[ExaminationsModel::Code] == "K-2";
+    });
     ASSERT_NE(added, shown.end());
     EXPECT_EQ(added->second[ExaminationsModel::State], QStringLiteral("полное"));
     EXPECT_EQ(added->second[ExaminationsModel::NPlus1 + 4], QStringLiteral("8"));
 }
 
 TEST_F(OperatorWindowTest, TheProgramsOwnExaminationWindowTakesOverAndTheOperatorsComesBackAfter) {
+    const auto xdotool = [](const QStringList& arguments) {
+        QProcess tool;
+        tool.start(QStringLiteral("xdotool"), arguments);
+        tool.waitForFinished(30000);
+        return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+    };
+    const bool onX = QGuiApplication::platformName() == QStringLiteral("xcb");
+    if (onX && xdotool({QStringLiteral("version")}).isEmpty()) {
+        GTEST_SKIP() << "xdotool is not installed";
+    }
     const auto window = Open();
     window->SetExamCommand(QString::fromStdString(Env("TELVOR_QUENT")), {QStringLiteral("--config"), Ini()});
     window->StartExamination();
     ASSERT_TRUE(WaitUntil([&] { return window->ExaminationProcessId() > 0 && !window->isVisible(); }));
+    if (onX) {
+        // On the test X server: the examination's window covers the screen while it runs.
+        const QString screen = xdotool({QStringLiteral("getdisplaygeometry")});
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                const QString found = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                               QStringLiteral("--name"), QStringLiteral("^TELVOR - Quent$")});
+                if (found.isEmpty()) {
+                    return false;
+                }
+                const QStringList shape =
+                    xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"),
+                             found.split(QLatin1Char('\n')).first()})
+                        .split(QLatin1Char('\n'));
+                return shape.contains(QStringLiteral("X=0")) && shape.contains(QStringLiteral("Y=0")) &&
+                       shape.contains(QStringLiteral("WIDTH=") + screen.section(QLatin1Char(' '), 0, 0)) &&
+                       shape.contains(QStringLiteral("HEIGHT=") + screen.section(QLatin1Char(' '), 1, 1));
+            },
+            std::chrono::seconds(30)))
+            << screen.toStdString();
+        EXPECT_FALSE(window->isVisible());
+    }
     ::kill(static_cast<pid_t>(window->ExaminationProcessId()), SIGTERM);
     ASSERT_TRUE(WaitUntil([&] { return !window->ExaminationRunning() && window->isVisible(); }));
 }

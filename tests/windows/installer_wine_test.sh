@@ -9,6 +9,9 @@ if [[ -z "${TELVOR_WIN_SETUP:-}" || ! -f "${TELVOR_WIN_SETUP:-}" ]]; then
   echo "SKIP: no Windows installer (TELVOR_WIN_SETUP, made by scripts/windows.sh)"
   exit 77
 fi
+# A shortcut's name is Cyrillic: wine writes such a file name only in a UTF-8 locale, and
+# C.UTF-8 is there on every machine.
+export TELVOR_WINE_LANG=${TELVOR_WINE_LANG:-C.UTF-8}
 # shellcheck source=wine_session.sh
 source "$(dirname "$0")/wine_session.sh"
 MakePrefix
@@ -25,7 +28,8 @@ for file in telvor-quent.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll platforms/qwi
   [[ -f "$installed/$file" ]] || fail "$file was not installed"
 done
 [[ -f "$menu/TELVOR-Quent.lnk" ]] || fail "no Start-menu shortcut: $(ls "$menu" 2>&1)"
-[[ -f "$menu/TELVOR-Quent — результаты.lnk" ]] || fail "no Start-menu shortcut of the operator's window: $(ls "$menu" 2>&1)"
+# Written after the uninstaller: the silent installer may still be at it.
+WaitFor 60 test -f "$menu/TELVOR-Quent — результаты.lnk" || fail "no Start-menu shortcut of the operator's window: $(ls "$menu" 2>&1)"
 # The shortcut's arguments are kept in UTF-16.
 tr -d '\000' <"$menu/TELVOR-Quent — результаты.lnk" | grep -aq -- '--operator' ||
   fail "the operator's shortcut does not start --operator"

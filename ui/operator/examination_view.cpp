@@ -92,6 +92,7 @@ protected:
         painter.drawText(QRectF(plot.right() + 4, plot.top() - metrics.height(), 44, metrics.height()),
                          Qt::AlignLeft, QString::number(timeTop));
         QPainterPath line;
+        std::vector<QPointF> points;
         bool started = false;
         for (std::size_t i = 0; i < rows_.size(); ++i) {
             const ExaminationRow& r = rows_[i];
@@ -105,11 +106,16 @@ protected:
                 const QPointF at(centre(i), plot.bottom() - plot.height() * *r.tcp / timeTop);
                 started ? line.lineTo(at) : line.moveTo(at);
                 started = true;
+                points.push_back(at);
             }
         }
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(kChartTimeColor, 2));
         painter.drawPath(line);
+        painter.setBrush(kChartTimeColor);
+        for (const QPointF& at : points) {
+            painter.drawEllipse(at, 3.5, 3.5);
+        }
     }
 
 private:
@@ -159,6 +165,8 @@ ExaminationView::ExaminationView(const ExaminationRow& row, std::vector<Examinat
     if (data_) {
         top->addWidget(new SetsChart(*data_));
     }
+    // The report's widest lines whole beside the chart.
+    top->setSizes({QFontMetrics(text_->font()).horizontalAdvance(QString(100, QLatin1Char('0'))), 560});
     layout->addWidget(top, 3);
 
     auto* same = new QLabel(tr("Обследования с тем же кодом, по дате:"));
@@ -204,13 +212,13 @@ ExaminationView::ExaminationView(const ExaminationRow& row, std::vector<Examinat
     pdf->setShortcut(QKeySequence::Save);
     print->setEnabled(data_.has_value());
     pdf->setEnabled(data_.has_value());
-    buttons->addButton(QDialogButtonBox::Close);
+    buttons->addButton(tr("Закрыть"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("close"));
     connect(print, &QPushButton::clicked, this, &ExaminationView::AskPrint);
     connect(pdf, &QPushButton::clicked, this, &ExaminationView::AskSavePdf);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
     text_->setFocus();
-    resize(1100, 760);
+    resize(1280, 800);
 }
 
 void ExaminationView::Print(QPrinter& printer) {

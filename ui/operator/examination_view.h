@@ -23,7 +23,8 @@ class ExaminationView final : public QDialog {
     Q_OBJECT
 public:
     // `history`: the examinations of the same code, this one among them.
-    ExaminationView(const ExaminationRow& row, std::vector<ExaminationRow> history, QWidget* parent = nullptr);
+    ExaminationView(const ExaminationRow& row, std::vector<ExaminationRow> history,
+                    QWidget* parent = nullptr);
 
     // The report's bytes as --report writes them in UTF-8; empty when the file did not read.
     const std::string& ReportBytes() const { return report_; }

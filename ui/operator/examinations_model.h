@@ -54,7 +54,19 @@ ExaminationRow RowOf(const QString& path, const FileStamp& stamp, const FolderEx
 class ExaminationsModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { Code, Name, Registered, Operator, State, NPlus1, Tcp = NPlus1 + kSets, Sd, V, Scale, Count };
+    enum Column {
+        Code,
+        Name,
+        Registered,
+        Operator,
+        State,
+        NPlus1,
+        Tcp = NPlus1 + kSets,
+        Sd,
+        V,
+        Scale,
+        Count
+    };
     // The value a column sorts by.
     static constexpr int kSortRole = Qt::UserRole;
 

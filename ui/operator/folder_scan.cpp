@@ -41,8 +41,8 @@ void FolderScan::Stop() {
     running_ = false;
 }
 
-void FolderScan::Start(const QString& folder, QHash<QString, FileStamp> known) {
-    next_ = {folder, std::move(known)};
+void FolderScan::Start(const QString& folder) {
+    folder_ = folder;
     pending_ = true;
     if (!running_) {
         Launch();
@@ -56,8 +56,10 @@ void FolderScan::Launch() {
     pending_ = false;
     running_ = true;
     const unsigned generation = ++generation_;
+    // Taken now, not when asked for: what the scan before this one read is not read again.
+    Request request{folder_, known_ ? known_() : QHash<QString, FileStamp>()};
     thread_ = std::thread(
-        [this, request = std::move(next_), generation]() mutable { Run(std::move(request), generation); });
+        [this, request = std::move(request), generation]() mutable { Run(std::move(request), generation); });
 }
 
 void FolderScan::Run(Request request, unsigned generation) {
@@ -88,19 +90,9 @@ void FolderScan::Run(Request request, unsigned generation) {
         finish({}, UnreadableFolderMessage(files.problem()));
         return;
     }
-    QSet<QString> present;
-    std::vector<std::pair<QString, FileStamp>> toRead;
-    for (const fs::path& file : *files) {
-        const QString path = QString::fromStdString(PathToUtf8(file));
-        present.insert(path);
-        const FileStamp stamp = StampOf(QFileInfo(path));
-        const auto known = request.known.constFind(path);
-        if (known == request.known.constEnd() || !(*known == stamp)) {
-            toRead.emplace_back(path, stamp);
-        }
-    }
-    deliver([this, n = static_cast<int>(toRead.size())] { emit Begun(n); });
+    deliver([this, n = static_cast<int>(files->size())] { emit Begun(n); });
 
+    QSet<QString> present;
     std::vector<ExaminationRow> rows;
     std::vector<UnreadableFile> unreadable;
     auto last = std::chrono::steady_clock::now() - kBatchTime;
@@ -113,17 +105,26 @@ void FolderScan::Run(Request request, unsigned generation) {
         unreadable.clear();
         last = std::chrono::steady_clock::now();
     };
-    for (const auto& [path, stamp] : toRead) {
+    // Each file is looked at and, when new or changed, read in one go: the first row comes as
+    // soon as the first file is read, not once thousands have been looked at.
+    for (const fs::path& file : *files) {
         if (!current()) {
             return;
         }
-        std::variant<FolderExamination, SkippedFile> read = ReadFolderFile(PathFromUtf8(path.toStdString()));
+        const QString path = QString::fromStdString(PathToUtf8(file));
+        present.insert(path);
+        const FileStamp stamp = StampOf(QFileInfo(path));
+        const auto known = request.known.constFind(path);
+        ++done;
+        if (known != request.known.constEnd() && *known == stamp) {
+            continue;
+        }
+        std::variant<FolderExamination, SkippedFile> read = ReadFolderFile(file);
         if (const auto* skipped = std::get_if<SkippedFile>(&read)) {
             unreadable.push_back({path, stamp, SkippedFileMessage(*skipped)});
         } else {
             rows.push_back(RowOf(path, stamp, std::get<FolderExamination>(read)));
         }
-        ++done;
         if (std::chrono::steady_clock::now() - last >= kBatchTime) {
             flush();
         }

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -28,16 +29,18 @@ public:
     explicit FolderScan(QObject* parent = nullptr);
     ~FolderScan() override;
 
-    // Reads `folder` again: files whose stamp is in `known` are not read again. A scan asked
-    // for while one runs follows it; the latest request wins.
-    void Start(const QString& folder, QHash<QString, FileStamp> known);
+    // What the table holds already, asked for when a scan begins: files whose stamp is there
+    // are not read again.
+    void SetKnown(std::function<QHash<QString, FileStamp>()> known) { known_ = std::move(known); }
+    // Reads `folder` again. A scan asked for while one runs follows it, once.
+    void Start(const QString& folder);
     // Stops the running scan; nothing more is delivered from it.
     void Stop();
     bool Running() const { return running_; }
 
 signals:
-    // The files to read this time.
-    void Begun(int toRead);
+    // The files to look at this time; `done` of Read counts them.
+    void Begun(int files);
     void Read(const std::vector<ExaminationRow>& rows, const std::vector<UnreadableFile>& unreadable,
               int done);
     // Every results file the folder holds now; `problem` when it could not be listed.
@@ -51,11 +54,12 @@ private:
     void Run(Request request, unsigned generation);
     void Launch();
 
+    std::function<QHash<QString, FileStamp>()> known_;
     std::thread thread_;
     std::atomic<unsigned> generation_{0};
     bool running_ = false;
     bool pending_ = false;
-    Request next_;
+    QString folder_;
 };
 
 } // namespace telvor

@@ -32,7 +32,7 @@ OperatorLogin::OperatorLogin(OperatorGate& gate, QWidget* parent) : QDialog(pare
     open_ = buttons->addButton(tr("Войти"), QDialogButtonBox::AcceptRole);
     open_->setObjectName(QStringLiteral("open"));
     open_->setDefault(true);
-    buttons->addButton(QDialogButtonBox::Cancel);
+    buttons->addButton(tr("Отмена"), QDialogButtonBox::RejectRole);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &OperatorLogin::TryOpen);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -97,10 +97,19 @@ OperatorWindow::OperatorWindow(QString configFile, QWidget* parent)
     });
     poll_->start();
 
-    connect(&scan_, &FolderScan::Begun, this, [this](int toRead) {
-        progress_->setRange(0, std::max(toRead, 1));
+    scan_.SetKnown([this] {
+        QHash<QString, FileStamp> known;
+        for (const ExaminationRow& row : model_->Rows()) {
+            known.insert(row.path, row.stamp);
+        }
+        for (const auto& [path, file] : unreadableFiles_) {
+            known.insert(path, file.stamp);
+        }
+        return known;
+    });
+    connect(&scan_, &FolderScan::Begun, this, [this](int files) {
+        progress_->setRange(0, std::max(files, 1));
         progress_->setValue(0);
-        progress_->setVisible(toRead > 0);
     });
     connect(&scan_, &FolderScan::Read, this,
             [this](const std::vector<ExaminationRow>& rows, const std::vector<UnreadableFile>& unreadable,
@@ -109,6 +118,12 @@ OperatorWindow::OperatorWindow(QString configFile, QWidget* parent)
                     unreadableFiles_.erase(row.path);
                 }
                 model_->Put(rows);
+                // Enter opens a row from the start; nothing is selected, so that what acts on
+                // the selection still takes every row shown.
+                if (!table_->currentIndex().isValid() && filter_->rowCount() > 0) {
+                    table_->selectionModel()->setCurrentIndex(filter_->index(0, 0),
+                                                              QItemSelectionModel::NoUpdate);
+                }
                 for (const UnreadableFile& file : unreadable) {
                     model_->Remove(file.path);
                     unreadableFiles_[file.path] = file;
@@ -117,6 +132,10 @@ OperatorWindow::OperatorWindow(QString configFile, QWidget* parent)
                     ShowUnreadable();
                 }
                 progress_->setValue(done);
+                // Shown while there is something to read, not for a look that finds nothing new.
+                if (!rows.empty() || !unreadable.empty()) {
+                    progress_->show();
+                }
             });
     connect(&scan_, &FolderScan::Finished, this,
             [this](const QSet<QString>& present, const QString& problem) {
@@ -141,13 +160,16 @@ OperatorWindow::OperatorWindow(QString configFile, QWidget* parent)
             });
 
     ReloadSettings();
-    resize(1200, 720);
+    resize(1280, 720);
+    table_->setFocus();
 }
 
 OperatorWindow::~OperatorWindow() {
     scan_.Stop();
     if (exam_ != nullptr) {
+        // An examination is never cut short by this window: its process would be killed with it.
         exam_->disconnect(this);
+        exam_->waitForFinished(-1);
     }
 }
 
@@ -218,12 +240,15 @@ QWidget* OperatorWindow::BuildExaminationsPage() {
     table_->verticalHeader()->hide();
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     table_->horizontalHeader()->setStretchLastSection(false);
-    table_->setColumnWidth(ExaminationsModel::Name, 220);
+    table_->setColumnWidth(ExaminationsModel::Code, 90);
+    table_->setColumnWidth(ExaminationsModel::Name, 200);
     table_->setColumnWidth(ExaminationsModel::Registered, 150);
+    table_->setColumnWidth(ExaminationsModel::Operator, 110);
     table_->setColumnWidth(ExaminationsModel::State, 170);
     for (int c = ExaminationsModel::NPlus1; c < ExaminationsModel::Count; ++c) {
-        table_->setColumnWidth(c, 60);
+        table_->setColumnWidth(c, 52);
     }
+    table_->setColumnWidth(ExaminationsModel::Scale, 76);
     table_->installEventFilter(new EnterOpens(table_, [this] { OpenCurrent(); }));
     connect(table_, &QTableView::doubleClicked, this, [this] { OpenCurrent(); });
     layout->addWidget(table_, 1);
@@ -331,14 +356,7 @@ void OperatorWindow::ReloadSettings() {
 }
 
 void OperatorWindow::Rescan() {
-    QHash<QString, FileStamp> known;
-    for (const ExaminationRow& row : model_->Rows()) {
-        known.insert(row.path, row.stamp);
-    }
-    for (const auto& [path, file] : unreadableFiles_) {
-        known.insert(path, file.stamp);
-    }
-    scan_.Start(folder_, std::move(known));
+    scan_.Start(folder_);
 }
 
 void OperatorWindow::ApplyFilter() {
