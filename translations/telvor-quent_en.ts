@@ -731,6 +731,10 @@ their reports, printing and a new examination</translation>
         <source>TELVOR-Quent — настройки</source>
         <translation>TELVOR-Quent — settings</translation>
     </message>
+    <message>
+        <source>Закрыть</source>
+        <translation>Close</translation>
+    </message>
 </context>
 <context>
     <name>QCommandLineParser</name>

@@ -731,6 +731,10 @@ rfc4180 — «,» и точка (если не указан — по регио�
         <source>TELVOR-Quent — настройки</source>
         <translation>TELVOR-Quent — настройки</translation>
     </message>
+    <message>
+        <source>Закрыть</source>
+        <translation>Закрыть</translation>
+    </message>
 </context>
 <context>
     <name>QCommandLineParser</name>

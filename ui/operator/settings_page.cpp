@@ -385,6 +385,7 @@ bool RepairSettings(const QString& settingsPath, QWidget* parent) {
     dialog.setWindowTitle(OperatorSettings::tr("TELVOR-Quent — настройки"));
     auto* page = new SettingsPage(settingsPath, &dialog);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
+    buttons->button(QDialogButtonBox::Close)->setText(OperatorSettings::tr("Закрыть"));
     auto* layout = new QVBoxLayout(&dialog);
     layout->addWidget(page);
     layout->addWidget(buttons);
