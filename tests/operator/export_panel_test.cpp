@@ -126,12 +126,17 @@ TEST_F(ExportPanelTest, WorkbookIsTheCommandLinesForTheChosenFiles) {
     RunProgram({QStringLiteral("--summary"), QStringLiteral("--xlsx"), Q(command), Q(alone_.Path())});
     // A workbook is a zip with times in it: the sheets are compared, not the archive.
     const auto sheet = [](const fs::path& file) {
-        QProcess unzip;
-        unzip.start(QStringLiteral("unzip"),
-                    {QStringLiteral("-p"), Q(file), QStringLiteral("xl/worksheets/sheet1.xml"),
-                     QStringLiteral("xl/sharedStrings.xml")});
-        EXPECT_TRUE(unzip.waitForFinished(60000));
-        return unzip.readAllStandardOutput();
+        QProcess python;
+        python.start(qEnvironmentVariable("TELVOR_PYTHON"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import sys, zipfile\n"
+                                     "z = zipfile.ZipFile(sys.argv[1])\n"
+                                     "for name in ('xl/worksheets/sheet1.xml', 'xl/sharedStrings.xml'):\n"
+                                     "    sys.stdout.buffer.write(z.read(name))\n"),
+                      Q(file)});
+        EXPECT_TRUE(python.waitForFinished(60000));
+        EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+        return python.readAllStandardOutput();
     };
     EXPECT_FALSE(sheet(target).isEmpty());
     EXPECT_EQ(sheet(target), sheet(command));
@@ -176,7 +181,12 @@ TEST_F(ExportPanelTest, CancelledExportLeavesNothingBehind) {
     const struct {
         Kind kind;
         const char* name;
-    } cases[] = {{Kind::ExcelCsv, "summary.csv"}, {Kind::Rfc4180Csv, "summary.csv"}, {Kind::Bids, "bids"}};
+    } cases[] = {{Kind::ExcelCsv, "summary.csv"},
+                 {Kind::Rfc4180Csv, "summary.csv"},
+#ifdef TELVOR_HAVE_XLSX
+                 {Kind::Workbook, "summary.xlsx"},
+#endif
+                 {Kind::Bids, "bids"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path target = out_ / c.name;
