@@ -111,6 +111,15 @@ TEST_F(SettingsPageTest, SavedSettingsAreWhatAFreshReadingAndTheProgramSee) {
         QString::fromStdString(FileBytes()).contains(QStringLiteral("SavePdf"), Qt::CaseInsensitive));
 }
 
+TEST_F(SettingsPageTest, AnEncodingTheProgramDoesNotKnowIsSaidAndSavedOver) {
+    fs::create_directories(home_.Dir() / "config");
+    Spit(path_.toStdString(), "[General]\nReportEncoding=koi8-r\n");
+    EXPECT_EQ(Page().Outcome(), UnknownSettingValuesNotice(QStringLiteral("koi8-r"), std::nullopt));
+    EXPECT_EQ(Find<QComboBox>("encoding")->currentData().toInt(), int(ReportEncoding::Utf8));
+    Press("saveGeneral");
+    EXPECT_EQ(SettingsFile(path_).EncodingText(), QStringLiteral("utf-8"));
+}
+
 TEST_F(SettingsPageTest, ResultsFolderThatCannotBeOneIsRefused) {
     Spit(home_.Dir() / "a file", "x");
     Type("resultsDir", home_.Q("a file"));

@@ -210,6 +210,12 @@ void SettingsPage::Reload() {
         operatorState_->setText(OperatorSettings::tr("Оператор «%1», без пароля.")
                                     .arg(QString::fromStdString(credentials.user.value_or(""))));
     }
+    // What the recorder will fall back on, said before the operator saves over it.
+    const std::optional<QString> unknownEncoding =
+        believed && !encoding ? std::optional<QString>(settings.EncodingText()) : std::nullopt;
+    const std::optional<QString> unknownAccess =
+        believed && !settings.Access() ? std::optional<QString>(settings.AccessText()) : std::nullopt;
+    Show(UnknownSettingValuesNotice(unknownEncoding, unknownAccess));
     user_->setText(QString::fromStdString(credentials.user.value_or("")));
     current_->setEnabled(passwordSet_);
     removeOperator_->setEnabled(operatorSet_);
