@@ -233,6 +233,8 @@ TEST_F(SettingsPageTest, FileNotBelievedIsShownAsTheGateSaysItAndWrittenAnew) {
         EXPECT_EQ(Find<QLabel>("problem")->text(), GateFaultMessage({GateFault::Kind::Settings, *problem}));
         EXPECT_FALSE(Find<QGroupBox>("general")->isEnabled());
         EXPECT_FALSE(Find<QGroupBox>("operator")->isEnabled());
+        EXPECT_FALSE(Find<QGroupBox>("general")->isVisible());
+        EXPECT_FALSE(Find<QGroupBox>("operator")->isVisible());
 
         Press("writeAnew");
         EXPECT_EQ(saved.count(), 1);
@@ -241,6 +243,7 @@ TEST_F(SettingsPageTest, FileNotBelievedIsShownAsTheGateSaysItAndWrittenAnew) {
         EXPECT_EQ(anew.ResultsDir(), SettingsFile::DefaultResultsDir());
         EXPECT_FALSE(Find<QGroupBox>("problemBox")->isVisible());
         EXPECT_TRUE(Find<QGroupBox>("general")->isEnabled());
+        EXPECT_TRUE(Find<QGroupBox>("general")->isVisible());
     }
 }
 

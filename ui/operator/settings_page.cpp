@@ -182,6 +182,9 @@ void SettingsPage::Reload() {
     if (!believed) {
         problem_->setText(GateFaultMessage({GateFault::Kind::Settings, *credentials.settingsProblem}));
     }
+    // Values the program does not believe are not shown as if they were the settings.
+    general_->setVisible(believed);
+    operator_->setVisible(believed);
     general_->setEnabled(believed && !Busy());
     operator_->setEnabled(believed && !Busy());
     writeAnew_->setEnabled(!Busy());
