@@ -809,14 +809,6 @@ their reports, printing and a new examination</translation>
         <translation>Examinations with the same code, by date:</translation>
     </message>
     <message>
-        <source>Дата и время</source>
-        <translation>Date and time</translation>
-    </message>
-    <message>
-        <source>Обследование</source>
-        <translation>Examination</translation>
-    </message>
-    <message>
         <source>N+ всего</source>
         <translation>N+ in all</translation>
     </message>

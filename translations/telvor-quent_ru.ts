@@ -809,14 +809,6 @@ rfc4180 — «,» и точка (если не указан — по регио�
         <translation>Обследования с тем же кодом, по дате:</translation>
     </message>
     <message>
-        <source>Дата и время</source>
-        <translation>Дата и время</translation>
-    </message>
-    <message>
-        <source>Обследование</source>
-        <translation>Обследование</translation>
-    </message>
-    <message>
         <source>N+ всего</source>
         <translation>N+ всего</translation>
     </message>

@@ -176,8 +176,10 @@ ExaminationView::ExaminationView(const ExaminationRow& row, std::vector<Examinat
     auto* bottom = new QHBoxLayout;
     auto* table = new QTableWidget(static_cast<int>(history.size()), 5);
     table->setObjectName(QStringLiteral("history"));
-    table->setHorizontalHeaderLabels(
-        {tr("Дата и время"), tr("Обследование"), tr("N+ всего"), QStringLiteral("Tcp"), QStringLiteral("V")});
+    table->setHorizontalHeaderLabels({ExaminationsModel::ColumnTitle(ExaminationsModel::Registered),
+                                      ExaminationsModel::ColumnTitle(ExaminationsModel::State),
+                                      tr("N+ всего"), ExaminationsModel::ColumnTitle(ExaminationsModel::Tcp),
+                                      ExaminationsModel::ColumnTitle(ExaminationsModel::V)});
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->verticalHeader()->hide();

@@ -139,10 +139,14 @@ QVariant ExaminationsModel::headerData(int section, Qt::Orientation orientation,
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
         return QAbstractTableModel::headerData(section, orientation, role);
     }
-    if (section >= NPlus1 && section < NPlus1 + kSets) {
-        return tr("N+ %1").arg(section - NPlus1 + 1);
+    return ColumnTitle(section);
+}
+
+QString ExaminationsModel::ColumnTitle(int column) {
+    if (column >= NPlus1 && column < NPlus1 + kSets) {
+        return tr("N+ %1").arg(column - NPlus1 + 1);
     }
-    switch (section) {
+    switch (column) {
     case Code:
         return tr("Код");
     case Name:

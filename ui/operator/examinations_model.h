@@ -89,6 +89,8 @@ public:
     const ExaminationRow* Find(const QString& path) const;
 
     static QString StateText(ExaminationRow::State state);
+    // A column's title, as its header shows it.
+    static QString ColumnTitle(int column);
 
 private:
     std::vector<ExaminationRow> rows_;
