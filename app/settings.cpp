@@ -12,7 +12,9 @@
 #include <iterator>
 #include <vector>
 
+#include "app/cli/password_input.h"
 #include "results/storage/durable_file.h"
+#include "results/storage/password_hash.h"
 #include "results/storage/results_folder.h"
 #include "results/storage/settings_check.h"
 #include "ui/operator_messages.h"
@@ -175,7 +177,7 @@ Status SettingsFile::Save() {
         }
     }
     QByteArray original;
-    if (info.exists()) {
+    if (info.exists() && !cleared_) {
         QFile file(path_);
         if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
             return telvor::Problem{ProblemCode::ReadFailed, path_.toStdString(),
@@ -243,7 +245,14 @@ Status SettingsFile::Save() {
     }
     changes_.clear();
     problem_.reset();
+    cleared_ = false;
     return {};
+}
+
+void SettingsFile::Clear() {
+    values_.clear();
+    changes_.clear();
+    cleared_ = true;
 }
 
 std::string SettingsFile::SaveMessage(const telvor::Problem& problem) const {
@@ -260,6 +269,44 @@ std::optional<ResultsAccess> SettingsFile::Access() const {
         return ResultsAccess::Private;
     }
     return ParseResultsAccess(name.toStdString());
+}
+
+void SetResultsDir(SettingsFile& settings, const QString& dir) {
+    settings.Set(kResultsDirKey,
+                 dir.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(dir).absoluteFilePath()));
+}
+
+void SetReportEncoding(SettingsFile& settings, ReportEncoding encoding) {
+    settings.Set(kReportEncodingKey, QString::fromStdString(ReportEncodingName(encoding)));
+}
+
+void SetSavePdf(SettingsFile& settings, bool save) {
+    settings.Set(kSavePdfKey, save ? QStringLiteral("true") : QString());
+}
+
+Status SetOperator(SettingsFile& settings, const QString& user, std::string& password) {
+    std::string hash;
+    if (!password.empty()) {
+        Result<std::string> hashed = HashPassword(password);
+        cli::Wipe(password);
+        if (!hashed) {
+            return hashed.problem();
+        }
+        hash = std::move(hashed).value();
+    }
+    // Both keys, even empty: one without the other keeps the gate shut.
+    settings.SetKept(kOperatorUserKey, user);
+    settings.SetKept(kOperatorPasswordHashKey, QString::fromStdString(hash));
+    return {};
+}
+
+void RemoveOperator(SettingsFile& settings) {
+    settings.Set(kOperatorUserKey, {});
+    settings.Set(kOperatorPasswordHashKey, {});
+}
+
+std::optional<SettingsProblem> GateSettingsProblem(const QString& path) {
+    return SettingsFile(path).Credentials().settingsProblem;
 }
 
 std::unique_ptr<OperatorGate> CreateSettingsGate(const SettingsFile& settings) {

@@ -59,6 +59,10 @@ public:
     // The key is written even with an empty text.
     void SetKept(const char* key, const QString& value);
 
+    // Forgets what the file holds, as for a file that cannot be believed: Save() then writes
+    // the changes made after this into a file of their own.
+    void Clear();
+
     // Writes the file atomically, mode 0600 on POSIX. The problem's `where` is the
     // folder (FileMissing: it could not be made; otherwise it takes no file), the file
     // (ReadFailed: not read; BadData: its text could not be edited; otherwise the
@@ -78,9 +82,25 @@ private:
     std::string Shown() const;
 
     std::optional<SettingsProblem> problem_;
+    bool cleared_ = false;
     std::map<QString, QString> values_;                 // by the file's spelling
     std::map<QString, std::optional<QString>> changes_; // nullopt: removed
 };
+
+// The changes the command line and the operator's window make, each as the file keeps it.
+// The folder absolute, as a relative one would depend on where the program is started; an
+// empty one removes the key (the default folder).
+void SetResultsDir(SettingsFile& settings, const QString& dir);
+void SetReportEncoding(SettingsFile& settings, ReportEncoding encoding);
+void SetSavePdf(SettingsFile& settings, bool save);
+// The operator's name and the Argon2id hash of `password` (wiped here; an empty one is no
+// password). NoResources, nothing changed, when the hash cannot be made.
+Status SetOperator(SettingsFile& settings, const QString& user, std::string& password);
+// Neither key: the gate opens without a name or a password.
+void RemoveOperator(SettingsFile& settings);
+// The settings file at `path` read back as the window reads it: what was there before a
+// save may still shut the gate.
+std::optional<SettingsProblem> GateSettingsProblem(const QString& path);
 
 // The examination's gate over the settings' operator, its fault in the operator's language.
 std::unique_ptr<OperatorGate> CreateSettingsGate(const SettingsFile& settings);

@@ -215,6 +215,85 @@ their reports, printing and a new examination</translation>
     </message>
 </context>
 <context>
+    <name>OperatorExport</name>
+    <message>
+        <source>сводка CSV для Excel (;)</source>
+        <translation>CSV summary for Excel (;)</translation>
+    </message>
+    <message>
+        <source>сводка CSV для R, Python (RFC 4180)</source>
+        <translation>CSV summary for R, Python (RFC 4180)</translation>
+    </message>
+    <message>
+        <source>сводка xlsx</source>
+        <translation>xlsx summary</translation>
+    </message>
+    <message>
+        <source>набор данных BIDS</source>
+        <translation>BIDS dataset</translation>
+    </message>
+    <message>
+        <source>с &amp;именами испытуемых (participants.tsv)</source>
+        <translation>with the subjects&apos; &amp;names (participants.tsv)</translation>
+    </message>
+    <message>
+        <source>&amp;Записать…</source>
+        <translation>&amp;Write…</translation>
+    </message>
+    <message>
+        <source>&amp;Отменить</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+    <message>
+        <source>%v из %m</source>
+        <translation>%v of %m</translation>
+    </message>
+    <message>
+        <source>&amp;Что записать:</source>
+        <translation>Wh&amp;at to write:</translation>
+    </message>
+    <message>
+        <source>Папка для набора данных BIDS (новая или пустая)</source>
+        <translation>Folder for the BIDS dataset (new or empty)</translation>
+    </message>
+    <message>
+        <source>Файл сводки</source>
+        <translation>Summary file</translation>
+    </message>
+    <message>
+        <source>Книга Excel (*.xlsx)</source>
+        <translation>Excel workbook (*.xlsx)</translation>
+    </message>
+    <message>
+        <source>Текст CSV (*.csv)</source>
+        <translation>CSV text (*.csv)</translation>
+    </message>
+    <message>
+        <source>Нет обследований для записи.</source>
+        <translation>No examinations to write.</translation>
+    </message>
+    <message>
+        <source>Идёт запись в «%1»…</source>
+        <translation>Writing to &quot;%1&quot;…</translation>
+    </message>
+    <message>
+        <source>Запись отменена, под именем «%1» ничего не записано.</source>
+        <translation>Writing cancelled, nothing was written under the name &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <source>Среди выбранных файлов нет файлов результатов, набор данных BIDS не записан.</source>
+        <translation>None of the chosen files is a results file, the BIDS dataset was not written.</translation>
+    </message>
+    <message>
+        <source>Обследований: %1, сводка записана в «%2».</source>
+        <translation>Examinations: %1, the summary was written to &quot;%2&quot;.</translation>
+    </message>
+    <message>
+        <source>Обследований: %1, набор данных BIDS записан в «%2».</source>
+        <translation>Examinations: %1, the BIDS dataset was written to &quot;%2&quot;.</translation>
+    </message>
+</context>
+<context>
     <name>OperatorMessages</name>
     <message>
         <source>«%1» не найден</source>
@@ -583,6 +662,144 @@ their reports, printing and a new examination</translation>
     <message>
         <source>Обследование будет потеряно, если закрыть программу, пока место не освободится.</source>
         <translation>The examination will be lost if the program is closed before space is freed.</translation>
+    </message>
+</context>
+<context>
+    <name>OperatorPagesText</name>
+    <message>
+        <source>Экспорт</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>Настройки</source>
+        <translation>Settings</translation>
+    </message>
+</context>
+<context>
+    <name>OperatorSettings</name>
+    <message>
+        <source>Файл настроек</source>
+        <translation>Settings file</translation>
+    </message>
+    <message>
+        <source>&amp;Записать настройки заново</source>
+        <translation>&amp;Write the settings anew</translation>
+    </message>
+    <message>
+        <source>Результаты и отчёты</source>
+        <translation>Results and reports</translation>
+    </message>
+    <message>
+        <source>&amp;Выбрать…</source>
+        <translation>C&amp;hoose…</translation>
+    </message>
+    <message>
+        <source>UTF-8</source>
+        <translation>UTF-8</translation>
+    </message>
+    <message>
+        <source>Windows-1251 (cp1251)</source>
+        <translation>Windows-1251 (cp1251)</translation>
+    </message>
+    <message>
+        <source>Со&amp;хранять PDF каждого отчёта рядом с ним</source>
+        <translation>Save a &amp;PDF of each report beside it</translation>
+    </message>
+    <message>
+        <source>&amp;Сохранить</source>
+        <translation>&amp;Save</translation>
+    </message>
+    <message>
+        <source>&amp;Папка результатов:</source>
+        <translation>Results &amp;folder:</translation>
+    </message>
+    <message>
+        <source>&amp;Кодировка отчётов:</source>
+        <translation>Report &amp;encoding:</translation>
+    </message>
+    <message>
+        <source>Оператор</source>
+        <translation>Operator</translation>
+    </message>
+    <message>
+        <source>Записать &amp;оператора</source>
+        <translation>Write the &amp;operator</translation>
+    </message>
+    <message>
+        <source>&amp;Убрать оператора</source>
+        <translation>&amp;Remove the operator</translation>
+    </message>
+    <message>
+        <source>&amp;Имя оператора:</source>
+        <translation>Operator na&amp;me:</translation>
+    </message>
+    <message>
+        <source>&amp;Текущий пароль:</source>
+        <translation>&amp;Current password:</translation>
+    </message>
+    <message>
+        <source>&amp;Новый пароль:</source>
+        <translation>&amp;New password:</translation>
+    </message>
+    <message>
+        <source>Повто&amp;рите пароль:</source>
+        <translation>Repea&amp;t the password:</translation>
+    </message>
+    <message>
+        <source>Оператор не задан: результаты не защищены паролем.</source>
+        <translation>No operator is set: no password protects the results.</translation>
+    </message>
+    <message>
+        <source>Оператор «%1», вход по паролю.</source>
+        <translation>Operator &quot;%1&quot;, signs in with a password.</translation>
+    </message>
+    <message>
+        <source>Оператор «%1», без пароля.</source>
+        <translation>Operator &quot;%1&quot;, without a password.</translation>
+    </message>
+    <message>
+        <source>Папка результатов</source>
+        <translation>Results folder</translation>
+    </message>
+    <message>
+        <source>Настройки записаны в «%1».</source>
+        <translation>Settings written to &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <source>Введите имя оператора.</source>
+        <translation>Enter the operator&apos;s name.</translation>
+    </message>
+    <message>
+        <source>Пароли не совпадают, настройки не изменены.</source>
+        <translation>The passwords differ, the settings were not changed.</translation>
+    </message>
+    <message>
+        <source>Текущий пароль неверен, настройки не изменены.</source>
+        <translation>The current password is wrong, the settings were not changed.</translation>
+    </message>
+    <message>
+        <source>Пароль не удалось преобразовать, настройки не изменены.</source>
+        <translation>The password could not be transformed, the settings were not changed.</translation>
+    </message>
+    <message>
+        <source>Оператор убран из настроек: результаты не защищены паролем.</source>
+        <translation>The operator was removed from the settings: no password protects the results.</translation>
+    </message>
+    <message>
+        <source>Оператор «%1» записан в настройки.</source>
+        <translation>Operator &quot;%1&quot; was written to the settings.</translation>
+    </message>
+    <message>
+        <source>Настройки записаны заново в «%1»: значения по умолчанию, оператор не задан.</source>
+        <translation>The settings were written anew to &quot;%1&quot;: the defaults, no operator.</translation>
+    </message>
+    <message>
+        <source>TELVOR-Quent — настройки</source>
+        <translation>TELVOR-Quent — settings</translation>
+    </message>
+    <message>
+        <source>Закрыть</source>
+        <translation>Close</translation>
     </message>
 </context>
 <context>

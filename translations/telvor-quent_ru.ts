@@ -215,6 +215,85 @@ rfc4180 — «,» и точка (если не указан — по регио�
     </message>
 </context>
 <context>
+    <name>OperatorExport</name>
+    <message>
+        <source>сводка CSV для Excel (;)</source>
+        <translation>сводка CSV для Excel (;)</translation>
+    </message>
+    <message>
+        <source>сводка CSV для R, Python (RFC 4180)</source>
+        <translation>сводка CSV для R, Python (RFC 4180)</translation>
+    </message>
+    <message>
+        <source>сводка xlsx</source>
+        <translation>сводка xlsx</translation>
+    </message>
+    <message>
+        <source>набор данных BIDS</source>
+        <translation>набор данных BIDS</translation>
+    </message>
+    <message>
+        <source>с &amp;именами испытуемых (participants.tsv)</source>
+        <translation>с &amp;именами испытуемых (participants.tsv)</translation>
+    </message>
+    <message>
+        <source>&amp;Записать…</source>
+        <translation>&amp;Записать…</translation>
+    </message>
+    <message>
+        <source>&amp;Отменить</source>
+        <translation>&amp;Отменить</translation>
+    </message>
+    <message>
+        <source>%v из %m</source>
+        <translation>%v из %m</translation>
+    </message>
+    <message>
+        <source>&amp;Что записать:</source>
+        <translation>&amp;Что записать:</translation>
+    </message>
+    <message>
+        <source>Папка для набора данных BIDS (новая или пустая)</source>
+        <translation>Папка для набора данных BIDS (новая или пустая)</translation>
+    </message>
+    <message>
+        <source>Файл сводки</source>
+        <translation>Файл сводки</translation>
+    </message>
+    <message>
+        <source>Книга Excel (*.xlsx)</source>
+        <translation>Книга Excel (*.xlsx)</translation>
+    </message>
+    <message>
+        <source>Текст CSV (*.csv)</source>
+        <translation>Текст CSV (*.csv)</translation>
+    </message>
+    <message>
+        <source>Нет обследований для записи.</source>
+        <translation>Нет обследований для записи.</translation>
+    </message>
+    <message>
+        <source>Идёт запись в «%1»…</source>
+        <translation>Идёт запись в «%1»…</translation>
+    </message>
+    <message>
+        <source>Запись отменена, под именем «%1» ничего не записано.</source>
+        <translation>Запись отменена, под именем «%1» ничего не записано.</translation>
+    </message>
+    <message>
+        <source>Среди выбранных файлов нет файлов результатов, набор данных BIDS не записан.</source>
+        <translation>Среди выбранных файлов нет файлов результатов, набор данных BIDS не записан.</translation>
+    </message>
+    <message>
+        <source>Обследований: %1, сводка записана в «%2».</source>
+        <translation>Обследований: %1, сводка записана в «%2».</translation>
+    </message>
+    <message>
+        <source>Обследований: %1, набор данных BIDS записан в «%2».</source>
+        <translation>Обследований: %1, набор данных BIDS записан в «%2».</translation>
+    </message>
+</context>
+<context>
     <name>OperatorMessages</name>
     <message>
         <source>«%1» не найден</source>
@@ -583,6 +662,144 @@ rfc4180 — «,» и точка (если не указан — по регио�
     <message>
         <source>Обследование будет потеряно, если закрыть программу, пока место не освободится.</source>
         <translation>Обследование будет потеряно, если закрыть программу, пока место не освободится.</translation>
+    </message>
+</context>
+<context>
+    <name>OperatorPagesText</name>
+    <message>
+        <source>Экспорт</source>
+        <translation>Экспорт</translation>
+    </message>
+    <message>
+        <source>Настройки</source>
+        <translation>Настройки</translation>
+    </message>
+</context>
+<context>
+    <name>OperatorSettings</name>
+    <message>
+        <source>Файл настроек</source>
+        <translation>Файл настроек</translation>
+    </message>
+    <message>
+        <source>&amp;Записать настройки заново</source>
+        <translation>&amp;Записать настройки заново</translation>
+    </message>
+    <message>
+        <source>Результаты и отчёты</source>
+        <translation>Результаты и отчёты</translation>
+    </message>
+    <message>
+        <source>&amp;Выбрать…</source>
+        <translation>&amp;Выбрать…</translation>
+    </message>
+    <message>
+        <source>UTF-8</source>
+        <translation>UTF-8</translation>
+    </message>
+    <message>
+        <source>Windows-1251 (cp1251)</source>
+        <translation>Windows-1251 (cp1251)</translation>
+    </message>
+    <message>
+        <source>Со&amp;хранять PDF каждого отчёта рядом с ним</source>
+        <translation>Со&amp;хранять PDF каждого отчёта рядом с ним</translation>
+    </message>
+    <message>
+        <source>&amp;Сохранить</source>
+        <translation>&amp;Сохранить</translation>
+    </message>
+    <message>
+        <source>&amp;Папка результатов:</source>
+        <translation>&amp;Папка результатов:</translation>
+    </message>
+    <message>
+        <source>&amp;Кодировка отчётов:</source>
+        <translation>&amp;Кодировка отчётов:</translation>
+    </message>
+    <message>
+        <source>Оператор</source>
+        <translation>Оператор</translation>
+    </message>
+    <message>
+        <source>Записать &amp;оператора</source>
+        <translation>Записать &amp;оператора</translation>
+    </message>
+    <message>
+        <source>&amp;Убрать оператора</source>
+        <translation>&amp;Убрать оператора</translation>
+    </message>
+    <message>
+        <source>&amp;Имя оператора:</source>
+        <translation>&amp;Имя оператора:</translation>
+    </message>
+    <message>
+        <source>&amp;Текущий пароль:</source>
+        <translation>&amp;Текущий пароль:</translation>
+    </message>
+    <message>
+        <source>&amp;Новый пароль:</source>
+        <translation>&amp;Новый пароль:</translation>
+    </message>
+    <message>
+        <source>Повто&amp;рите пароль:</source>
+        <translation>Повто&amp;рите пароль:</translation>
+    </message>
+    <message>
+        <source>Оператор не задан: результаты не защищены паролем.</source>
+        <translation>Оператор не задан: результаты не защищены паролем.</translation>
+    </message>
+    <message>
+        <source>Оператор «%1», вход по паролю.</source>
+        <translation>Оператор «%1», вход по паролю.</translation>
+    </message>
+    <message>
+        <source>Оператор «%1», без пароля.</source>
+        <translation>Оператор «%1», без пароля.</translation>
+    </message>
+    <message>
+        <source>Папка результатов</source>
+        <translation>Папка результатов</translation>
+    </message>
+    <message>
+        <source>Настройки записаны в «%1».</source>
+        <translation>Настройки записаны в «%1».</translation>
+    </message>
+    <message>
+        <source>Введите имя оператора.</source>
+        <translation>Введите имя оператора.</translation>
+    </message>
+    <message>
+        <source>Пароли не совпадают, настройки не изменены.</source>
+        <translation>Пароли не совпадают, настройки не изменены.</translation>
+    </message>
+    <message>
+        <source>Текущий пароль неверен, настройки не изменены.</source>
+        <translation>Текущий пароль неверен, настройки не изменены.</translation>
+    </message>
+    <message>
+        <source>Пароль не удалось преобразовать, настройки не изменены.</source>
+        <translation>Пароль не удалось преобразовать, настройки не изменены.</translation>
+    </message>
+    <message>
+        <source>Оператор убран из настроек: результаты не защищены паролем.</source>
+        <translation>Оператор убран из настроек: результаты не защищены паролем.</translation>
+    </message>
+    <message>
+        <source>Оператор «%1» записан в настройки.</source>
+        <translation>Оператор «%1» записан в настройки.</translation>
+    </message>
+    <message>
+        <source>Настройки записаны заново в «%1»: значения по умолчанию, оператор не задан.</source>
+        <translation>Настройки записаны заново в «%1»: значения по умолчанию, оператор не задан.</translation>
+    </message>
+    <message>
+        <source>TELVOR-Quent — настройки</source>
+        <translation>TELVOR-Quent — настройки</translation>
+    </message>
+    <message>
+        <source>Закрыть</source>
+        <translation>Закрыть</translation>
     </message>
 </context>
 <context>

@@ -7,7 +7,9 @@
 #include "app/settings.h"
 #include "base/operator_gate.h"
 #include "ui/operator/operator_login.h"
+#include "ui/operator/operator_pages.h"
 #include "ui/operator/operator_window.h"
+#include "ui/operator/settings_page.h"
 
 namespace telvor {
 
@@ -37,12 +39,17 @@ int RunOperatorWindow(int argc, char** argv, GuiOptions options) {
     const ScopedOperatorLanguage language(EnvironmentLanguage());
     // The reports are shown in the regional forms of the user's locale, as --report gives them.
     std::setlocale(LC_ALL, "");
+    // The gate never opens on a file it does not believe: the settings page alone, to write it anew.
+    if (GateSettingsProblem(options.configFile) && !RepairSettings(options.configFile)) {
+        return kExitBadInput;
+    }
     const std::unique_ptr<OperatorGate> gate = CreateSettingsGate(SettingsFile(options.configFile));
     int status = kExitDone;
     const std::unique_ptr<OperatorWindow> window = EnterOperatorWindow(options.configFile, *gate, status);
     if (!window) {
         return status;
     }
+    AddOperatorPages(*window);
     window->show();
     return app.exec();
 }

@@ -4,7 +4,6 @@
 #include <QFileInfo>
 
 #include "app/cli/password_input.h"
-#include "results/storage/password_hash.h"
 
 namespace telvor::cli::settings {
 
@@ -16,29 +15,16 @@ int Run(const ParsedCommandLine& p, Console& console) {
             console.Message(CommandLine::tr("пароль не получен, настройки не изменены."));
             return kExitFailed;
         }
-        std::string hash;
-        if (!password->empty()) {
-            Result<std::string> hashed = HashPassword(*password);
-            Wipe(*password);
-            if (!hashed) {
-                console.Message(CommandLine::tr("пароль не удалось преобразовать, настройки не изменены."));
-                return kExitFailed;
-            }
-            hash = std::move(hashed).value();
+        if (!SetOperator(settings, p.Value("set-operator"), *password)) {
+            console.Message(CommandLine::tr("пароль не удалось преобразовать, настройки не изменены."));
+            return kExitFailed;
         }
-        // Both keys, even empty: one without the other keeps the gate shut.
-        settings.SetKept(kOperatorUserKey, p.Value("set-operator"));
-        settings.SetKept(kOperatorPasswordHashKey, QString::fromStdString(hash));
     }
     if (p.Has("results-dir")) {
-        // Kept absolute: a relative folder would depend on where the program is started.
-        const QString dir = p.Value("results-dir");
-        settings.Set(kResultsDirKey,
-                     dir.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(dir).absoluteFilePath()));
+        SetResultsDir(settings, p.Value("results-dir"));
     }
     if (p.Has("report-encoding")) {
-        settings.Set(kReportEncodingKey, QString::fromStdString(ReportEncodingName(*ParseReportEncoding(
-                                             p.Value("report-encoding").toStdString()))));
+        SetReportEncoding(settings, *ParseReportEncoding(p.Value("report-encoding").toStdString()));
     }
     if (p.Has("lab-name")) {
         settings.Set(kLabNameKey, p.Value("lab-name").trimmed());
@@ -51,8 +37,7 @@ int Run(const ParsedCommandLine& p, Console& console) {
         CommandLine::tr("Настройки записаны в %1.").arg(Quoted(QDir::toNativeSeparators(settings.Path()))) +
         QLatin1Char('\n'));
     // Read back as the window will read it: what was there before may still shut the gate.
-    const SettingsFile written(settings.Path());
-    if (const std::optional<SettingsProblem> problem = written.Credentials().settingsProblem) {
+    if (const std::optional<SettingsProblem> problem = GateSettingsProblem(settings.Path())) {
         console.Message(GateFaultMessage({GateFault::Kind::Settings, *problem}));
         return kExitFailed;
     }

@@ -267,16 +267,35 @@ Result<FolderReading> ReadResultsFolder(const fs::path& folder) {
     if (!files) {
         return files.problem();
     }
+    return ReadResultsFiles(std::move(files).value());
+}
+
+FolderReading ReadResultsFiles(std::vector<fs::path> files,
+                               const std::function<bool(std::size_t done)>& next) {
+    std::sort(files.begin(), files.end());
     FolderReading reading;
-    for (const fs::path& file : *files) {
+    std::size_t done = 0;
+    for (const fs::path& file : files) {
         std::variant<FolderExamination, SkippedFile> read = ReadFolderFile(file);
         if (auto* skipped = std::get_if<SkippedFile>(&read)) {
             reading.skipped.push_back(std::move(*skipped));
         } else {
             reading.examinations.push_back(std::get<FolderExamination>(std::move(read)));
         }
+        if (next && !next(++done)) {
+            break;
+        }
     }
     return reading;
+}
+
+std::string SummaryCsv(const std::vector<FolderExamination>& examinations, CsvDialect dialect) {
+    std::string text = dialect == CsvDialect::Excel ? "\xEF\xBB\xBF" : "";
+    text += SummaryHeader(dialect) + "\r\n";
+    for (const FolderExamination& e : examinations) {
+        text += SummaryRow(e.stem, e.data, dialect) + "\r\n";
+    }
+    return text;
 }
 
 Result<std::vector<SkippedFile>> PrintResultsSummary(const fs::path& folder, std::ostream& out,
@@ -285,13 +304,7 @@ Result<std::vector<SkippedFile>> PrintResultsSummary(const fs::path& folder, std
     if (!reading) {
         return reading.problem();
     }
-    if (dialect == CsvDialect::Excel) {
-        out << "\xEF\xBB\xBF";
-    }
-    out << SummaryHeader(dialect) << "\r\n";
-    for (const FolderExamination& e : reading->examinations) {
-        out << SummaryRow(e.stem, e.data, dialect) << "\r\n";
-    }
+    out << SummaryCsv(reading->examinations, dialect);
     out.flush();
     return std::move(reading->skipped);
 }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -94,6 +95,14 @@ Result<FolderReading> ReadResultsFolder(const std::filesystem::path& folder);
 Result<std::vector<std::filesystem::path>> ListResultsFiles(const std::filesystem::path& folder);
 // One of them read as ReadResultsFolder reads it.
 std::variant<FolderExamination, SkippedFile> ReadFolderFile(const std::filesystem::path& file);
+// The same for named files, in the folder's order (by path) whatever order they come in.
+// `next` is called after each file with how many are done; when it gives false the reading
+// stops there, and what was read so far is given back.
+FolderReading ReadResultsFiles(std::vector<std::filesystem::path> files,
+                               const std::function<bool(std::size_t done)>& next = {});
+
+// The summary's whole text: CR LF line ends, a byte-order mark for Excel, one row per examination.
+std::string SummaryCsv(const std::vector<FolderExamination>& examinations, CsvDialect dialect);
 
 // CR LF line ends, rows in file-name order; the files that could not be read are
 // skipped and given back. The folder's problem when it cannot be listed.
