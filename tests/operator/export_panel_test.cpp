@@ -165,14 +165,16 @@ TEST_F(ExportPanelTest, BidsDatasetIsTheCommandLinesAndTheValidatorFindsNoError)
     const QString script =
         QStringLiteral("import json, sys\n"
                        "issues = json.load(sys.stdin)['issues']\n"
-                       "print(len(issues['errors']), sorted({i['key'] for i in issues['warnings']}))\n");
+                       "accepted = {'NO_AUTHORS', 'MISSING_SESSION'}\n"
+                       "print(len(issues['errors']), sorted({i['key'] for i in issues['warnings']} - accepted))\n");
     QProcess python;
     python.start(qEnvironmentVariable("TELVOR_PYTHON"), {QStringLiteral("-c"), script});
     python.write(report);
     python.closeWriteChannel();
     ASSERT_TRUE(python.waitForFinished(60000));
-    // The program cannot know the dataset's authors; everything else must be in order.
-    EXPECT_EQ(python.readAllStandardOutput().trimmed(), QByteArray("0 ['NO_AUTHORS']"));
+    // The program cannot know the dataset's authors, and each subject has the sessions of its own
+    // dates; everything else must be in order.
+    EXPECT_EQ(python.readAllStandardOutput().trimmed(), QByteArray("0 []"));
 }
 
 // Cancel pressed while the export is held after its first file: nothing under the chosen name,
