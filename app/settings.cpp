@@ -280,6 +280,10 @@ void SetReportEncoding(SettingsFile& settings, ReportEncoding encoding) {
     settings.Set(kReportEncodingKey, QString::fromStdString(ReportEncodingName(encoding)));
 }
 
+void SetLabName(SettingsFile& settings, const QString& name) {
+    settings.Set(kLabNameKey, name.trimmed());
+}
+
 void SetSavePdf(SettingsFile& settings, bool save) {
     settings.Set(kSavePdfKey, save ? QStringLiteral("true") : QString());
 }

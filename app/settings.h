@@ -93,6 +93,8 @@ private:
 void SetResultsDir(SettingsFile& settings, const QString& dir);
 void SetReportEncoding(SettingsFile& settings, ReportEncoding encoding);
 void SetSavePdf(SettingsFile& settings, bool save);
+// The lab's name the printed report is headed with; an empty one removes the key.
+void SetLabName(SettingsFile& settings, const QString& name);
 // The operator's name and the Argon2id hash of `password` (wiped here; an empty one is no
 // password). NoResources, nothing changed, when the hash cannot be made.
 Status SetOperator(SettingsFile& settings, const QString& user, std::string& password);

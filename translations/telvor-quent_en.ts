@@ -801,6 +801,10 @@ their reports, printing and a new examination</translation>
         <source>Закрыть</source>
         <translation>Close</translation>
     </message>
+    <message>
+        <source>&amp;Лаборатория (в заголовке отчёта для печати):</source>
+        <translation>&amp;Lab (in the printed report&apos;s header):</translation>
+    </message>
 </context>
 <context>
     <name>QCommandLineParser</name>

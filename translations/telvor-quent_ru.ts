@@ -801,6 +801,10 @@ rfc4180 — «,» и точка (если не указан — по регио�
         <source>Закрыть</source>
         <translation>Закрыть</translation>
     </message>
+    <message>
+        <source>&amp;Лаборатория (в заголовке отчёта для печати):</source>
+        <translation>&amp;Лаборатория (в заголовке отчёта для печати):</translation>
+    </message>
 </context>
 <context>
     <name>QCommandLineParser</name>

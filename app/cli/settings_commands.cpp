@@ -27,7 +27,7 @@ int Run(const ParsedCommandLine& p, Console& console) {
         SetReportEncoding(settings, *ParseReportEncoding(p.Value("report-encoding").toStdString()));
     }
     if (p.Has("lab-name")) {
-        settings.Set(kLabNameKey, p.Value("lab-name").trimmed());
+        SetLabName(settings, p.Value("lab-name"));
     }
     if (const Status saved = settings.Save(); !saved) {
         console.Message(QString::fromStdString(settings.SaveMessage(saved.problem())));

@@ -85,6 +85,7 @@ TEST_F(SettingsPageTest, SavedSettingsAreWhatAFreshReadingAndTheProgramSee) {
     QTest::keyClick(encoding, Qt::Key_Down);
     Find<QCheckBox>("savePdf")->setFocus();
     QTest::keyClick(Find<QCheckBox>("savePdf"), Qt::Key_Space);
+    Type("labName", QStringLiteral(" Лаборатория памяти "));
     Press("saveGeneral");
 
     EXPECT_EQ(saved.count(), 1);
@@ -93,6 +94,7 @@ TEST_F(SettingsPageTest, SavedSettingsAreWhatAFreshReadingAndTheProgramSee) {
     EXPECT_EQ(written.ResultsDir(), Q(results));
     EXPECT_EQ(written.Encoding(), ReportEncoding::Cp1251);
     EXPECT_TRUE(written.SavePdf());
+    EXPECT_EQ(written.LabName(), QStringLiteral("Лаборатория памяти"));
     EXPECT_EQ(QFileInfo(path_).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
     // The program's own reading: the summary of the settings' folder.
     EXPECT_TRUE(RunProgram({QStringLiteral("--config"), path_, QStringLiteral("--summary"),
@@ -104,9 +106,12 @@ TEST_F(SettingsPageTest, SavedSettingsAreWhatAFreshReadingAndTheProgramSee) {
     EXPECT_EQ(Find<QLineEdit>("resultsDir")->text(), Q(results));
     EXPECT_EQ(Find<QComboBox>("encoding")->currentData().toInt(), int(ReportEncoding::Cp1251));
     ASSERT_TRUE(Find<QCheckBox>("savePdf")->isChecked());
+    EXPECT_EQ(Find<QLineEdit>("labName")->text(), QStringLiteral("Лаборатория памяти"));
+    Find<QLineEdit>("labName")->clear();
     QTest::keyClick(Find<QCheckBox>("savePdf"), Qt::Key_Space);
     Press("saveGeneral");
     EXPECT_FALSE(SettingsFile(path_).SavePdf());
+    EXPECT_FALSE(QString::fromStdString(FileBytes()).contains(QStringLiteral("LabName")));
     EXPECT_FALSE(
         QString::fromStdString(FileBytes()).contains(QStringLiteral("SavePdf"), Qt::CaseInsensitive));
 }

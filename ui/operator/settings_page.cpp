@@ -81,6 +81,7 @@ SettingsPage::SettingsPage(const QString& settingsPath, QWidget* parent)
     encoding_->addItem(OperatorSettings::tr("UTF-8"), int(ReportEncoding::Utf8));
     encoding_->addItem(OperatorSettings::tr("Windows-1251 (cp1251)"), int(ReportEncoding::Cp1251));
     savePdf_ = new QCheckBox(OperatorSettings::tr("Со&хранять PDF каждого отчёта рядом с ним"), general_);
+    labName_ = new QLineEdit(general_);
     saveGeneral_ = new QPushButton(OperatorSettings::tr("&Сохранить"), general_);
     auto* generalForm = new QFormLayout(general_);
     auto* dirLabel = new QLabel(OperatorSettings::tr("&Папка результатов:"), general_);
@@ -88,6 +89,7 @@ SettingsPage::SettingsPage(const QString& settingsPath, QWidget* parent)
     generalForm->addRow(dirLabel, dirRow);
     AddRow(generalForm, OperatorSettings::tr("&Кодировка отчётов:"), encoding_);
     generalForm->addRow(QString(), savePdf_);
+    AddRow(generalForm, OperatorSettings::tr("&Лаборатория (в заголовке отчёта для печати):"), labName_);
     auto* saveRow = new QHBoxLayout;
     saveRow->addWidget(saveGeneral_);
     saveRow->addStretch();
@@ -122,6 +124,7 @@ SettingsPage::SettingsPage(const QString& settingsPath, QWidget* parent)
                                                       {chooseDir_, "chooseDir"},
                                                       {encoding_, "encoding"},
                                                       {savePdf_, "savePdf"},
+                                                      {labName_, "labName"},
                                                       {saveGeneral_, "saveGeneral"},
                                                       {operator_, "operator"},
                                                       {operatorState_, "operatorState"},
@@ -195,6 +198,7 @@ void SettingsPage::Reload() {
     const std::optional<ReportEncoding> encoding = settings.Encoding();
     encoding_->setCurrentIndex(encoding_->findData(int(encoding.value_or(ReportEncoding::Utf8))));
     savePdf_->setChecked(believed && settings.SavePdf());
+    labName_->setText(believed ? settings.LabName() : QString());
 
     operatorSet_ = believed && (credentials.user || credentials.passwordHash);
     passwordSet_ = operatorSet_ && !credentials.passwordHash.value_or(std::string()).empty();
@@ -263,6 +267,7 @@ void SettingsPage::SaveGeneral() {
     SetResultsDir(settings, dir);
     SetReportEncoding(settings, ReportEncoding(encoding_->currentData().toInt()));
     SetSavePdf(settings, savePdf_->isChecked());
+    SetLabName(settings, labName_->text());
     if (const Status saved = settings.Save(); !saved) {
         Show(SettingsSaveMessage(saved.problem(), path_));
         return;

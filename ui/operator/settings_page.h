@@ -62,6 +62,7 @@ private:
     QPushButton* chooseDir_ = nullptr;
     QComboBox* encoding_ = nullptr;
     QCheckBox* savePdf_ = nullptr;
+    QLineEdit* labName_ = nullptr;
     QPushButton* saveGeneral_ = nullptr;
 
     QGroupBox* operator_ = nullptr;
