@@ -124,6 +124,7 @@ const std::vector<SummaryColumn>& SummaryColumns() {
         c.push_back({"V", SummaryType::Decimal, 2});
         c.push_back({"program_version", SummaryType::Text});
         c.push_back({"scale", SummaryType::Decimal, 4});
+        c.push_back({"workstation", SummaryType::Text});
         return c;
     }();
     return columns;
@@ -159,6 +160,22 @@ std::string CsvText(const SummaryColumn& column, const SummaryCell& cell, CsvDia
 
 } // namespace
 
+std::string WorkstationSummary(const WorkstationRecord& workstation) {
+    std::string text = workstation.platform;
+    const auto list = [&text](const char* label, const std::vector<std::string>& names) {
+        if (names.empty()) {
+            return;
+        }
+        text += std::string("; ") + label + ":";
+        for (const std::string& name : names) {
+            text += " " + name;
+        }
+    };
+    list("unavailable", workstation.unavailable);
+    list("failed", workstation.failed);
+    return text;
+}
+
 std::vector<SummaryCell> SummaryCells(const std::string& stem, const ExaminationData& data) {
     const ExaminationScore score = ScoreRecorded(data);
     std::vector<SummaryCell> cells = {stem, data.code, data.name, data.registeredAt, data.complete};
@@ -184,6 +201,11 @@ std::vector<SummaryCell> SummaryCells(const std::string& stem, const Examination
     // Below 1 where the screen was too small for the designed area; empty in older files.
     if (data.screen) {
         cells.emplace_back(Rounded(data.screen->areaScale, 4));
+    } else {
+        cells.emplace_back();
+    }
+    if (data.workstation) {
+        cells.emplace_back(WorkstationSummary(*data.workstation));
     } else {
         cells.emplace_back();
     }

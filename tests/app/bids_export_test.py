@@ -83,6 +83,9 @@ class BidsExportTest(unittest.TestCase):
         newer["registered_utc_offset"] = "+03:00"
         newer["finished_utc_offset"] = "+03:00"
         newer["subject"] = {"code": "A-17", "name": "Иванова И.И."}
+        # The desktop's record goes into the sidecar, and the validator takes it.
+        newer["workstation"] = {"platform": "wayland", "unavailable": ["pointer-placement"], "failed": [],
+                                "frames": "timer"}
         clash = copy.deepcopy(example)
         clash["subject"]["name"] = "Петров П.П."
         cyrillic = copy.deepcopy(example)

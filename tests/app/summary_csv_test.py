@@ -12,7 +12,7 @@ import tempfile
 import unittest
 
 from lab_fixtures import (PROGRAM, check_passed_over, load, recorded_complete, set_values, statistics,
-                          stopped_after_two_sets, write, write_hostile_folder)
+                          stopped_after_two_sets, workstation_text, write, write_hostile_folder)
 
 
 # A code beginning with a tab or CR never gets this far: the reader refuses control characters
@@ -109,7 +109,7 @@ class SummaryCsvTest(unittest.TestCase):
         for row in rows:
             doc = self.expected[row["stem"]]
             with self.subTest(stem=row["stem"]):
-                self.assertEqual(len(row), 35)
+                self.assertEqual(len(row), 36)
                 self.assertNotIn(None, row)  # no row longer than the header
                 self.assertEqual(unguarded(row["code"]), doc["subject"]["code"])
                 self.assertEqual(unguarded(row["name"]), doc["subject"]["name"])
@@ -117,6 +117,7 @@ class SummaryCsvTest(unittest.TestCase):
                 self.assertEqual(row["registered_at"], stamp)
                 self.assertEqual(row["complete"], "true" if doc["complete"] else "false")
                 self.assertEqual(row["program_version"], doc.get("program_version", ""))
+                self.assertEqual(row["workstation"], workstation_text(doc) or "")
                 scale = doc.get("screen", {}).get("area_scale")
                 self.assertEqual(row["scale"], "" if scale is None else
                                  ("%.4f" % scale).replace(".", decimal))

@@ -17,7 +17,7 @@ import zipfile
 import openpyxl
 
 from lab_fixtures import (PROGRAM, load, recorded_complete, set_values, statistics, stopped_after_two_sets,
-                          write)
+                          workstation_text, write)
 
 # Codes a spreadsheet likes to take for numbers, dates, booleans or formulas.
 AWKWARD_CODES = ["007", "00123", "12.03", "1,5", "1e5", "TRUE", "+7", " 42", "a;b", "=HYPERLINK(\"x\")",
@@ -77,6 +77,7 @@ def expected_cells(doc, stem):
         cells[column] = (value, "n", "0.00")
     scale = doc.get("screen", {}).get("area_scale")
     cells["scale"] = (None if scale is None else float("%.4f" % scale), "n", "0.0000")
+    cells["workstation"] = (workstation_text(doc), "s", None)
     return cells
 
 

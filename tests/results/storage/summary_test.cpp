@@ -98,7 +98,7 @@ TEST(CsvDialect, ExcelWhereTheRegionalSettingsWriteADecimalComma) {
 TEST(SummaryHeader, NamesEveryColumnWithLettersDigitsAndUnderscoresOnly) {
     for (const auto& [dialect, separator] : {std::pair{CsvDialect::Excel, ';'}, {CsvDialect::Rfc4180, ','}}) {
         const std::vector<std::string> h = Fields(SummaryHeader(dialect), separator);
-        ASSERT_EQ(h.size(), 5u + 5u * 5u + 5u);
+        ASSERT_EQ(h.size(), 5u + 5u * 5u + 6u);
         EXPECT_EQ(h[0], "stem");
         EXPECT_EQ(h[4], "complete");
         EXPECT_EQ(h[5], "N_1");
@@ -111,6 +111,7 @@ TEST(SummaryHeader, NamesEveryColumnWithLettersDigitsAndUnderscoresOnly) {
         EXPECT_EQ(h[32], "V");
         EXPECT_EQ(h[33], "program_version");
         EXPECT_EQ(h[34], "scale");
+        EXPECT_EQ(h[35], "workstation");
         for (const std::string& name : h) {
             EXPECT_TRUE(std::all_of(name.begin(), name.end(), [](char c) {
                 return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
@@ -131,6 +132,8 @@ TEST(SummaryRow, ScoresEachSetAndTheTimesInEitherDialect) {
     data.registeredAt.utcOffsetMinutes = 180;
     data.screen = ScreenRecord{};
     data.screen->areaScale = 0.82376502;
+    data.workstation =
+        WorkstationRecord{"xwayland", {"pointer-motion", "pointer-placement"}, {"cursor"}, "timer"};
     struct Expected {
         CsvDialect dialect;
         char separator;
@@ -145,7 +148,7 @@ TEST(SummaryRow, ScoresEachSetAndTheTimesInEitherDialect) {
          {Expected{CsvDialect::Rfc4180, ',', "40.213", "35.600", "33.80", "4.63", "13.69", "0.8238"},
           Expected{CsvDialect::Excel, ';', "40,213", "35,600", "33,80", "4,63", "13,69", "0,8238"}}) {
         const std::vector<std::string> f = Fields(SummaryRow("stem-1", data, e.dialect), e.separator);
-        ASSERT_EQ(f.size(), 35u);
+        ASSERT_EQ(f.size(), 36u);
         EXPECT_EQ(f[0], "stem-1");
         EXPECT_EQ(f[1], "417");
         EXPECT_EQ(f[2], "Иванов, \"И.И.\"; -");
@@ -167,6 +170,7 @@ TEST(SummaryRow, ScoresEachSetAndTheTimesInEitherDialect) {
         EXPECT_EQ(f[32], e.v);
         EXPECT_EQ(f[33], "2.1.0");
         EXPECT_EQ(f[34], e.scale);
+        EXPECT_EQ(f[35], "xwayland; unavailable: pointer-motion pointer-placement; failed: cursor");
     }
 }
 
@@ -175,8 +179,9 @@ TEST(SummaryRow, AnIncompleteExaminationHasEmptyFieldsForWhatItLacks) {
     data.sets.push_back(SampleSet(1, 3));
     data.programVersion.reset(); // a file from before versions and the screen were recorded
     const std::vector<std::string> f = Fields(SummaryRow("s", data, CsvDialect::Rfc4180));
-    ASSERT_EQ(f.size(), 35u);
+    ASSERT_EQ(f.size(), 36u);
     EXPECT_EQ(f[34], "");
+    EXPECT_EQ(f[35], "");
     EXPECT_EQ(f[3], "2024-12-21T10:15:02.345");
     EXPECT_EQ(f[4], "false");
     EXPECT_EQ(f[5], "4");
@@ -193,6 +198,7 @@ TEST(SummaryCells, EachCellIsOfItsColumnsTypeOrEmpty) {
     started.sets.push_back(SampleSet(1, 3));
     ExaminationData screened = SampleComplete();
     screened.screen = ScreenRecord{};
+    screened.workstation = WorkstationRecord{"wayland", {}, {}, "timer"};
     for (const ExaminationData& data : {SampleComplete(), screened, started}) {
         const std::vector<SummaryCell> cells = SummaryCells("s", data);
         ASSERT_EQ(cells.size(), SummaryColumns().size());
@@ -212,6 +218,8 @@ TEST(SummaryCells, EachCellIsOfItsColumnsTypeOrEmpty) {
               std::stod(Fields(SummaryRow("s", screened, CsvDialect::Rfc4180))[30]));
     EXPECT_EQ(std::get<double>(cells[34]), 1.0);
     EXPECT_EQ(SummaryCells("s", started)[34].index(), 0u);
+    EXPECT_EQ(std::get<std::string>(cells[35]), "wayland");
+    EXPECT_EQ(SummaryCells("s", started)[35].index(), 0u);
 }
 
 TEST(PrintResultsSummary, OneRowPerReadableFileBrokenOnesNamedAndSkipped) {

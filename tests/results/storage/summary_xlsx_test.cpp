@@ -22,7 +22,7 @@ TEST(SummaryXlsxHeader, TheCsvColumnsWithTheIsoTextBesideTheDate) {
     EXPECT_EQ(header[3], "registered_at");
     EXPECT_EQ(header[4], "registered_at_iso");
     EXPECT_EQ(header[5], "complete");
-    EXPECT_EQ(header.back(), "scale");
+    EXPECT_EQ(header.back(), "workstation");
 }
 
 // A cell the spreadsheet cannot hold fails the whole workbook: the earlier one stays as it
