@@ -23,7 +23,8 @@ namespace telvor {
 namespace {
 
 constexpr const char* kKnownKeys[] = {kResultsDirKey,           kReportEncodingKey, kOperatorUserKey,
-                                      kOperatorPasswordHashKey, kSavePdfKey,        kResultsAccessKey};
+                                      kOperatorPasswordHashKey, kSavePdfKey,        kResultsAccessKey,
+                                      kDisplayPlatformKey};
 
 // The private copy goes whichever way Save() ends.
 struct CopyRemover {
