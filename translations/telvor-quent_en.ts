@@ -512,6 +512,14 @@ of CSV (texts as text, numbers as numbers, the registration as a date)</translat
         <source>Не сохранено отчётов для печати: %1 (%2).</source>
         <translation>Reports for print not saved: %1 (%2).</translation>
     </message>
+    <message>
+        <source>TELVOR-Quent: раскладки «%1» (%2) нет среди раскладок рабочего стола, остаётся текущая; добавьте её в настройках клавиатуры рабочего стола или переключите раскладку сами перед регистрацией.</source>
+        <translation>TELVOR-Quent: keyboard layout &quot;%1&quot; (%2) is not among the desktop&apos;s layouts, the current one stays; add it in the desktop&apos;s keyboard settings or switch the layout yourself before the registration.</translation>
+    </message>
+    <message>
+        <source>TELVOR-Quent: на этом рабочем столе программа не переключает раскладку и не ставит указатель на инструкцию: переключите раскладку сами перед регистрацией испытуемого.</source>
+        <translation>TELVOR-Quent: on this desktop the program switches no keyboard layout and does not place the pointer on the instruction: switch the layout yourself before registering the subject.</translation>
+    </message>
 </context>
 <context>
     <name>QCommandLineParser</name>
