@@ -24,7 +24,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.dont_write_bytecode = True
-from scaled_screen_e2e import Frame, fail, stop_program, wait_for, wait_for_or  # noqa: E402
+from scaled_screen_e2e import Frame, fail, start_xvfb, stop_program, wait_for, wait_for_or  # noqa: E402
 
 WIDTH, HEIGHT = 1280, 1024
 # The designed area of 1028 x 749, centred on the screen.
@@ -63,24 +63,9 @@ class Desktop:
         for n in range(0, displays[0]):
             with open("/tmp/.X%d-lock" % n, "w") as f:
                 f.write("%10d\n" % os.getpid())
-        self.xvfb = None
-        for n in displays:
-            ready, write_end = os.pipe()
-            server = subprocess.Popen(
-                ["Xvfb", ":%d" % n, "-screen", "0", "%dx%dx24" % (WIDTH, HEIGHT + BELOW), "-noreset", "-nolisten", "tcp",
-                 "-fbdir", self.fbdir, "-displayfd", str(write_end)],
-                pass_fds=(write_end,), stdout=self.log, stderr=self.log)
-            os.close(write_end)
-            # A server that lost the display to another one exits, and the pipe closes empty.
-            with os.fdopen(ready) as f:
-                number = f.readline().strip()
-            if number:
-                self.processes.append(server)
-                self.xvfb = ":" + number
-                break
-            server.wait()
-        if self.xvfb is None:
-            fail("no free display among %d..%d" % (displays[0], displays[-1]))
+        server, self.xvfb = start_xvfb(displays, "%dx%dx24" % (WIDTH, HEIGHT + BELOW), self.fbdir, self.log,
+                                       ["-noreset"])
+        self.processes.append(server)
         self.input_env = dict(os.environ, DISPLAY=self.xvfb)
         # weston takes the keymap of the X server it runs on.
         subprocess.run(["setxkbmap", "-layout", "us,ru"], check=True, env=self.input_env)
