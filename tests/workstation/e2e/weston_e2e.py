@@ -270,6 +270,8 @@ def run(desktop, app, mode, results, shots, program_log):
 
     frame, box = wait_for("the About box did not open", 10, about_box)
     shot("3-about", frame)
+    # Its text and OK are most of the dark there; the box may take in a part of the window too.
+    about_dark = frame.dark_count(box)
     # Its OK by Return, again until the box has the keyboard: the box is modal, the window
     # behind it takes no key meanwhile.
     def about_closed():
@@ -277,7 +279,7 @@ def run(desktop, app, mode, results, shots, program_log):
         if xwayland:
             gone = not desktop.x11_windows("^О программе$")
         else:
-            gone = desktop.grab().dark_count(box) < 10
+            gone = desktop.grab().dark_count(box) < about_dark // 3
         if not gone:
             desktop.xdotool("key", "Return")
         return gone
@@ -346,6 +348,14 @@ def run(desktop, app, mode, results, shots, program_log):
                 desktop.move(cell_point(p))
             # The first without a move: where the subject's cursor already is.
             desktop.xdotool("click", 1)
+
+        # The marks drawn, red, before Enter: the screen is then as the subject leaves it.
+        def marked():
+            frame = desktop.grab()
+            return all(frame.red_points((cell_point(p)[0] - 25, cell_point(p)[1] - 15, cell_point(p)[0] + 25,
+                                         cell_point(p)[1] + 15)) for p in marks)
+
+        wait_for("the clicks of set %d marked no cell" % number, 10, lambda: program_alive() and marked())
         answered = desktop.grab().region(panel)
 
         # Enter ends the set: again until the panel goes, as during an exposure Enter does nothing.
