@@ -5,6 +5,7 @@
 
 #include <clocale>
 
+#include "app/display_platform.h"
 #include "app/operator_language.h"
 #include "app/settings.h"
 #include "base/clock.h"
@@ -37,7 +38,29 @@ std::unique_ptr<ExamRecorder> CreateExamRecorder(const GuiOptions& options) {
         RecorderOptionsFrom(SettingsFile(options.configFile), SystemRegionalFormats()));
 }
 
+namespace {
+
+std::optional<std::string> Environment(const char* name) {
+    if (!qEnvironmentVariableIsSet(name)) {
+        return std::nullopt;
+    }
+    return qEnvironmentVariable(name).toStdString();
+}
+
+// Before the application object: Qt reads QT_QPA_PLATFORM once, when it is made.
+void ChooseDisplayPlatform(const GuiOptions& options) {
+    const DisplayEnvironment environment{Environment("QT_QPA_PLATFORM"), Environment("DISPLAY"),
+                                         Environment("WAYLAND_DISPLAY"),
+                                         SettingsFile(options.configFile).DisplayPlatform().toStdString()};
+    if (const std::optional<std::string> platform = ChosenQtPlatform(environment)) {
+        qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(*platform));
+    }
+}
+
+} // namespace
+
 int RunExamination(int argc, char** argv, GuiOptions options) {
+    ChooseDisplayPlatform(options);
     QApplication app(argc, argv);
     SetUpApplication(app);
     const ScopedOperatorLanguage language(EnvironmentLanguage());

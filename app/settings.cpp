@@ -26,7 +26,7 @@ namespace {
 
 constexpr const char* kKnownKeys[] = {
     kResultsDirKey, kReportEncodingKey, kOperatorUserKey, kOperatorPasswordHashKey,
-    kSavePdfKey,    kResultsAccessKey,  kLabNameKey};
+    kSavePdfKey,    kResultsAccessKey,  kLabNameKey,      kDisplayPlatformKey};
 
 // The private copy goes whichever way Save() ends.
 struct CopyRemover {

@@ -25,6 +25,7 @@ inline constexpr const char* kOperatorPasswordHashKey = "OperatorPasswordHash";
 inline constexpr const char* kSavePdfKey = "SavePdf";
 inline constexpr const char* kResultsAccessKey = "ResultsAccess";
 inline constexpr const char* kLabNameKey = "LabName";
+inline constexpr const char* kDisplayPlatformKey = "DisplayPlatform";
 
 class SettingsFile {
 public:
@@ -52,6 +53,8 @@ public:
     // nullopt when the stored name is neither "private" nor "group" (any letter case).
     std::optional<ResultsAccess> Access() const;
     QString AccessText() const { return Value(kResultsAccessKey); }
+    // "wayland": native Wayland on a desktop that offers XWayland too; anything else: XWayland.
+    QString DisplayPlatform() const { return Value(kDisplayPlatformKey); }
     OperatorCredentials Credentials() const;
 
     // Changes take effect in Save(); an empty text removes the key.

@@ -83,15 +83,23 @@ void Examination::AnswerFrameShown(ClockTime offset, std::optional<RefreshStamp>
         if (period) {
             exposure_.refreshPeriodNs = period;
         }
-        exposure_.frames = kFramesOnRefresh;
+        // Refreshes of another clock than the display's (XWayland's Present) keep their name and note.
+        const bool otherClock = saved_.timing && !saved_.timing->frames.empty() &&
+                                saved_.timing->frames != kFramesOnTimer &&
+                                saved_.timing->frames != kFramesOnRefresh;
+        exposure_.frames = otherClock ? saved_.timing->frames : kFramesOnRefresh;
+        exposure_.framesNote = otherClock ? saved_.timing->framesNote : std::string();
         return;
     }
     exposure_.onsetRefresh.reset();
     exposure_.frames = kFramesOnTimer;
     exposure_.framesNote = timerNote;
-    if (saved_.timing && saved_.timing->frames == kFramesOnRefresh) {
+    if (saved_.timing && saved_.timing->frames != kFramesOnTimer) {
         saved_.timing->frames = kFramesOnTimer;
         saved_.timing->framesNote = timerNote;
+        if (saved_.workstation) {
+            saved_.workstation->frames = kFramesOnTimer;
+        }
     }
 }
 

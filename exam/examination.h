@@ -55,6 +55,8 @@ public:
     SetTexts TestStarted();
     // How the exposures are timed and the priority they run at; kept with the next step.
     void SetTiming(const TimingRecord& timing) { saved_.timing = timing; }
+    // The desktop and what it refused so far; kept with the next step, like the timing.
+    void SetWorkstation(const WorkstationRecord& workstation) { saved_.workstation = workstation; }
     // The set's numbers reached the screen at `onset`, at the display's refresh `refresh`
     // where it reports one. What the step before changed (the test started, a set
     // finished) is kept now, while the subject looks.

@@ -83,6 +83,17 @@ struct TimingRecord {
 
 inline constexpr const char* kFramesOnRefresh = "display-refresh";
 inline constexpr const char* kFramesOnTimer = "timer";
+// Present on XWayland: the X server's own ticks, not the compositor's repaints.
+inline constexpr const char* kFramesOnXwaylandPresent = "xwayland-present";
+
+// The desktop the examination ran on and what it refused.
+struct WorkstationRecord {
+    std::string platform;                 // "windows", "x11", "xwayland", "wayland", or the toolkit's name
+    std::vector<std::string> unavailable; // operations the desktop does not offer, e.g. "pointer-placement"
+    std::vector<std::string> failed;      // operations offered that failed during the examination
+    std::string frames;                   // how the exposures were timed, as the timing record says
+    friend bool operator==(const WorkstationRecord&, const WorkstationRecord&) = default;
+};
 
 struct ExaminationData {
     // The program that recorded it: this build for a new examination, unknown
@@ -102,9 +113,10 @@ struct ExaminationData {
     std::optional<std::int64_t> exampleClicks;
     std::optional<LocalDateTime> finishedAt;
     std::optional<std::chrono::milliseconds> durationMs;
-    std::vector<SetRecord> sets;        // finished sets only
-    std::optional<ScreenRecord> screen; // absent in files written before it was kept
-    std::optional<TimingRecord> timing; // absent in files written before it was kept
+    std::vector<SetRecord> sets;                  // finished sets only
+    std::optional<ScreenRecord> screen;           // absent in files written before it was kept
+    std::optional<TimingRecord> timing;           // absent in files written before it was kept
+    std::optional<WorkstationRecord> workstation; // absent in files written before it was kept
     friend bool operator==(const ExaminationData&, const ExaminationData&) = default;
 };
 

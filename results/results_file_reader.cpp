@@ -1,5 +1,6 @@
 #include "results/results_file.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -366,6 +367,53 @@ std::optional<TimingRecord> OptionalTiming(const Json& root) {
     return timing;
 }
 
+// An operation's or a platform's name: lower-case letters, digits and '-', as the writer gives them.
+bool IsName(const std::string& text) {
+    return !text.empty() && text.size() <= 64 && std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+    });
+}
+
+std::string NameOf(const Json& v, const std::string& path) {
+    if (!v.is_string() || !IsName(v.get<std::string>())) {
+        Fail(path, "expected a name of lower-case letters, digits and '-'");
+    }
+    return v.get<std::string>();
+}
+
+std::vector<std::string> Names(const Json& object, const std::string& at, const char* name) {
+    const std::string path = at + "." + name;
+    const Json* v = OptionalMember(object, name);
+    if (v == nullptr) {
+        return {};
+    }
+    ArrayOf(*v, path);
+    // More than the workstation has operations is not a list it wrote.
+    constexpr std::size_t kMaxOperations = 32;
+    if (v->size() > kMaxOperations) {
+        Fail(path, "more than " + std::to_string(kMaxOperations) + " operations");
+    }
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < v->size(); ++i) {
+        names.push_back(NameOf((*v)[i], Index(path, i)));
+    }
+    return names;
+}
+
+std::optional<WorkstationRecord> OptionalWorkstation(const Json& root) {
+    const Json* v = OptionalMember(root, "workstation");
+    if (v == nullptr) {
+        return std::nullopt;
+    }
+    ObjectOf(*v, "workstation");
+    WorkstationRecord workstation;
+    workstation.platform = NameOf(Member(*v, "workstation.platform", "platform"), "workstation.platform");
+    workstation.unavailable = Names(*v, "workstation", "unavailable");
+    workstation.failed = Names(*v, "workstation", "failed");
+    workstation.frames = TimingText(*v, "workstation", "frames");
+    return workstation;
+}
+
 SetRecord Set(const Json& v, std::size_t i) {
     const std::string path = Index("sets", i);
     ObjectOf(v, path);
@@ -490,6 +538,7 @@ ExaminationData Examination(const Json& root) {
         data.screen = Screen(*screen);
     }
     data.timing = OptionalTiming(root);
+    data.workstation = OptionalWorkstation(root);
     CheckOneStory(data);
     return data;
 }

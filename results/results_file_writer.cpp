@@ -46,6 +46,13 @@ OrderedJson TimingToJson(const TimingRecord& timing) {
                        {"priority_detail", timing.priorityDetail}};
 }
 
+OrderedJson WorkstationToJson(const WorkstationRecord& workstation) {
+    return OrderedJson{{"platform", workstation.platform},
+                       {"unavailable", workstation.unavailable},
+                       {"failed", workstation.failed},
+                       {"frames", workstation.frames}};
+}
+
 OrderedJson SetToJson(const SetRecord& set) {
     OrderedJson j;
     j["set"] = set.set;
@@ -144,6 +151,9 @@ std::string WriteResultsJson(const ExaminationData& data) {
     }
     if (data.timing) {
         j["timing"] = TimingToJson(*data.timing);
+    }
+    if (data.workstation) {
+        j["workstation"] = WorkstationToJson(*data.workstation);
     }
     // Replacing ill-formed bytes keeps the examination writable whatever was typed in.
     return j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";

@@ -9,7 +9,8 @@ BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools
 TEST_PACKAGES=(libgtest-dev libgmock-dev googletest xvfb xauth openbox xdotool x11-xkb-utils x11-utils
   pulseaudio pulseaudio-utils sox g++-mingw-w64-x86-64 wine64 libbenchmark-dev libxdamage-dev
   locales lintian desktop-file-utils appstream dpkg-dev file python3 poppler-utils
-  python3-openpyxl libreoffice-calc-nogui python3-pandas r-base-core r-cran-readr)
+  python3-openpyxl libreoffice-calc-nogui python3-pandas r-base-core r-cran-readr weston xwayland qt6-wayland
+  dbus-daemon)
 # What scripts/package.sh needs besides the build: dpkg-shlibdeps and file for CPack's Debian
 # package, dpkg-buildflags for Debian's hardening flags.
 PACKAGE_PACKAGES=(dpkg-dev file)
@@ -64,7 +65,7 @@ fi
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 for attempt in 1 2 3; do
-  if "${SUDO[@]}" apt-get update -q && "${SUDO[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"; then
+  if "${SUDO[@]}" apt-get update -q && "${SUDO[@]}" apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends "${missing[@]}"; then
     if [[ "${1:-}" == "--tests" ]]; then
       install_validator
     fi

@@ -663,6 +663,14 @@ their reports, printing and a new examination</translation>
         <source>Обследование будет потеряно, если закрыть программу, пока место не освободится.</source>
         <translation>The examination will be lost if the program is closed before space is freed.</translation>
     </message>
+    <message>
+        <source>TELVOR-Quent: раскладки «%1» (%2) нет среди раскладок рабочего стола, остаётся текущая; добавьте её в настройках клавиатуры рабочего стола или переключите раскладку сами перед регистрацией.</source>
+        <translation>TELVOR-Quent: keyboard layout &quot;%1&quot; (%2) is not among the desktop&apos;s layouts, the current one stays; add it in the desktop&apos;s keyboard settings or switch the layout yourself before the registration.</translation>
+    </message>
+    <message>
+        <source>TELVOR-Quent: на этом рабочем столе программа не переключает раскладку и не ставит указатель на инструкцию: переключите раскладку сами перед регистрацией испытуемого.</source>
+        <translation>TELVOR-Quent: on this desktop the program switches no keyboard layout and does not place the pointer on the instruction: switch the layout yourself before registering the subject.</translation>
+    </message>
 </context>
 <context>
     <name>OperatorPagesText</name>

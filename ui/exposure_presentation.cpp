@@ -3,6 +3,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
+#include <cctype>
 #include <utility>
 
 #include "exam/examination.h"
@@ -10,6 +12,7 @@
 #include "ui/frame_cover.h"
 #include "ui/screen_geometry.h"
 #include "ui/workstation/frame_presenter.h"
+#include "ui/workstation/unavailable_operations.h"
 
 namespace telvor {
 
@@ -56,6 +59,8 @@ ClockTime ExposurePresentation::ShowStimulus() {
     const FineClockTime paintStart = first ? clock_.MonotonicFine() : FineClockTime{};
     onsetRefresh_.reset();
     exposureTimerNote_.clear();
+    // What the desktop refused in the set before goes with this exposure's save.
+    RecordWorkstation();
     std::optional<ClockTime> onset;
     if (presenter_ != nullptr) {
         const QImage frame = window_.grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -162,6 +167,7 @@ void ExposurePresentation::End() {
     timer_.Stop();
     periodNote_->stop();
     workstation_.RestoreSchedulingPriority();
+    RecordWorkstation();
 }
 
 void ExposurePresentation::Resized() {
@@ -258,9 +264,31 @@ void ExposurePresentation::PresenterFailed(const std::string& reason) {
 
 void ExposurePresentation::RecordTiming() {
     const bool onRefresh = presenter_ != nullptr;
-    exam_.SetTiming(TimingRecord{onRefresh ? kFramesOnRefresh : kFramesOnTimer,
-                                 onRefresh ? std::string() : workstation_.NoPresenterReason(), priority_.kind,
-                                 priority_.detail});
+    const std::string frames = onRefresh ? workstation_.PresenterFrames() : std::string(kFramesOnTimer);
+    exam_.SetTiming(TimingRecord{frames,
+                                 onRefresh ? workstation_.PresenterNote() : workstation_.NoPresenterReason(),
+                                 priority_.kind, priority_.detail});
+    RecordWorkstation();
+}
+
+void ExposurePresentation::RecordWorkstation() {
+    // A workstation that names no platform has nothing to record.
+    std::string platform = workstation_.Platform();
+    if (platform.empty()) {
+        return;
+    }
+    // As the results file names things: lower-case letters, digits and '-'.
+    platform.resize(std::min<std::size_t>(platform.size(), 64));
+    for (char& c : platform) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) {
+            c = '-';
+        }
+    }
+    const std::optional<TimingRecord>& timing = exam_.Saved().timing;
+    exam_.SetWorkstation(WorkstationRecord{platform, OperationNames(workstation_.UnavailableOperations()),
+                                           OperationNames(workstation_.FailedOperations()),
+                                           timing ? timing->frames : std::string(kFramesOnTimer)});
 }
 
 } // namespace telvor

@@ -78,6 +78,8 @@ private:
     // The presenter failed: the exposures go on by the timer, and the record says why.
     void PresenterFailed(const std::string& reason);
     void RecordTiming();
+    // The desktop and what it refused so far, kept with the next step of the examination.
+    void RecordWorkstation();
 
     QWidget& window_;
     ExposureTimer& timer_;

@@ -510,4 +510,19 @@ QString SkippedFileMessage(const SkippedFile& file) {
         .arg(name, QString::fromStdString(DescribeParseError(file.problem)));
 }
 
+QString LayoutNotOnDesktopMessage(const QString& layout, const QString& id) {
+    return QCoreApplication::translate(
+               "OperatorMessages", "TELVOR-Quent: раскладки «%1» (%2) нет среди раскладок рабочего стола, "
+                                   "остаётся текущая; добавьте её в настройках клавиатуры рабочего стола "
+                                   "или переключите раскладку сами перед регистрацией.")
+        .arg(layout, id);
+}
+
+QString WaylandLimitsNotice() {
+    return QCoreApplication::translate(
+        "OperatorMessages", "TELVOR-Quent: на этом рабочем столе программа не переключает раскладку и "
+                            "не ставит указатель на инструкцию: переключите раскладку сами перед "
+                            "регистрацией испытуемого.");
+}
+
 } // namespace telvor

@@ -51,4 +51,10 @@ QString UnreadableFolderMessage(const Problem& problem);
 // A file a summary or an export passed over, its name and why.
 QString SkippedFileMessage(const SkippedFile& file);
 
+// A keyboard layout the program selects that the desktop's keymap does not hold, where only
+// the desktop's own settings can add it (Wayland, XWayland); `layout` "ru", `id` "00000419".
+QString LayoutNotOnDesktopMessage(const QString& layout, const QString& id);
+// Once on a Wayland desktop that switches no layout for the program and places no pointer.
+QString WaylandLimitsNotice();
+
 } // namespace telvor

@@ -122,6 +122,21 @@ OrderedJson BehaviourSidecar(const ExaminationData& data) {
     j["N_minus"] = Column("Set end: answers that were not among the set's numbers.");
     j["N_extra"] = Column("Set end: clicks beyond the answers (clicks minus N).");
     j["clicks"] = Column("Set end: all clicks on the answer panel during the set.");
+    if (data.workstation) {
+        const WorkstationRecord& w = *data.workstation;
+        j["Workstation"] = OrderedJson{
+            {"Description",
+             "The desktop the examination ran on: its platform (windows, x11, xwayland or wayland), the "
+             "operations it did not offer (the taskbar hidden, the cursor hidden, the pointer moved or "
+             "placed, the keyboard layout switched, sounds) and those that failed during the examination, "
+             "and how the exposures' frames were timed: display-refresh on the display's refreshes, "
+             "xwayland-present on the X server's own ticks under XWayland (not the compositor's repaints), "
+             "timer by the program's timer."},
+            {"Platform", w.platform},
+            {"UnavailableOperations", w.unavailable},
+            {"FailedOperations", w.failed},
+            {"Frames", w.frames}};
+    }
     return j;
 }
 

@@ -140,6 +140,7 @@ ExaminationData AsRegistered(const ExaminationData& newest) {
     data.durationMs.reset();
     data.sets.clear();
     data.timing.reset(); // taken at F1
+    data.workstation.reset();
     return data;
 }
 

@@ -136,6 +136,7 @@ const std::vector<SummaryColumn>& SummaryColumns() {
         c.push_back({"program_version", SummaryType::Text});
         c.push_back({"scale", SummaryType::Decimal, 4});
         c.push_back({"operator", SummaryType::Text});
+        c.push_back({"workstation", SummaryType::Text});
         return c;
     }();
     return columns;
@@ -175,6 +176,22 @@ std::string CsvCell(const SummaryColumn& column, const SummaryCell& cell, CsvDia
 
 } // namespace
 
+std::string WorkstationSummary(const WorkstationRecord& workstation) {
+    std::string text = workstation.platform;
+    const auto list = [&text](const char* label, const std::vector<std::string>& names) {
+        if (names.empty()) {
+            return;
+        }
+        text += std::string("; ") + label + ":";
+        for (const std::string& name : names) {
+            text += " " + name;
+        }
+    };
+    list("unavailable", workstation.unavailable);
+    list("failed", workstation.failed);
+    return text;
+}
+
 std::vector<SummaryCell> SummaryCells(const std::string& stem, const ExaminationData& data) {
     const ExaminationScore score = ScoreRecorded(data);
     std::vector<SummaryCell> cells = {stem, data.code, data.name, data.registeredAt, data.complete};
@@ -204,6 +221,11 @@ std::vector<SummaryCell> SummaryCells(const std::string& stem, const Examination
         cells.emplace_back();
     }
     cells.emplace_back(data.operatorName.value_or(""));
+    if (data.workstation) {
+        cells.emplace_back(WorkstationSummary(*data.workstation));
+    } else {
+        cells.emplace_back();
+    }
     return cells;
 }
 

@@ -62,6 +62,8 @@ const std::vector<SummaryColumn>& SummaryColumns();
 // Seconds are whole milliseconds, a Decimal is already rounded to its column's places.
 using SummaryCell = std::variant<std::monostate, std::string, std::int64_t, std::chrono::milliseconds, double,
                                  LocalDateTime, bool>;
+// The workstation column: "xwayland; unavailable: pointer-motion pointer-placement; failed: cursor".
+std::string WorkstationSummary(const WorkstationRecord& workstation);
 // One cell per column of SummaryColumns().
 std::vector<SummaryCell> SummaryCells(const std::string& stem, const ExaminationData& data);
 

@@ -187,6 +187,9 @@ class BidsExportTest(unittest.TestCase):
         newer["finished_utc_offset"] = "+03:00"
         newer["subject"] = {"code": "A-17", "name": "Иванова И.И."}
         newer["operator"] = {"name": "petrova"}
+        # The desktop's record goes into the sidecar, and the validator takes it.
+        newer["workstation"] = {"platform": "wayland", "unavailable": ["pointer-placement"], "failed": [],
+                                "frames": "timer"}
         # Registered in the same second as `example`, with another name.
         clash = copy.deepcopy(example)
         clash["subject"]["name"] = "Петров П.П."

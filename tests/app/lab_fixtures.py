@@ -27,7 +27,21 @@ def recorded_complete():
         "physical_height_mm": 193.6, "refresh_hz": 60.0, "area_scale": 0.8237650200267023,
         "digit_height_mm": 10.72,
     }
+    complete["workstation"] = {"platform": "xwayland", "unavailable": ["pointer-motion", "pointer-placement"],
+                               "failed": ["keyboard-layout"], "frames": "xwayland-present"}
     return complete
+
+
+def workstation_text(doc):
+    """The summary's workstation cell of a results document; None where it has no record."""
+    w = doc.get("workstation")
+    if w is None:
+        return None
+    text = w["platform"]
+    for label in ("unavailable", "failed"):
+        if w.get(label):
+            text += "; %s: %s" % (label, " ".join(w[label]))
+    return text
 
 
 def stopped_after_two_sets():
@@ -177,4 +191,5 @@ def summary_values(doc, stem):
     scale = doc.get("screen", {}).get("area_scale")
     values["scale"] = None if scale is None else float("%.4f" % scale)
     values["operator"] = doc.get("operator", {}).get("name")
+    values["workstation"] = workstation_text(doc)
     return values

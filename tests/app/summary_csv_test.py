@@ -17,7 +17,7 @@ import tempfile
 import unittest
 
 from lab_fixtures import (AWKWARD_CODES, PROGRAM, awkward_folder, check_passed_over, load, recorded_complete,
-                          set_values, statistics, stopped_after_two_sets, summary_values, write,
+                          set_values, statistics, stopped_after_two_sets, summary_values, workstation_text, write,
                           write_hostile_folder)
 
 
@@ -126,6 +126,7 @@ class SummaryCsvTest(unittest.TestCase):
                 self.assertEqual(row["complete"], "true" if doc["complete"] else "false")
                 self.assertEqual(row["program_version"], doc.get("program_version", ""))
                 self.assertEqual(text_of(row["operator"]), doc.get("operator", {}).get("name", ""))
+                self.assertEqual(text_of(row["workstation"]), workstation_text(doc) or "")
                 scale = doc.get("screen", {}).get("area_scale")
                 self.assertEqual(row["scale"], "" if scale is None else
                                  ("%.4f" % scale).replace(".", decimal))

@@ -303,5 +303,31 @@ TEST_F(ExaminationTest, ClosingBeforeRegistrationKeepsAnEmptyExamination) {
     EXPECT_TRUE(recorder.calls[0].report.empty());
 }
 
+// Present's ticks on XWayland are not the display's refreshes: each exposure is named as the
+// timing names them, with its note, and the workstation's record follows a fall to the timer.
+TEST_F(ExaminationTest, RefreshesOfAnotherClockKeepTheirNameInEveryExposure) {
+    using std::chrono::microseconds;
+    Register();
+    SetTexts texts = exam.TestStarted();
+    exam.SetTiming(TimingRecord{kFramesOnXwaylandPresent, "the X server's ticks", "none", ""});
+    exam.SetWorkstation(WorkstationRecord{"xwayland", {"pointer-placement"}, {}, kFramesOnXwaylandPresent});
+    exam.ExposureBegan(clock.monotonic, RefreshStamp{100, microseconds(5'000'000)});
+    clock.Advance(kExposure);
+    exam.AnswerFrameShown(clock.monotonic, RefreshStamp{1000, microseconds(20'000'000)});
+    texts = *exam.SetFinished(SelectionLine(texts, {}), std::nullopt);
+    ASSERT_TRUE(exam.Saved().sets[0].exposure.has_value());
+    EXPECT_EQ(exam.Saved().sets[0].exposure->frames, kFramesOnXwaylandPresent);
+    EXPECT_EQ(exam.Saved().sets[0].exposure->framesNote, "the X server's ticks");
+    EXPECT_EQ(exam.Saved().timing->frames, kFramesOnXwaylandPresent);
+
+    exam.ExposureBegan(clock.monotonic, RefreshStamp{2000, microseconds(40'000'000)});
+    clock.Advance(kExposure);
+    exam.AnswerFrameShown(clock.monotonic, std::nullopt, std::nullopt, "resized");
+    EXPECT_EQ(exam.Saved().timing->frames, kFramesOnTimer);
+    ASSERT_TRUE(exam.Saved().workstation.has_value());
+    EXPECT_EQ(exam.Saved().workstation->frames, kFramesOnTimer);
+    EXPECT_EQ(exam.Saved().workstation->platform, "xwayland");
+}
+
 } // namespace
 } // namespace telvor

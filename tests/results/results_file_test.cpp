@@ -165,6 +165,25 @@ TEST(ResultsFile, RefreshesAndTimingAreWrittenAndReadBack) {
     EXPECT_EQ(j["timing"]["priority_detail"], "SCHED_FIFO 1");
 }
 
+TEST(ResultsFile, WorkstationRecordIsWrittenAndReadBack) {
+    ExaminationData data = WithTiming();
+    data.workstation = WorkstationRecord{
+        "xwayland", {"pointer-motion", "pointer-placement"}, {"keyboard-layout"}, kFramesOnXwaylandPresent};
+    const std::string written = WriteResultsJson(data);
+    EXPECT_EQ(Read(written), data);
+    const Json j = Json::parse(written);
+    EXPECT_EQ(j["workstation"]["platform"], "xwayland");
+    EXPECT_EQ(j["workstation"]["unavailable"], Json::array({"pointer-motion", "pointer-placement"}));
+    EXPECT_EQ(j["workstation"]["failed"], Json::array({"keyboard-layout"}));
+    EXPECT_EQ(j["workstation"]["frames"], "xwayland-present");
+    // The report is the method's: the desktop changes nothing in it.
+    const RegionalFormats formats = RegionalFormats::Russian();
+    EXPECT_EQ(RenderReport(Read(written), formats), RenderReport(WithTiming(), formats));
+    // A file without it reads as before.
+    EXPECT_FALSE(Read(WriteResultsJson(WithTiming())).workstation.has_value());
+    EXPECT_FALSE(Json::parse(WriteResultsJson(WithTiming())).contains("workstation"));
+}
+
 // Files written before the refreshes and the timing were kept read as they did, and
 // the new fields change nothing the report says.
 TEST(ResultsFile, FilesWithoutTheTimingFieldsReadAndReportAsBefore) {
@@ -385,6 +404,26 @@ INSTANTIATE_TEST_SUITE_P(
         Broken{"timing_priority_number", [](Json& j) { j["timing"] = {{"priority", 1}}; }, "timing.priority"},
         Broken{"timing_note_control", [](Json& j) { j["timing"] = {{"frames_note", "a\x01"}}; },
                "timing.frames_note"},
+        Broken{"workstation_not_object", [](Json& j) { j["workstation"] = "x11"; }, "workstation"},
+        Broken{"workstation_platform_missing", [](Json& j) { j["workstation"] = Json::object(); },
+               "workstation.platform"},
+        Broken{"workstation_platform_spaces", [](Json& j) { j["workstation"] = {{"platform", "x 11"}}; },
+               "workstation.platform"},
+        Broken{"workstation_platform_long",
+               [](Json& j) { j["workstation"] = {{"platform", std::string(65, 'x')}}; }, "workstation.platform"},
+        Broken{"workstation_unavailable_text",
+               [](Json& j) { j["workstation"] = {{"platform", "x11"}, {"unavailable", "cursor"}}; },
+               "workstation.unavailable"},
+        Broken{"workstation_unavailable_too_many",
+               [](Json& j) {
+                   j["workstation"] = {{"platform", "x11"}, {"unavailable", Json(std::vector<std::string>(33, "a"))}};
+               },
+               "workstation.unavailable"},
+        Broken{"workstation_failed_number",
+               [](Json& j) { j["workstation"] = {{"platform", "x11"}, {"failed", {"cursor", 4}}}; },
+               "workstation.failed[1]"},
+        Broken{"workstation_frames_control",
+               [](Json& j) { j["workstation"] = {{"platform", "x11"}, {"frames", "a\x02"}}; }, "workstation.frames"},
         Broken{"exposure_frames_number", [](Json& j) { Set(j, 1)["exposure"]["frames"] = 3; },
                "sets[1].exposure.frames"},
         Broken{"exposure_note_control", [](Json& j) { Set(j, 1)["exposure"]["frames_note"] = "a\x07"; },

@@ -1,6 +1,7 @@
 // The window menu is the operator's: a right click opens it on the blank start screen,
 // the entry screen and the closing screen, and nowhere a subject is at work, where it
-// marks no cell either. Alt+Space opens it at every stage.
+// marks no cell either. Alt+Space opens it at every stage; the Menu key and Shift+F10 where
+// the right click does.
 
 #include <QApplication>
 #include <QMenu>
@@ -132,6 +133,14 @@ TEST_P(RightClickByStage, OpensTheMenuOnlyWhereNoSubjectIsAtWork) {
 
 TEST_P(RightClickByStage, AltSpaceOpensTheMenuAtEveryStage) {
     ExpectMenuAfter([this] { QTest::keyClick(h.Window(), Qt::Key_Space, Qt::AltModifier); }, true);
+}
+
+// Where the desktop keeps Alt+Space, the keyboard's context-menu keys open the menu where a
+// right click would, and leave the subject's work alone elsewhere.
+TEST_P(RightClickByStage, TheMenuKeyAndShiftF10OpenItWhereTheRightClickDoes) {
+    ExpectMenuAfter([this] { QTest::keyClick(h.Window(), Qt::Key_Menu); }, GetParam().menuOpens);
+    ExpectMenuAfter([this] { QTest::keyClick(h.Window(), Qt::Key_F10, Qt::ShiftModifier); },
+                    GetParam().menuOpens);
 }
 
 TEST_P(RightClickByStage, TheAboutItemActsAsBefore) {

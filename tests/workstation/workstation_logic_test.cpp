@@ -109,6 +109,23 @@ TEST(GroupOfLayoutTest, FindsTheGroupOfTheLayout) {
     EXPECT_EQ(GroupOfLayout({"us", "de", "fr", "ru"}, "ru"), 3);
 }
 
+// The live keymap names its groups by description, as XWayland takes them from the compositor.
+TEST(GroupOfLayoutNameTest, FindsTheGroupByItsDescription) {
+    const std::vector<std::string> live{"English (US)", "Russian"};
+    EXPECT_EQ(GroupOfLayoutName(live, "us"), 0);
+    EXPECT_EQ(GroupOfLayoutName(live, "ru"), 1);
+    EXPECT_EQ(GroupOfLayoutName({"Russian", "English (US)"}, "us"), 1);
+    EXPECT_EQ(GroupOfLayoutName({"English (US)"}, "ru"), -1);
+    EXPECT_EQ(GroupOfLayoutName({"us", "ru"}, "ru"), 1);
+    // A variant stands for its layout only where the layout itself is not there.
+    EXPECT_EQ(GroupOfLayoutName({"Russian (phonetic)", "English (US)", "Russian"}, "ru"), 2);
+    EXPECT_EQ(GroupOfLayoutName({"English (US, intl., with dead keys)", "Russian (phonetic)"}, "us"), 0);
+    EXPECT_EQ(GroupOfLayoutName({"English (US, intl., with dead keys)", "Russian (phonetic)"}, "ru"), 1);
+    EXPECT_EQ(GroupOfLayoutName({"Russianish"}, "ru"), -1);
+    EXPECT_EQ(GroupOfLayoutName({"", "Russian"}, ""), -1);
+    EXPECT_EQ(GroupOfLayoutName({"English (US)", "German", "French", "Italian", "Russian"}, "ru"), -1);
+}
+
 TEST(UnavailableOperationsNoticeTest, NamesEachMissingOperationOnce) {
     const std::string all =
         UnavailableOperationsNotice("wayland", kFeatureTaskbar | kFeatureCursor | kFeatureMotion |

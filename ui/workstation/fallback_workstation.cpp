@@ -10,14 +10,14 @@
 
 namespace telvor {
 
-FallbackWorkstation::FallbackWorkstation(const std::string& platform, bool withSound) {
-    unsigned missing = kFeatureTaskbar | kFeatureCursor | kFeatureMotion | kFeatureWarp | kFeatureKeyboard;
+FallbackWorkstation::FallbackWorkstation(const std::string& platform, bool withSound) : platform_(platform) {
+    missing_ = kFeatureTaskbar | kFeatureCursor | kFeatureMotion | kFeatureWarp | kFeatureKeyboard;
     if (withSound) {
         sounds_ = std::make_unique<ResourceSounds>();
     } else {
-        missing |= kFeatureSound;
+        missing_ |= kFeatureSound;
     }
-    std::cerr << UnavailableOperationsNotice(platform, missing) << std::endl;
+    std::cerr << UnavailableOperationsNotice(platform, missing_) << std::endl;
 }
 
 FallbackWorkstation::~FallbackWorkstation() = default;

@@ -1,5 +1,5 @@
 #pragma once
-// The workstation where none of its services exist (Wayland, offscreen...): every
+// The workstation where none of its services exist (offscreen, minimal...): every
 // operation does nothing, apart from the sounds where an audio output may be present and
 // the window menu, which the window gets of its own.
 
@@ -36,10 +36,14 @@ public:
     }
     void InstallWindowMenu(std::function<void()> onAbout) override;
     void SetRightClickOpensMenu(std::function<bool()> mayOpen) override;
+    std::string Platform() const override { return platform_; }
+    unsigned UnavailableOperations() const override { return missing_; }
     PriorityGrant RaiseSchedulingPriority() override { return priority_.Raise(); }
     void RestoreSchedulingPriority() override { priority_.Restore(); }
 
 private:
+    std::string platform_;
+    unsigned missing_ = 0;
     std::unique_ptr<ResourceSounds> sounds_;
     OwnWindowMenuSlot menu_;
     SchedulingPriority priority_{PlatformPriorityMeans()};

@@ -61,6 +61,42 @@ std::vector<std::string> LayoutsFromRulesNames(std::string_view rulesNames) {
     return layouts;
 }
 
+int GroupOfLayoutName(const std::vector<std::string>& groupNames, std::string_view layout) {
+    constexpr std::size_t kMaxGroups = 4;
+    // xkeyboard-config's descriptions of the layouts the program selects.
+    std::string_view description;
+    if (EqualIgnoringCase(layout, "us")) {
+        description = "English (US)";
+    } else if (EqualIgnoringCase(layout, "ru")) {
+        description = "Russian";
+    }
+    if (layout.empty()) {
+        return -1;
+    }
+    const std::size_t groups = std::min(groupNames.size(), kMaxGroups);
+    for (std::size_t i = 0; i < groups; ++i) {
+        const std::string_view name = Trimmed(groupNames[i]);
+        if (EqualIgnoringCase(name, layout) ||
+            (!description.empty() && EqualIgnoringCase(name, description))) {
+            return static_cast<int>(i);
+        }
+    }
+    if (description.empty()) {
+        return -1;
+    }
+    // "English (US, intl.)" stands for us, "Russian (phonetic)" for ru.
+    const std::string base = description.back() == ')'
+                                 ? std::string(description.substr(0, description.size() - 1))
+                                 : std::string(description) + " (";
+    for (std::size_t i = 0; i < groups; ++i) {
+        const std::string_view name = Trimmed(groupNames[i]);
+        if (name.size() > base.size() && EqualIgnoringCase(name.substr(0, base.size()), base)) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
 int GroupOfLayout(const std::vector<std::string>& layouts, std::string_view layout) {
     // XKB has four groups; a fifth layout in the list is never active.
     constexpr std::size_t kMaxGroups = 4;

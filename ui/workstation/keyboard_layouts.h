@@ -17,6 +17,11 @@ std::string XkbLayoutForLayoutId(std::string_view layoutId);
 // rules, model, layout, variant and options, each ended by a NUL; layouts are comma-separated.
 std::vector<std::string> LayoutsFromRulesNames(std::string_view rulesNames);
 
+// The group (0..3) of the live keymap whose name stands for `layout`: the layout's own
+// name ("ru") or its description ("Russian"), a variant of it ("Russian (phonetic)") only
+// where no group is the layout itself; -1 when none.
+int GroupOfLayoutName(const std::vector<std::string>& groupNames, std::string_view layout);
+
 // The XKB group (0..3) whose layout is `layout`, or -1 when no group has it.
 int GroupOfLayout(const std::vector<std::string>& layouts, std::string_view layout);
 

@@ -20,11 +20,18 @@ OwnWindowMenu::OwnWindowMenu(QWidget* window, std::function<void()> onAbout)
         }
     });
     altSpace_ = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), window);
-    connect(altSpace_, &QShortcut::activated, this, [this] {
-        if (window_ && menu_) {
-            menu_->popup(window_->mapToGlobal(QPoint(0, 0)));
-        }
-    });
+    connect(altSpace_, &QShortcut::activated, this, [this] { PopUpAtCorner(); });
+    // Desktops that keep Alt+Space for themselves (GNOME's window menu, Plasma's KRunner):
+    // the keyboard's own context-menu keys, where a right click would open the menu.
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
+        auto* shortcut = new QShortcut(keys, window);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            if (!mayOpen_ || mayOpen_()) {
+                PopUpAtCorner();
+            }
+        });
+        menuKeys_.push_back(shortcut);
+    }
     // The window sees a right click that none of its controls took for itself.
     window->installEventFilter(this);
 }
@@ -34,7 +41,22 @@ OwnWindowMenu::~OwnWindowMenu() {
         window_->removeEventFilter(this);
     }
     delete altSpace_.data();
+    for (const QPointer<QShortcut>& shortcut : menuKeys_) {
+        delete shortcut.data();
+    }
     delete menu_.data();
+}
+
+void OwnWindowMenu::PopUpAtCorner() {
+    if (window_) {
+        Open(window_->mapToGlobal(QPoint(0, 0)));
+    }
+}
+
+void OwnWindowMenu::Open(const QPoint& global) {
+    if (window_ && menu_) {
+        menu_->popup(global);
+    }
 }
 
 bool OwnWindowMenu::eventFilter(QObject* watched, QEvent* event) {
@@ -42,7 +64,7 @@ bool OwnWindowMenu::eventFilter(QObject* watched, QEvent* event) {
         if (mayOpen_ && !mayOpen_()) {
             return false;
         }
-        menu_->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+        Open(static_cast<QContextMenuEvent*>(event)->globalPos());
         event->accept();
         return true;
     }

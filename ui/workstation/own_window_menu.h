@@ -2,12 +2,14 @@
 // A window menu of the main window's own, where the system's window menu takes no items
 // (X11 window managers, Wayland, offscreen): "Свернуть", "Закрыть", a separator and
 // "О программе", opened by a right click anywhere on the window that no control takes
-// for itself, or by Alt+Space.
+// for itself, or by Alt+Space; where the right click may open it, by the Menu key and
+// Shift+F10 too.
 
 #include <QObject>
 #include <QPointer>
 
 #include <functional>
+#include <vector>
 
 class QMenu;
 class QShortcut;
@@ -27,9 +29,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void PopUpAtCorner();
+    void Open(const QPoint& global);
+
     QPointer<QWidget> window_;
     QPointer<QMenu> menu_;
     QPointer<QShortcut> altSpace_;
+    std::vector<QPointer<QShortcut>> menuKeys_;
     std::function<void()> onAbout_;
     std::function<bool()> mayOpen_;
 };

@@ -7,6 +7,24 @@
 
 namespace telvor {
 
+std::vector<std::string> OperationNames(unsigned features) {
+    static constexpr std::array<std::pair<unsigned, const char*>, 6> kNames{{
+        {kFeatureTaskbar, "taskbar"},
+        {kFeatureCursor, "cursor"},
+        {kFeatureMotion, "pointer-motion"},
+        {kFeatureWarp, "pointer-placement"},
+        {kFeatureKeyboard, "keyboard-layout"},
+        {kFeatureSound, "sound"},
+    }};
+    std::vector<std::string> names;
+    for (const auto& [feature, name] : kNames) {
+        if ((features & feature) != 0) {
+            names.emplace_back(name);
+        }
+    }
+    return names;
+}
+
 std::string UnavailableOperationsNotice(std::string_view platform, unsigned missing) {
     static constexpr std::array<std::pair<unsigned, const char*>, 6> kParts{{
         {kFeatureTaskbar,

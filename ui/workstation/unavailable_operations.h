@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace telvor {
 
@@ -15,6 +16,9 @@ enum WorkstationFeature : unsigned {
     kFeatureKeyboard = 1u << 4, // SelectKeyboardLayout
     kFeatureSound = 1u << 5,    // PlayResourceSound
 };
+
+// The features' names in the results file ("taskbar", "pointer-placement", ...), in the enum's order.
+std::vector<std::string> OperationNames(unsigned features);
 
 // Empty when `missing` names no feature.
 std::string UnavailableOperationsNotice(std::string_view platform, unsigned missing);

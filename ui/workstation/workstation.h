@@ -57,6 +57,17 @@ public:
     virtual std::string NoPresenterReason() const { return "frames are timed by the program here"; }
     // The presenter failed a frame: it is not offered again, and the reason is told once.
     virtual void PresenterFailed(const std::string& reason) { (void)reason; }
+    // What the presenter's refreshes are, as the timing record names them, and a note where
+    // they are not the display's own.
+    virtual std::string PresenterFrames() const { return "display-refresh"; }
+    virtual std::string PresenterNote() const { return {}; }
+
+    // The desktop as the results file names it ("windows", "x11", "xwayland", "wayland", or
+    // the toolkit's platform), the operations it does not offer and those that failed so far
+    // (WorkstationFeature bits).
+    virtual std::string Platform() const { return {}; }
+    virtual unsigned UnavailableOperations() const { return 0; }
+    virtual unsigned FailedOperations() const { return 0; }
 };
 
 } // namespace telvor

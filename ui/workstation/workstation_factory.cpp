@@ -4,9 +4,11 @@
 #include "ui/workstation/win32/win32_workstation.h"
 #else
 #include "ui/workstation/fallback_workstation.h"
+#include "ui/workstation/wayland/wayland_workstation.h"
 #include "ui/workstation/x11/x11_workstation.h"
 
 #include <QGuiApplication>
+#include <QScreen>
 #endif
 
 namespace telvor {
@@ -18,7 +20,13 @@ std::unique_ptr<Workstation> CreatePlatformWorkstation() {
 #else
     const QString platform = QGuiApplication::platformName();
     if (platform == QLatin1String("xcb")) {
-        return std::make_unique<X11Workstation>();
+        // XWayland names its outputs XWAYLAND0, XWAYLAND1, ...
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const bool xwayland = screen != nullptr && screen->name().startsWith(QLatin1String("XWAYLAND"));
+        return std::make_unique<X11Workstation>(nullptr, xwayland);
+    }
+    if (platform.startsWith(QLatin1String("wayland"))) {
+        return std::make_unique<WaylandWorkstation>();
     }
     // Headless platforms have nobody to hear a sound.
     const bool withSound = platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");

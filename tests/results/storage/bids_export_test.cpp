@@ -10,6 +10,8 @@
 #include <set>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "results/results_file.h"
 #include "results/storage/durable_file.h"
 #include "support/case_name.h"
@@ -381,6 +383,25 @@ TEST(WriteBidsDataset, AFolderThatHoldsAnythingIsLeftAlone) {
     std::filesystem::create_directory(dir / "empty");
     EXPECT_TRUE(WriteBidsDataset(dir / "empty", files));
     EXPECT_EQ(Slurp(dir / "empty" / "README"), Find(files, "README")->bytes);
+}
+
+// The desktop's record goes into the sidecar of its examination only.
+TEST(BidsDataset, TheSidecarDescribesTheWorkstationWhereTheFileHasIt) {
+    std::vector<FolderExamination> folder = SampleFolder();
+    folder[0].data.workstation =
+        WorkstationRecord{"wayland", {"pointer-placement", "keyboard-layout"}, {}, "timer"};
+    const std::vector<BidsFile> files = BidsDataset(folder, {});
+    const nlohmann::json sidecar =
+        nlohmann::json::parse(Find(files, "sub-417/beh/sub-417_task-digitmemory_beh.json")->bytes);
+    ASSERT_TRUE(sidecar.contains("Workstation")) << sidecar.dump(2);
+    EXPECT_EQ(sidecar["Workstation"]["Platform"], "wayland");
+    EXPECT_EQ(sidecar["Workstation"]["UnavailableOperations"],
+              nlohmann::json::array({"pointer-placement", "keyboard-layout"}));
+    EXPECT_EQ(sidecar["Workstation"]["FailedOperations"], nlohmann::json::array());
+    EXPECT_EQ(sidecar["Workstation"]["Frames"], "timer");
+    EXPECT_FALSE(sidecar["Workstation"]["Description"].get<std::string>().empty());
+    EXPECT_EQ(Find(files, "sub-n1/beh/sub-n1_task-digitmemory_beh.json")->bytes.find("Workstation"),
+              std::string::npos);
 }
 
 } // namespace

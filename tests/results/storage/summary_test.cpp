@@ -144,6 +144,7 @@ TEST(SummaryHeader, NamesEveryColumnWithLettersDigitsAndUnderscoresOnly) {
         EXPECT_EQ(h[33], "program_version");
         EXPECT_EQ(h[34], "scale");
         EXPECT_EQ(h[35], "operator");
+        EXPECT_EQ(h[36], "workstation");
         for (const std::string& name : h) {
             EXPECT_TRUE(std::all_of(name.begin(), name.end(), [](char c) {
                 return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
@@ -165,6 +166,8 @@ TEST(SummaryRow, ScoresEachSetAndTheTimesInEitherDialect) {
     data.screen = ScreenRecord{};
     data.screen->areaScale = 0.82376502;
     data.operatorName = "ivanova";
+    data.workstation =
+        WorkstationRecord{"xwayland", {"pointer-motion", "pointer-placement"}, {"cursor"}, "timer"};
     struct Expected {
         CsvDialect dialect;
         char separator;
@@ -202,6 +205,7 @@ TEST(SummaryRow, ScoresEachSetAndTheTimesInEitherDialect) {
         EXPECT_EQ(f[33], "2.1.0");
         EXPECT_EQ(f[34], e.scale);
         EXPECT_EQ(f[35], "ivanova");
+        EXPECT_EQ(f[36], "xwayland; unavailable: pointer-motion pointer-placement; failed: cursor");
     }
     // Excel: texts and decimals in quotes, so that a spreadsheet's import splits none of them;
     // RFC 4180: quotes only around what holds its separator or a quote.
@@ -210,12 +214,17 @@ TEST(SummaryRow, ScoresEachSetAndTheTimesInEitherDialect) {
         "\"stem-1\";\"417\";\"Иванов, \"\"И.И.\"\"; -\";2024-12-21T10:15:02.345+03:00;true;6;5;1;"
         "\"40,213\";2;"))
         << excel;
-    EXPECT_TRUE(excel.ends_with(";\"33,80\";\"4,63\";\"13,69\";\"2.1.0\";\"0,8238\";\"ivanova\"")) << excel;
+    EXPECT_TRUE(
+        excel.ends_with(";\"33,80\";\"4,63\";\"13,69\";\"2.1.0\";\"0,8238\";\"ivanova\";"
+                        "\"xwayland; unavailable: pointer-motion pointer-placement; failed: cursor\""))
+        << excel;
     const std::string rfc = SummaryRow("stem-1", data, CsvDialect::Rfc4180);
     EXPECT_TRUE(rfc.starts_with(
         "stem-1,417,\"Иванов, \"\"И.И.\"\"; -\",2024-12-21T10:15:02.345+03:00,true,6,5,1,40.213,2,"))
         << rfc;
-    EXPECT_TRUE(rfc.ends_with(",33.80,4.63,13.69,2.1.0,0.8238,ivanova")) << rfc;
+    EXPECT_TRUE(rfc.ends_with(",33.80,4.63,13.69,2.1.0,0.8238,ivanova,"
+                              "xwayland; unavailable: pointer-motion pointer-placement; failed: cursor"))
+        << rfc;
 }
 
 TEST(SummaryRow, AnIncompleteExaminationHasEmptyFieldsForWhatItLacks) {
@@ -225,6 +234,7 @@ TEST(SummaryRow, AnIncompleteExaminationHasEmptyFieldsForWhatItLacks) {
     const std::vector<std::string> f = Fields(SummaryRow("s", data, CsvDialect::Rfc4180));
     ASSERT_EQ(f.size(), 36u);
     EXPECT_EQ(f[34], "");
+    EXPECT_EQ(f[35], "");
     EXPECT_EQ(f[3], "2024-12-21T10:15:02.345");
     EXPECT_EQ(f[4], "false");
     EXPECT_EQ(f[5], "4");
@@ -241,6 +251,7 @@ TEST(SummaryCells, EachCellIsOfItsColumnsTypeOrEmpty) {
     started.sets.push_back(SampleSet(1, 3));
     ExaminationData screened = SampleComplete();
     screened.screen = ScreenRecord{};
+    screened.workstation = WorkstationRecord{"wayland", {}, {}, "timer"};
     for (const ExaminationData& data : {SampleComplete(), screened, started}) {
         const std::vector<SummaryCell> cells = SummaryCells("s", data);
         ASSERT_EQ(cells.size(), SummaryColumns().size());
@@ -263,6 +274,8 @@ TEST(SummaryCells, EachCellIsOfItsColumnsTypeOrEmpty) {
     screened.operatorName = "ivanova";
     EXPECT_EQ(std::get<std::string>(SummaryCells("s", screened)[35]), "ivanova");
     EXPECT_EQ(SummaryCells("s", started)[34].index(), 0u);
+    EXPECT_EQ(std::get<std::string>(cells[36]), "wayland");
+    EXPECT_EQ(SummaryCells("s", started)[36].index(), 0u);
 }
 
 TEST(PrintResultsSummary, OneRowPerReadableFileBrokenOnesNamedAndSkipped) {

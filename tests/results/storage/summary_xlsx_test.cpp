@@ -22,8 +22,9 @@ TEST(SummaryXlsxHeader, TheCsvColumnsWithTheIsoTextBesideTheDate) {
     EXPECT_EQ(header[3], "registered_at");
     EXPECT_EQ(header[4], "registered_at_iso");
     EXPECT_EQ(header[5], "complete");
-    EXPECT_EQ(header[header.size() - 2], "scale");
-    EXPECT_EQ(header.back(), "operator");
+    EXPECT_EQ(header[header.size() - 3], "scale");
+    EXPECT_EQ(header[header.size() - 2], "operator");
+    EXPECT_EQ(header.back(), "workstation");
 }
 
 // A cell the spreadsheet cannot hold fails the whole workbook: the earlier one stays as it

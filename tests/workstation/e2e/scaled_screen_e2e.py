@@ -168,6 +168,28 @@ def stop_program(app, log, show_output):
             sys.stderr.write("--- program output\n" + open(log.name).read())
 
 
+def start_xvfb(displays, screen, fbdir, log, options=()):
+    """An Xvfb on the first display of `displays` it can take, its frame buffer in `fbdir`:
+    the process and the display's name."""
+    for n in displays:
+        if os.path.exists("/tmp/.X%d-lock" % n) or os.path.exists("/tmp/.X11-unix/X%d" % n):
+            continue
+        ready, write_end = os.pipe()
+        server = subprocess.Popen(
+            ["Xvfb", ":%d" % n, "-screen", "0", screen, *options, "-nolisten", "tcp", "-fbdir", fbdir,
+             "-displayfd", str(write_end)],
+            pass_fds=(write_end,), stdout=log, stderr=log)
+        os.close(write_end)
+        # The server writes its display number once it takes clients; one that lost the
+        # display to another server exits, and the pipe closes empty.
+        with os.fdopen(ready) as f:
+            number = f.readline().strip()
+        if number:
+            return server, ":" + number
+        server.wait()
+    fail("no free display among %d..%d" % (displays[0], displays[-1]))
+
+
 class Server:
     """An Xvfb of the given size with its frame buffer in a file, and openbox on it."""
 
@@ -183,27 +205,8 @@ class Server:
             raise
 
     def start(self, size, displays):
-        self.display = None
-        for n in displays:
-            if os.path.exists("/tmp/.X%d-lock" % n) or os.path.exists("/tmp/.X11-unix/X%d" % n):
-                continue
-            ready, write_end = os.pipe()
-            server = subprocess.Popen(
-                ["Xvfb", ":%d" % n, "-screen", "0", size + "x24", "-noreset", "-nolisten", "tcp",
-                 "-fbdir", self.fbdir, "-displayfd", str(write_end)],
-                pass_fds=(write_end,), stdout=self.log, stderr=self.log)
-            os.close(write_end)
-            # The server writes its display number once it takes clients; one that lost the
-            # display to another server exits, and the pipe closes empty.
-            with os.fdopen(ready) as f:
-                number = f.readline().strip()
-            if number:
-                self.processes.append(server)
-                self.display = ":" + number
-                break
-            server.wait()
-        if self.display is None:
-            fail("no free display among %d..%d" % (displays[0], displays[-1]))
+        server, self.display = start_xvfb(displays, size + "x24", self.fbdir, self.log, ["-noreset"])
+        self.processes.append(server)
         os.environ["DISPLAY"] = self.display
         self.processes.append(subprocess.Popen(["openbox", "--sm-disable"], stdout=self.log,
                                                stderr=self.log))

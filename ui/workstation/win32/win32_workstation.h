@@ -52,6 +52,7 @@ public:
     bool WindowMessage(void* message, std::intptr_t* result) override;
     PriorityGrant RaiseSchedulingPriority() override { return priority_.Raise(); }
     void RestoreSchedulingPriority() override { priority_.Restore(); }
+    std::string Platform() const override { return "windows"; }
 
 private:
     void OnSysCommand(std::uintptr_t window, std::uintptr_t command);

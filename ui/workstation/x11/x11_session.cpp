@@ -8,6 +8,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
 
+#include <algorithm>
+
 namespace telvor {
 
 X11Session::X11Session(const char* displayName) : display_(XOpenDisplay(displayName)) {
@@ -91,6 +93,41 @@ std::vector<std::string> X11Session::ConfiguredLayouts() {
         XFree(data);
     }
     return layouts;
+}
+
+std::vector<std::string> X11Session::GroupNames() {
+    std::vector<std::string> names;
+    if (display_ == nullptr || !hasXkb_) {
+        return names;
+    }
+    XkbDescPtr keyboard = XkbAllocKeyboard();
+    if (keyboard == nullptr) {
+        return names;
+    }
+    keyboard->dpy = display_;
+    if (XkbGetControls(display_, XkbGroupsWrapMask, keyboard) == Success &&
+        XkbGetNames(display_, XkbGroupNamesMask, keyboard) == Success && keyboard->names != nullptr &&
+        keyboard->ctrls != nullptr) {
+        const int groups = std::min<int>(keyboard->ctrls->num_groups, XkbNumKbdGroups);
+        for (int g = 0; g < groups; ++g) {
+            const Atom atom = keyboard->names->groups[g];
+            char* name = atom != None ? XGetAtomName(display_, atom) : nullptr;
+            names.emplace_back(name != nullptr ? name : "");
+            if (name != nullptr) {
+                XFree(name);
+            }
+        }
+    }
+    XkbFreeKeyboard(keyboard, 0, True);
+    return names;
+}
+
+int X11Session::CurrentGroup() {
+    XkbStateRec state{};
+    if (display_ == nullptr || !hasXkb_ || XkbGetState(display_, XkbUseCoreKbd, &state) != Success) {
+        return -1;
+    }
+    return state.locked_group;
 }
 
 void X11Session::LockGroup(int group) {

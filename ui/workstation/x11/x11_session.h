@@ -35,7 +35,12 @@ public:
 
     // The layouts of the XKB groups, from the root property _XKB_RULES_NAMES.
     std::vector<std::string> ConfiguredLayouts();
+    // The names of the live keymap's groups ("English (US)", "Russian"), one per group: under
+    // XWayland the compositor's keymap, whatever the root property still says.
+    std::vector<std::string> GroupNames();
     void LockGroup(int group);
+    // The group in force now, -1 when unknown.
+    int CurrentGroup();
 
 private:
     _XDisplay* display_ = nullptr;

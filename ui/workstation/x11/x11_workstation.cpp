@@ -1,11 +1,15 @@
 #include "ui/workstation/x11/x11_workstation.h"
 
+#include "results/examination_data.h"
+#include "ui/operator_messages.h"
+#include "ui/workstation/full_screen_keeper.h"
 #include "ui/workstation/keyboard_layouts.h"
 #include "ui/workstation/own_window_menu.h"
 #include "ui/workstation/unavailable_operations.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QWidget>
 
@@ -14,60 +18,44 @@
 
 namespace telvor {
 
-// Keeps the main window full screen while the taskbar is to stay out of sight. The
-// window is usually told to hide the taskbar before it is first shown, and showing it
-// maximised would otherwise drop the full-screen state.
-class X11Workstation::FullScreenKeeper final : public QObject {
+// Under XWayland a Shift gives the compositor's group back to the X server: while a group
+// is wanted, each key event of the program locks it again before the next key comes.
+class X11Workstation::GroupKeeper final : public QObject {
 public:
-    explicit FullScreenKeeper(QWidget* window) : window_(window) { window->installEventFilter(this); }
-    ~FullScreenKeeper() override {
-        if (window_) {
-            window_->removeEventFilter(this);
+    explicit GroupKeeper(X11Session& session) : session_(session) {
+        if (QCoreApplication::instance() != nullptr) {
+            QCoreApplication::instance()->installEventFilter(this);
         }
     }
-
-    void SetWanted(bool wanted) {
-        wanted_ = wanted;
-        if (!window_) {
-            return;
+    ~GroupKeeper() override {
+        if (QCoreApplication::instance() != nullptr) {
+            QCoreApplication::instance()->removeEventFilter(this);
         }
-        const Qt::WindowStates state = window_->windowState();
-        if (wanted) {
-            Enforce();
-        } else if (state.testFlag(Qt::WindowFullScreen)) {
-            window_->setWindowState(state & ~Qt::WindowFullScreen);
-        }
+    }
+    void Want(int group) {
+        wanted_ = group;
+        session_.LockGroup(group);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == window_ && wanted_ &&
-            (event->type() == QEvent::WindowStateChange || event->type() == QEvent::Show)) {
-            // Not from inside the state change itself.
-            QMetaObject::invokeMethod(
-                this, [this] { Enforce(); }, Qt::QueuedConnection);
+        (void)watched;
+        const QEvent::Type type = event->type();
+        if (wanted_ >= 0 && (type == QEvent::KeyPress || type == QEvent::KeyRelease) &&
+            session_.CurrentGroup() != wanted_) {
+            session_.LockGroup(wanted_);
         }
         return false;
     }
 
 private:
-    void Enforce() {
-        if (!wanted_ || !window_) {
-            return;
-        }
-        const Qt::WindowStates state = window_->windowState();
-        // A minimised window stays minimised; it goes full screen again when restored.
-        if (!state.testFlag(Qt::WindowFullScreen) && !state.testFlag(Qt::WindowMinimized)) {
-            window_->setWindowState(state | Qt::WindowFullScreen);
-        }
-    }
-
-    QPointer<QWidget> window_;
-    bool wanted_ = false;
+    X11Session& session_;
+    int wanted_ = -1;
 };
 
-X11Workstation::X11Workstation(const char* displayName)
-    : session_(displayName), displayName_(displayName != nullptr ? displayName : "") {
+X11Workstation::X11Workstation(const char* displayName, bool underXwayland)
+    : session_(displayName), xwayland_(underXwayland),
+      displayName_(displayName != nullptr ? displayName : "") {
     unsigned missing = 0;
     if (!session_.IsOpen()) {
         missing = kFeatureCursor | kFeatureMotion | kFeatureWarp | kFeatureKeyboard;
@@ -76,8 +64,17 @@ X11Workstation::X11Workstation(const char* displayName)
         missing |= session_.HasSynthesisedMotion() ? 0u : unsigned{kFeatureMotion};
         missing |= session_.HasKeyboardGroups() ? 0u : unsigned{kFeatureKeyboard};
     }
+    if (xwayland_) {
+        // The empty window cursor hides it wherever XFixes does not.
+        missing &= ~unsigned{kFeatureCursor};
+        missing |= kFeatureMotion | kFeatureWarp;
+        if (session_.IsOpen() && session_.HasKeyboardGroups()) {
+            groupKeeper_ = std::make_unique<GroupKeeper>(session_);
+        }
+    }
+    missing_ = missing;
     if (missing != 0) {
-        std::cerr << UnavailableOperationsNotice("xcb", missing) << std::endl;
+        std::cerr << UnavailableOperationsNotice(xwayland_ ? "xwayland" : "xcb", missing) << std::endl;
     }
 }
 
@@ -126,6 +123,18 @@ void X11Workstation::PresenterFailed(const std::string& reason) {
     WarnTimedByProgram();
 }
 
+std::string X11Workstation::PresenterFrames() const {
+    return xwayland_ ? kFramesOnXwaylandPresent : kFramesOnRefresh;
+}
+
+std::string X11Workstation::PresenterNote() const {
+    if (!xwayland_) {
+        return {};
+    }
+    return "Present under XWayland: the X server's own ticks, not the compositor's repaints; a frame "
+           "reaches the screen some milliseconds after its stamp";
+}
+
 void X11Workstation::WarnTimedByProgram() {
     if (std::exchange(warnedTimer_, true)) {
         return;
@@ -155,8 +164,12 @@ void X11Workstation::SelectKeyboardLayout(const std::string& layoutId) {
         return;
     }
     const std::string layout = XkbLayoutForLayoutId(layoutId);
-    const int group = GroupOfLayout(session_.ConfiguredLayouts(), layout);
+    // Under XWayland the root property keeps what the X server started with, not the keymap
+    // the compositor hands it.
+    const int group = xwayland_ ? GroupOfLayoutName(session_.GroupNames(), layout)
+                                : GroupOfLayout(session_.ConfiguredLayouts(), layout);
     if (group < 0) {
+        failed_ |= kFeatureKeyboard;
         if (warnedLayouts_.insert(layoutId).second) {
             const QString id = QString::fromStdString(layoutId);
             const QString message =
@@ -164,16 +177,21 @@ void X11Workstation::SelectKeyboardLayout(const std::string& layoutId) {
                     ? QCoreApplication::translate(
                           "Workstation", "TELVOR-Quent: раскладка %1 неизвестна; остаётся текущая раскладка.")
                           .arg(id)
-                    : QCoreApplication::translate("Workstation",
-                                                  "TELVOR-Quent: раскладка «%1» (%2) не настроена, "
-                                                  "остаётся текущая; настройте её, например: "
-                                                  "setxkbmap -layout us,ru")
-                          .arg(QString::fromStdString(layout), id);
+                : xwayland_ ? LayoutNotOnDesktopMessage(QString::fromStdString(layout), id)
+                            : QCoreApplication::translate("Workstation",
+                                                          "TELVOR-Quent: раскладка «%1» (%2) не настроена, "
+                                                          "остаётся текущая; настройте её, например: "
+                                                          "setxkbmap -layout us,ru")
+                                  .arg(QString::fromStdString(layout), id);
             std::cerr << message.toStdString() << std::endl;
         }
         return;
     }
-    session_.LockGroup(group);
+    if (groupKeeper_) {
+        groupKeeper_->Want(group);
+    } else {
+        session_.LockGroup(group);
+    }
 }
 
 void X11Workstation::HideTaskbar() {
@@ -190,14 +208,21 @@ void X11Workstation::ShowTaskbar() {
 
 void X11Workstation::SetCursorShown(bool show) {
     session_.SetCursorHidden(!show);
+    if (xwayland_) {
+        blankCursor_.SetHidden(!show);
+    }
 }
 
 void X11Workstation::MoveMouseTo(std::uint16_t x, std::uint16_t y) {
-    session_.FakeMotion(x, y);
+    if (!xwayland_) {
+        session_.FakeMotion(x, y);
+    }
 }
 
 void X11Workstation::SetCursorPos(int x, int y) {
-    session_.Warp(x, y);
+    if (!xwayland_) {
+        session_.Warp(x, y);
+    }
 }
 
 } // namespace telvor

@@ -2,8 +2,13 @@
 // The workstation on an X11 desktop. The taskbar gives way to the main window going full
 // screen (_NET_WM_STATE_FULLSCREEN stands above docks and panels, and the window manager
 // undoes it if the program dies); the cursor, the pointer and the keyboard group go through
-// a connection of our own; the sounds through the PulseAudio server.
+// a connection of our own; the sounds through the PulseAudio server. Under XWayland the
+// compositor draws the cursor and keeps the keymap: the pointer is never moved (the X pointer
+// would part from the cursor the subject sees), the cursor is hidden by an empty window
+// cursor too, the layouts are those of the live keymap, and Present's ticks are the X server's.
 
+#include "ui/workstation/blank_cursor.h"
+#include "ui/workstation/full_screen_keeper.h"
 #include "ui/workstation/own_window_menu.h"
 #include "ui/workstation/resource_sounds.h"
 #include "ui/workstation/scheduling_priority.h"
@@ -21,7 +26,7 @@ namespace telvor {
 class X11Workstation final : public Workstation {
 public:
     // nullptr: the display named by $DISPLAY, the one Qt uses.
-    explicit X11Workstation(const char* displayName = nullptr);
+    explicit X11Workstation(const char* displayName = nullptr, bool underXwayland = false);
     ~X11Workstation() override;
 
     void AttachMainWindow(const MainWindowRef& window) override;
@@ -41,16 +46,26 @@ public:
     FramePresenter* Presenter() override;
     std::string NoPresenterReason() const override;
     void PresenterFailed(const std::string& reason) override;
+    std::string PresenterFrames() const override;
+    std::string PresenterNote() const override;
+    std::string Platform() const override { return xwayland_ ? "xwayland" : "x11"; }
+    unsigned UnavailableOperations() const override { return missing_; }
+    unsigned FailedOperations() const override { return failed_; }
 
 private:
     // Says once on stderr that the exposures are timed by the program, and why.
     void WarnTimedByProgram();
 
-    class FullScreenKeeper;
+    class GroupKeeper;
 
     X11Session session_;
     ResourceSounds sounds_;
     std::unique_ptr<FullScreenKeeper> keeper_;
+    std::unique_ptr<GroupKeeper> groupKeeper_;
+    BlankCursor blankCursor_;
+    bool xwayland_ = false;
+    unsigned missing_ = 0;
+    unsigned failed_ = 0;
     OwnWindowMenuSlot menu_;
     std::set<std::string> warnedLayouts_;
     SchedulingPriority priority_{PlatformPriorityMeans()};
