@@ -391,8 +391,10 @@ TEST(BidsDataset, TheSidecarDescribesTheWorkstationWhereTheFileHasIt) {
     folder[0].data.workstation =
         WorkstationRecord{"wayland", {"pointer-placement", "keyboard-layout"}, {}, "timer"};
     const std::vector<BidsFile> files = BidsDataset(folder, {});
-    const nlohmann::json sidecar =
-        nlohmann::json::parse(Find(files, "sub-417/beh/sub-417_task-digitmemory_beh.json")->bytes);
+    const BidsFile* described =
+        Find(files, "sub-417/ses-20241221T101502/beh/sub-417_ses-20241221T101502_task-digitmemory_beh.json");
+    ASSERT_NE(described, nullptr);
+    const nlohmann::json sidecar = nlohmann::json::parse(described->bytes);
     ASSERT_TRUE(sidecar.contains("Workstation")) << sidecar.dump(2);
     EXPECT_EQ(sidecar["Workstation"]["Platform"], "wayland");
     EXPECT_EQ(sidecar["Workstation"]["UnavailableOperations"],
@@ -400,8 +402,11 @@ TEST(BidsDataset, TheSidecarDescribesTheWorkstationWhereTheFileHasIt) {
     EXPECT_EQ(sidecar["Workstation"]["FailedOperations"], nlohmann::json::array());
     EXPECT_EQ(sidecar["Workstation"]["Frames"], "timer");
     EXPECT_FALSE(sidecar["Workstation"]["Description"].get<std::string>().empty());
-    EXPECT_EQ(Find(files, "sub-n1/beh/sub-n1_task-digitmemory_beh.json")->bytes.find("Workstation"),
-              std::string::npos);
+    const BidsFile* without = Find(
+        files,
+        "sub-811c9dc5/ses-20241221T101502/beh/sub-811c9dc5_ses-20241221T101502_task-digitmemory_beh.json");
+    ASSERT_NE(without, nullptr);
+    EXPECT_EQ(without->bytes.find("Workstation"), std::string::npos);
 }
 
 } // namespace

@@ -130,7 +130,7 @@ TEST(CsvDialect, ExcelWhereTheRegionalSettingsWriteADecimalComma) {
 TEST(SummaryHeader, NamesEveryColumnWithLettersDigitsAndUnderscoresOnly) {
     for (const auto& [dialect, separator] : {std::pair{CsvDialect::Excel, ';'}, {CsvDialect::Rfc4180, ','}}) {
         const std::vector<std::string> h = Fields(SummaryHeader(dialect), separator);
-        ASSERT_EQ(h.size(), 5u + 5u * 5u + 6u);
+        ASSERT_EQ(h.size(), 5u + 5u * 5u + 7u);
         EXPECT_EQ(h[0], "stem");
         EXPECT_EQ(h[4], "complete");
         EXPECT_EQ(h[5], "N_1");
@@ -182,7 +182,7 @@ TEST(SummaryRow, ScoresEachSetAndTheTimesInEitherDialect) {
          {Expected{CsvDialect::Rfc4180, ',', "40.213", "35.600", "33.80", "4.63", "13.69", "0.8238"},
           Expected{CsvDialect::Excel, ';', "40,213", "35,600", "33,80", "4,63", "13,69", "0,8238"}}) {
         const std::vector<std::string> f = Fields(SummaryRow("stem-1", data, e.dialect), e.separator);
-        ASSERT_EQ(f.size(), 36u);
+        ASSERT_EQ(f.size(), 37u);
         EXPECT_EQ(f[0], "stem-1");
         EXPECT_EQ(f[1], "417");
         EXPECT_EQ(f[2], "Иванов, \"И.И.\"; -");
@@ -232,7 +232,7 @@ TEST(SummaryRow, AnIncompleteExaminationHasEmptyFieldsForWhatItLacks) {
     data.sets.push_back(SampleSet(1, 3));
     data.programVersion.reset(); // a file from before versions and the screen were recorded
     const std::vector<std::string> f = Fields(SummaryRow("s", data, CsvDialect::Rfc4180));
-    ASSERT_EQ(f.size(), 36u);
+    ASSERT_EQ(f.size(), 37u);
     EXPECT_EQ(f[34], "");
     EXPECT_EQ(f[35], "");
     EXPECT_EQ(f[3], "2024-12-21T10:15:02.345");
