@@ -116,7 +116,7 @@ class SummaryCsvTest(unittest.TestCase):
         for row in rows:
             doc = self.expected[row["stem"]]
             with self.subTest(stem=row["stem"]):
-                self.assertEqual(len(row), 36)
+                self.assertEqual(len(row), 37)
                 self.assertNotIn(None, row)  # no row longer than the header
                 text_of = unguarded if guard else (lambda cell: cell)
                 self.assertEqual(text_of(row["code"]), doc["subject"]["code"])
@@ -170,7 +170,7 @@ class SummaryCsvTest(unittest.TestCase):
 # Read back by the tools of a lab: (tool, the dialect it reads).
 TOOLS = [("csv", "excel"), ("csv", "rfc4180"), ("pandas", "excel"), ("pandas", "rfc4180"),
          ("R", "excel"), ("R", "rfc4180"), ("readr", "excel"), ("readr", "rfc4180")]
-TEXTS = ("stem", "code", "name", "program_version", "operator")
+TEXTS = ("stem", "code", "name", "program_version", "operator", "workstation")
 
 
 def calc_number(text):
