@@ -168,6 +168,17 @@ def stop_program(app, log, show_output):
             sys.stderr.write("--- program output\n" + open(log.name).read())
 
 
+def stop_processes(processes):
+    """Ends the servers a test started, the last started first."""
+    for process in reversed(processes):
+        process.terminate()
+        try:
+            process.wait(10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
 def start_xvfb(displays, screen, fbdir, log, options=()):
     """An Xvfb on the first display of `displays` it can take, its frame buffer in `fbdir`:
     the process and the display's name."""
@@ -214,13 +225,7 @@ class Server:
             ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True).stdout)
 
     def close(self):
-        for process in reversed(self.processes):
-            process.terminate()
-            try:
-                process.wait(10)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
+        stop_processes(self.processes)
         self.log.close()
 
 

@@ -24,7 +24,8 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.dont_write_bytecode = True
-from scaled_screen_e2e import Frame, fail, start_xvfb, stop_program, wait_for, wait_for_or  # noqa: E402
+from scaled_screen_e2e import (Frame, fail, start_xvfb, stop_processes, stop_program, wait_for,  # noqa: E402
+                               wait_for_or)
 
 WIDTH, HEIGHT = 1280, 1024
 # The designed area of 1028 x 749, centred on the screen.
@@ -124,13 +125,7 @@ class Desktop:
         return set(found.stdout.split())
 
     def close(self):
-        for process in reversed(self.processes):
-            process.terminate()
-            try:
-                process.wait(10)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
+        stop_processes(self.processes)
         self.log.close()
 
 
