@@ -9,7 +9,7 @@ BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools
 TEST_PACKAGES=(libgtest-dev libgmock-dev googletest xvfb xauth openbox xdotool x11-xkb-utils x11-utils
   pulseaudio pulseaudio-utils sox g++-mingw-w64-x86-64 wine64 libbenchmark-dev libxdamage-dev
   locales lintian desktop-file-utils appstream dpkg-dev file python3 poppler-utils
-  python3-openpyxl libreoffice-calc-nogui python3-pandas r-base-core r-cran-readr weston xwayland qt6-wayland
+  python3-openpyxl libreoffice-calc-nogui python3-pandas r-base-core r-cran-readr r-cran-readxl weston xwayland qt6-wayland
   dbus-daemon)
 # What scripts/package.sh needs besides the build: dpkg-shlibdeps and file for CPack's Debian
 # package, dpkg-buildflags for Debian's hardening flags.

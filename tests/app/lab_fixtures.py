@@ -1,9 +1,13 @@
 """What the lab-side tests share: the program under test and the results files they start from."""
 
 import copy
+import csv
+import datetime
 import json
 import math
+import numbers
 import os
+import subprocess
 
 PROGRAM = os.environ["TELVOR_QUENT"]
 DATA = os.environ["TELVOR_RESULTS_DATA_DIR"]
@@ -193,3 +197,103 @@ def summary_values(doc, stem):
     values["operator"] = doc.get("operator", {}).get("name")
     values["workstation"] = workstation_text(doc)
     return values
+
+
+# The columns that hold texts; registered_at_iso is the workbook's own.
+TEXTS = ("stem", "code", "name", "program_version", "operator", "workstation", "registered_at_iso")
+
+
+def unguarded(cell):
+    """The text of an excel-dialect cell: the first apostrophe removed where the cell begins with one."""
+    return cell[1:] if cell.startswith("'") else cell
+
+
+def kind(column):
+    if column in TEXTS:
+        return "text"
+    if column.startswith("T_") or column in ("Tcp", "SD", "V", "scale"):
+        return "decimal"
+    return {"registered_at": "time", "complete": "boolean"}.get(column, "count")
+
+
+def missing(value):
+    return value is None or value == "" or (isinstance(value, float) and value != value)
+
+
+def is_number(value):
+    return isinstance(value, numbers.Number) and not isinstance(value, bool)
+
+
+def right(column, want, got):
+    """Whether `got`, a value as a tool gives it, is `want`, the results file's (summary_values)."""
+    if missing(want) or missing(got):
+        return missing(want) and missing(got)
+    if kind(column) == "text":
+        return got == want
+    if kind(column) == "boolean":
+        return str(got).lower() == str(want).lower()
+    if kind(column) == "time":
+        if isinstance(got, datetime.datetime):
+            # Calc: the local time as recorded; readr: the instant, a time without offset as UTC.
+            wanted = datetime.datetime.fromisoformat(want)
+            if got.tzinfo is None:
+                wanted = wanted.replace(tzinfo=None)
+            elif wanted.tzinfo is None:
+                wanted = wanted.replace(tzinfo=datetime.timezone.utc)
+            return abs((got - wanted).total_seconds()) < 0.002
+        return got == want
+    if not is_number(got):
+        return False
+    # The statistics are rounded to the two places the summary shows.
+    return abs(got - want) <= (0.005 + 1e-9 if column in ("Tcp", "SD", "V") else 1e-9)
+
+
+def wrong_cells(expected, rows, excel, values=summary_values):
+    """[(stem, column, wanted, got)] of every cell of `rows` (dicts in file-name order) that is not
+    the results file's value (`values`); in the excel dialect a text's guard apostrophe is taken
+    off first."""
+    wrong = []
+    stems = sorted(expected)
+    for i, stem in enumerate(stems):
+        want = values(expected[stem], stem)
+        row = rows[i] if i < len(rows) else {}
+        for column in want:
+            got = row.get(column)
+            if excel and kind(column) == "text" and isinstance(got, str):
+                got = unguarded(got)
+            if not right(column, want[column], got):
+                wrong.append((stem, column, want[column], got))
+    if len(rows) != len(stems):
+        wrong.append(("rows", "", len(stems), len(rows)))
+    return wrong
+
+
+def read_r(path, mode, work):
+    """{reader: rows} as tests/app/read_summary.R reads the file: a CSV summary (mode excel or
+    rfc4180) with base R and readr, a workbook (mode xlsx) with readxl."""
+    out = os.path.join(work, "r-%s.csv" % mode)
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "read_summary.R")
+    done = subprocess.run(["Rscript", "--vanilla", script, path, mode, out], capture_output=True,
+                          timeout=120)
+    if done.returncode != 0:
+        raise AssertionError(done.stderr.decode("utf-8", "replace"))
+    tables = {}
+    with open(out, encoding="utf-8", newline="") as f:
+        for v in csv.DictReader(f):
+            rows = tables.setdefault(v["reader"], [])
+            while len(rows) < int(v["row"]):
+                rows.append({})
+            value = v["value"]
+            if v["missing"] == "TRUE":
+                value = None
+            elif v["class"] in ("numeric", "integer"):
+                value = float(value)
+            elif v["class"] == "logical":
+                value = value == "TRUE"
+            elif v["class"] == "POSIXct":
+                value = datetime.datetime.fromisoformat(value)
+                # readxl gives a workbook's date and time, the local time as recorded, labelled UTC.
+                if v["reader"] != "readxl":
+                    value = value.replace(tzinfo=datetime.timezone.utc)
+            rows[int(v["row"]) - 1][v["column"]] = value
+    return tables

@@ -1,18 +1,24 @@
-# Reads a summary CSV as the README tells R users to, with base R and with readr, and writes
-# every value read, one per line, with its R class, for the Python test to compare.
+# Reads a summary as the README tells R users to: a CSV with base R and with readr, a workbook
+# with readxl; writes every value read, one per line, with its R class, for the Python test to
+# compare.
 # Rscript read_summary.R SUMMARY.csv excel|rfc4180 OUT.csv
+# Rscript read_summary.R SUMMARY.xlsx xlsx OUT.csv
 args <- commandArgs(trailingOnly = TRUE)
 file <- args[1]
 excel <- args[2] == "excel"
 texts <- c(code = "character", name = "character", program_version = "character", operator = "character")
 
 read <- list()
-read$R <- if (excel) {
-  read.csv2(file, fileEncoding = "UTF-8-BOM", colClasses = texts, na.strings = "")
+if (args[2] == "xlsx") {
+  if (requireNamespace("readxl", quietly = TRUE)) {
+    read$readxl <- as.data.frame(readxl::read_excel(file, trim_ws = FALSE, guess_max = 1e6))
+  }
+} else if (excel) {
+  read$R <- read.csv2(file, fileEncoding = "UTF-8-BOM", colClasses = texts, na.strings = "")
 } else {
-  read.csv(file, encoding = "UTF-8", colClasses = texts, na.strings = "")
+  read$R <- read.csv(file, encoding = "UTF-8", colClasses = texts, na.strings = "")
 }
-if (requireNamespace("readr", quietly = TRUE)) {
+if (args[2] != "xlsx" && requireNamespace("readr", quietly = TRUE)) {
   types <- readr::cols(code = readr::col_character(), name = readr::col_character(),
                        program_version = readr::col_character(), operator = readr::col_character())
   read$readr <- as.data.frame(if (excel) {

@@ -5,9 +5,7 @@ as a double click opens it. Every value must be the one the results files hold."
 
 import copy
 import csv
-import datetime
 import io
-import numbers
 import os
 import re
 import shutil
@@ -16,9 +14,9 @@ import sys
 import tempfile
 import unittest
 
-from lab_fixtures import (AWKWARD_CODES, PROGRAM, awkward_folder, check_passed_over, load, recorded_complete,
-                          set_values, statistics, stopped_after_two_sets, summary_values, workstation_text, write,
-                          write_hostile_folder)
+from lab_fixtures import (AWKWARD_CODES, PROGRAM, awkward_folder, check_passed_over, kind, load, read_r,
+                          recorded_complete, set_values, statistics, stopped_after_two_sets, unguarded,
+                          workstation_text, write, write_hostile_folder, wrong_cells)
 
 
 # A code beginning with a tab or CR never gets this far: the reader refuses control characters
@@ -26,11 +24,6 @@ from lab_fixtures import (AWKWARD_CODES, PROGRAM, awkward_folder, check_passed_o
 HOSTILE_CODES = ["=1+1", "+7", "-x", "@a", "=HYPERLINK(\"http://x\";\"y\")",
                  # Guarded too, so that the one rule below gives every text back.
                  "'quoted", "'=1"]
-
-
-def unguarded(cell):
-    """The text of an excel-dialect cell: the first apostrophe removed where the cell begins with one."""
-    return cell[1:] if cell.startswith("'") else cell
 
 
 def make_folder(folder):
@@ -170,7 +163,6 @@ class SummaryCsvTest(unittest.TestCase):
 # Read back by the tools of a lab: (tool, the dialect it reads).
 TOOLS = [("csv", "excel"), ("csv", "rfc4180"), ("pandas", "excel"), ("pandas", "rfc4180"),
          ("R", "excel"), ("R", "rfc4180"), ("readr", "excel"), ("readr", "rfc4180")]
-TEXTS = ("stem", "code", "name", "program_version", "operator", "workstation")
 
 
 def calc_number(text):
@@ -185,65 +177,6 @@ def calc_number(text):
 # The import dialog's defaults (separators comma, semicolon and tab, '"' around texts, no
 # quoted field as text, no special numbers, formulas not evaluated) in a Russian document.
 CALC_DOUBLE_CLICK = "44/59/9,34,76,1,,1049,false,false,,,false,,false"
-
-
-def kind(column):
-    if column in TEXTS:
-        return "text"
-    if column.startswith("T_") or column in ("Tcp", "SD", "V", "scale"):
-        return "decimal"
-    return {"registered_at": "time", "complete": "boolean"}.get(column, "count")
-
-
-def missing(value):
-    return value is None or value == "" or (isinstance(value, float) and value != value)
-
-
-def is_number(value):
-    return isinstance(value, numbers.Number) and not isinstance(value, bool)
-
-
-def right(column, want, got):
-    """Whether `got`, a value as a tool gives it, is `want`, the results file's (summary_values)."""
-    if missing(want) or missing(got):
-        return missing(want) and missing(got)
-    if kind(column) == "text":
-        return got == want
-    if kind(column) == "boolean":
-        return str(got).lower() == str(want).lower()
-    if kind(column) == "time":
-        if isinstance(got, datetime.datetime):
-            # Calc: the local time as recorded; readr: the instant, a time without offset as UTC.
-            wanted = datetime.datetime.fromisoformat(want)
-            if got.tzinfo is None:
-                wanted = wanted.replace(tzinfo=None)
-            elif wanted.tzinfo is None:
-                wanted = wanted.replace(tzinfo=datetime.timezone.utc)
-            return abs((got - wanted).total_seconds()) < 0.002
-        return got == want
-    if not is_number(got):
-        return False
-    # The statistics are rounded to the two places the summary shows.
-    return abs(got - want) <= (0.005 + 1e-9 if column in ("Tcp", "SD", "V") else 1e-9)
-
-
-def wrong_cells(expected, rows, excel):
-    """[(stem, column, wanted, got)] of every cell of `rows` (dicts in file-name order) that is not
-    the results file's value; in the excel dialect a text's guard apostrophe is taken off first."""
-    wrong = []
-    stems = sorted(expected)
-    for i, stem in enumerate(stems):
-        want = summary_values(expected[stem], stem)
-        row = rows[i] if i < len(rows) else {}
-        for column in want:
-            got = row.get(column)
-            if excel and kind(column) == "text" and isinstance(got, str):
-                got = unguarded(got)
-            if not right(column, want[column], got):
-                wrong.append((stem, column, want[column], got))
-    if len(rows) != len(stems):
-        wrong.append(("rows", "", len(stems), len(rows)))
-    return wrong
 
 
 def typed(column, cell, decimal):
@@ -275,33 +208,6 @@ def read_pandas(path, dialect):
     else:
         table = pandas.read_csv(path, dtype=texts, keep_default_na=False, na_values=[""])
     return table.to_dict("records")
-
-
-def read_r(path, dialect, work):
-    """{"R": rows, "readr": rows} as tests/app/read_summary.R reads the file."""
-    out = os.path.join(work, "r-%s.csv" % dialect)
-    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "read_summary.R")
-    done = subprocess.run(["Rscript", "--vanilla", script, path, dialect, out], capture_output=True,
-                          timeout=120)
-    if done.returncode != 0:
-        raise AssertionError(done.stderr.decode("utf-8", "replace"))
-    tables = {}
-    with open(out, encoding="utf-8", newline="") as f:
-        for v in csv.DictReader(f):
-            rows = tables.setdefault(v["reader"], [])
-            while len(rows) < int(v["row"]):
-                rows.append({})
-            value = v["value"]
-            if v["missing"] == "TRUE":
-                value = None
-            elif v["class"] in ("numeric", "integer"):
-                value = float(value)
-            elif v["class"] == "logical":
-                value = value == "TRUE"
-            elif v["class"] == "POSIXct":
-                value = datetime.datetime.fromisoformat(value).replace(tzinfo=datetime.timezone.utc)
-            rows[int(v["row"]) - 1][v["column"]] = value
-    return tables
 
 
 def read_calc(path, options, work):

@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
-"""The summary as an xlsx workbook, read back two ways: by openpyxl, cell by cell with its
-type, against the results files; and by LibreOffice turned into CSV, against the program's
-own CSV summary of the same folder."""
+"""The summary as an xlsx workbook, read back: by openpyxl, cell by cell with its type, against
+the results files; by pandas and R's readxl with the README's recipes, value by value against the
+results files; and by LibreOffice turned into CSV, against the program's own CSV summary of the
+same folder."""
 
 import csv
 import datetime
 import io
 import os
+import shutil
 import stat
 import subprocess
 import tempfile
@@ -15,7 +17,7 @@ import zipfile
 
 import openpyxl
 
-from lab_fixtures import AWKWARD_CODES, PROGRAM, awkward_folder, summary_values
+from lab_fixtures import AWKWARD_CODES, PROGRAM, awkward_folder, read_r, summary_values, wrong_cells
 
 SKIPPED = "2024-12-23_09-00-00_broken.json"
 
@@ -51,6 +53,20 @@ def expected_cells(doc, stem):
         else:
             cells[column] = (value, "n", NUMBER_FORMATS.get(column))
     return cells
+
+
+def workbook_values(doc, stem):
+    """summary_values with the workbook's registered_at_iso, the ISO text beside the date."""
+    values = summary_values(doc, stem)
+    values["registered_at_iso"] = values["registered_at"]
+    return values
+
+
+def read_pandas(path):
+    import pandas  # the README's recipe, as it stands there
+    texts = {"code": str, "name": str, "program_version": str, "operator": str}
+    table = pandas.read_excel(path, engine="openpyxl", dtype=texts, keep_default_na=False, na_values=[""])
+    return table.to_dict("records")
 
 
 class SummaryXlsxTest(unittest.TestCase):
@@ -117,6 +133,19 @@ class SummaryXlsxTest(unittest.TestCase):
                         self.assertIs(type(cell.value), type(value))
         codes = {r[1].value for r in rows[1:] if r[0].value.endswith("_awkward")}
         self.assertEqual(codes, set(AWKWARD_CODES))
+
+    def test_pandas_and_readxl_read_every_value_back(self):
+        for tool in ("pandas", "readxl"):
+            with self.subTest(tool=tool):
+                if tool == "pandas":
+                    rows = read_pandas(self.out)
+                elif shutil.which("Rscript") is None:
+                    self.skipTest("R is not installed")
+                else:
+                    rows = read_r(self.out, "xlsx", self.tmp.name).get(tool)
+                    if rows is None:
+                        self.skipTest(tool + " is not installed")
+                self.assertEqual(wrong_cells(self.expected, rows, False, workbook_values), [])
 
     def test_a_text_like_an_escape_is_escaped(self):
         # Excel reads "_xHHHH_" in a string as the character HHHH; the workbook's own escape of
