@@ -141,6 +141,29 @@ def uniform(frame, box):
     return colour
 
 
+def keep_from_tmp(original, texts):
+    """Binds each top-level entry of the real /tmp (open as the descriptor `original`) that a path
+    in `texts` lies under back into the namespace's own /tmp."""
+    kept = set()
+    for text in texts:
+        for path in text.split(os.pathsep):
+            parts = os.path.normpath(path).split(os.sep)
+            if not os.path.isabs(path) or len(parts) < 3 or parts[1] != "tmp" or parts[2] in kept:
+                continue
+            source = "/proc/self/fd/%d/%s" % (original, parts[2])
+            if not os.path.exists(source):
+                continue
+            target = os.path.join("/tmp", parts[2])
+            if os.path.isdir(source):
+                os.makedirs(target, exist_ok=True)
+            else:
+                open(target, "a").close()
+            # Not canonicalized: that would read the descriptor's path back as the new /tmp's.
+            subprocess.run(["mount", "--no-canonicalize", "--bind", source, target], check=True,
+                           pass_fds=(original,))
+            kept.add(parts[2])
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("program")
@@ -161,7 +184,11 @@ def main():
                                os.path.abspath(__file__), *sys.argv[1:]],
                               env=dict(os.environ, **{INSIDE: "1"})).returncode
     # A /tmp of this namespace's own: the lock files and the sockets of the desktop's servers.
+    # What the test needs from the real one (the program, a checkout under /tmp, the folders the
+    # environment names) is bound back in at the same place.
+    original = os.open("/tmp", os.O_RDONLY | os.O_DIRECTORY)
     subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=1777", "tmpfs", "/tmp"], check=True)
+    keep_from_tmp(original, [args.program, *os.environ.values()])
     os.makedirs("/tmp/.X11-unix", mode=0o1777)
     os.chmod("/tmp/.X11-unix", 0o1777)
     first, last = (int(v) for v in args.displays.split("-"))
