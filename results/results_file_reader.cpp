@@ -176,47 +176,36 @@ std::string Index(const std::string& path, std::size_t i) {
     return path + "[" + std::to_string(i) + "]";
 }
 
-// Nine different numbers that the pool can hold.
-std::array<int, kTargets> Keys(const Json& v, const std::string& path) {
+// `N` different numbers that the pool can hold.
+template <std::size_t N> std::array<int, N> DistinctNumbers(const Json& v, const std::string& path) {
     ArrayOf(v, path);
-    if (v.size() != kTargets) {
-        Fail(path, "expected 9 numbers, found " + std::to_string(v.size()));
+    if (v.size() != N) {
+        Fail(path, "expected " + std::to_string(N) + " numbers, found " + std::to_string(v.size()));
     }
-    std::array<int, kTargets> keys{};
-    for (std::size_t i = 0; i < kTargets; ++i) {
+    std::array<int, N> numbers{};
+    for (std::size_t i = 0; i < N; ++i) {
         const int n = static_cast<int>(IntegerIn(v[i], Index(path, i), 10, 99));
         if (!IsEligibleNumber(n)) {
             Fail(Index(path, i), "number " + std::to_string(n) + " is not used by the test");
         }
         for (std::size_t k = 0; k < i; ++k) {
-            if (keys[k] == n) {
+            if (numbers[k] == n) {
                 Fail(Index(path, i), "number " + std::to_string(n) + " repeated");
             }
         }
-        keys[i] = n;
+        numbers[i] = n;
     }
-    return keys;
+    return numbers;
+}
+
+// Nine different numbers that the pool can hold.
+std::array<int, kTargets> Keys(const Json& v, const std::string& path) {
+    return DistinctNumbers<kTargets>(v, path);
 }
 
 std::array<int, kPanelCells> Panel(const Json& v, const std::string& path,
                                    const std::array<int, kTargets>& keys) {
-    ArrayOf(v, path);
-    if (v.size() != kPanelCells) {
-        Fail(path, "expected 36 numbers, found " + std::to_string(v.size()));
-    }
-    std::array<int, kPanelCells> panel{};
-    for (std::size_t i = 0; i < kPanelCells; ++i) {
-        const int n = static_cast<int>(IntegerIn(v[i], Index(path, i), 10, 99));
-        if (!IsEligibleNumber(n)) {
-            Fail(Index(path, i), "number " + std::to_string(n) + " is not used by the test");
-        }
-        for (std::size_t k = 0; k < i; ++k) {
-            if (panel[k] == n) {
-                Fail(Index(path, i), "number " + std::to_string(n) + " repeated");
-            }
-        }
-        panel[i] = n;
-    }
+    const std::array<int, kPanelCells> panel = DistinctNumbers<kPanelCells>(v, path);
     for (const int key : keys) {
         bool shown = false;
         for (const int n : panel) {
