@@ -62,11 +62,8 @@ printf '[General]\nResultsDir=%s\nReportEncoding=utf-8\n' "$work/results" >"$wor
 "$program" --config "$work/telvor.ini" >"$work/program.log" 2>&1 &
 app=$!
 
-# A window that goes while xdotool looks the windows over makes it fail: look again.
-found=""
-FindWindow() { found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1) && [[ -n $found ]]; }
-WaitFor 30 FindWindow '^TELVOR - Quent$' || fail "the main window did not open"
-window=$found
+window=$(timeout 30 xdotool search --sync --onlyvisible --name '^TELVOR - Quent$' | head -1) ||
+  fail "the main window did not open"
 # The main window covers the screen while it runs.
 read -r screenWidth screenHeight <<<"$(xdotool getdisplaygeometry)"
 CoversScreen() { [[ "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(X|Y|WIDTH|HEIGHT)=' | tr '\n' ' ')" == "X=0 Y=0 WIDTH=$screenWidth HEIGHT=$screenHeight " ]]; }
@@ -103,8 +100,8 @@ OpenWindowMenu() {
 }
 OpenWindowMenu
 xdotool key Up Return
-WaitFor 10 FindWindow '^О программе$' || fail "the About box did not open"
-about=$found
+about=$(timeout 10 xdotool search --sync --onlyvisible --name '^О программе$' | head -1) ||
+  fail "the About box did not open"
 xdotool windowactivate --sync "$about" key Return
 WaitFor 10 bash -c "! xdotool search --onlyvisible --name '^О программе$'" || fail "OK did not close the About box"
 
