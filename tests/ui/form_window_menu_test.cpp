@@ -1,7 +1,7 @@
 // The window menu is the operator's: a right click opens it on the blank start screen,
 // the entry screen and the closing screen, and nowhere a subject is at work, where it
 // marks no cell either. Alt+Space opens it at every stage; the Menu key and Shift+F10 where
-// the right click does.
+// the right click does. The same whether the menu is a popup or drawn inside the window.
 
 #include <QApplication>
 #include <QMenu>
@@ -14,9 +14,12 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "form_harness.h"
 #include "support/case_name.h"
+#include "ui/workstation/in_window_menu.h"
 #include "ui/workstation/own_window_menu.h"
 
 namespace telvor::testing {
@@ -35,17 +38,21 @@ void PrintTo(const StageCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class RightClickByStage : public ::testing::TestWithParam<StageCase> {
+using StageAndMenu = std::tuple<StageCase, WindowMenuShown>;
+
+class RightClickByStage : public ::testing::TestWithParam<StageAndMenu> {
 protected:
     void SetUp() override {
         // The menu the workstation gives the window where the system's menu takes no items,
         // with the rule the window gave its workstation.
         ASSERT_TRUE(h.workstation.rightClickOpens);
-        menu = new OwnWindowMenu(&h.Form(), [this] { h.Form().FormSysCommand(kAboutCommand); });
+        menu = new OwnWindowMenu(&h.Form(), [this] { h.Form().FormSysCommand(kAboutCommand); }, Shown());
         menu->SetRightClickOpens(h.workstation.rightClickOpens);
-        Reach(GetParam().stage);
-        ASSERT_EQ(h.Form().ExamStage(), GetParam().examStage);
+        Reach(Case().stage);
+        ASSERT_EQ(h.Form().ExamStage(), Case().examStage);
     }
+    static const StageCase& Case() { return std::get<0>(GetParam()); }
+    static WindowMenuShown Shown() { return std::get<1>(GetParam()); }
     void TearDown() override { CloseMenu(); }
 
     void Reach(Stage stage) {
@@ -77,10 +84,19 @@ protected:
     }
 
     QMenu* Menu() { return h.Form().findChild<QMenu*>(QStringLiteral("WindowMenu")); }
-    bool MenuOpen() { return QApplication::activePopupWidget() == Menu() && Menu() != nullptr; }
+    InWindowMenu* Inside() { return h.Form().findChild<InWindowMenu*>(); }
+    bool MenuOpen() {
+        if (Shown() == WindowMenuShown::InsideWindow) {
+            return Inside() != nullptr && Inside()->IsOpen() && QApplication::activePopupWidget() == nullptr;
+        }
+        return QApplication::activePopupWidget() == Menu() && Menu() != nullptr;
+    }
     void CloseMenu() {
         if (QWidget* popup = QApplication::activePopupWidget()) {
             popup->close();
+        }
+        if (Inside() != nullptr) {
+            Inside()->Close();
         }
         WaitUntil([] { return QApplication::activePopupWidget() == nullptr; });
     }
@@ -120,7 +136,7 @@ protected:
 };
 
 TEST_P(RightClickByStage, OpensTheMenuOnlyWhereNoSubjectIsAtWork) {
-    const StageCase& c = GetParam();
+    const StageCase& c = Case();
     EXPECT_EQ(h.Form().RightClickOpensMenu(), c.menuOpens);
     // On a blank place of the screen.
     ExpectMenuAfter([this] { RightClickAt(QPoint(4, 4)); }, c.menuOpens);
@@ -138,9 +154,8 @@ TEST_P(RightClickByStage, AltSpaceOpensTheMenuAtEveryStage) {
 // Where the desktop keeps Alt+Space, the keyboard's context-menu keys open the menu where a
 // right click would, and leave the subject's work alone elsewhere.
 TEST_P(RightClickByStage, TheMenuKeyAndShiftF10OpenItWhereTheRightClickDoes) {
-    ExpectMenuAfter([this] { QTest::keyClick(h.Window(), Qt::Key_Menu); }, GetParam().menuOpens);
-    ExpectMenuAfter([this] { QTest::keyClick(h.Window(), Qt::Key_F10, Qt::ShiftModifier); },
-                    GetParam().menuOpens);
+    ExpectMenuAfter([this] { QTest::keyClick(h.Window(), Qt::Key_Menu); }, Case().menuOpens);
+    ExpectMenuAfter([this] { QTest::keyClick(h.Window(), Qt::Key_F10, Qt::ShiftModifier); }, Case().menuOpens);
 }
 
 TEST_P(RightClickByStage, TheAboutItemActsAsBefore) {
@@ -149,18 +164,161 @@ TEST_P(RightClickByStage, TheAboutItemActsAsBefore) {
     ASSERT_EQ(actions.size(), 4);
     actions[3]->trigger();
     EXPECT_TRUE(WaitUntil([this] { return h.About().isVisible(); }));
-    EXPECT_EQ(h.Form().ExamStage(), GetParam().examStage);
+    EXPECT_EQ(h.Form().ExamStage(), Case().examStage);
 }
 
+const StageCase kStages[] = {
+    {"blank_start", Stage::Start, kStageStart, true},
+    {"entry", Stage::Entry, kStageRegistration, true},
+    {"instruction", Stage::Instruction, kStageInstruction, false},
+    {"exposure", Stage::Exposure, kStageTest, false},
+    {"answer_phase", Stage::AnswerPhase, kStageTest, false},
+    {"closing", Stage::Closing, kStageFinished, true},
+};
+
+struct StageAndMenuName {
+    std::string operator()(const ::testing::TestParamInfo<StageAndMenu>& c) const {
+        return std::string(std::get<0>(c.param).name) +
+               (std::get<1>(c.param) == WindowMenuShown::InsideWindow ? "_inside_window" : "_popup");
+    }
+};
+
 INSTANTIATE_TEST_SUITE_P(Stages, RightClickByStage,
-                         ::testing::Values(StageCase{"blank_start", Stage::Start, kStageStart, true},
-                                           StageCase{"entry", Stage::Entry, kStageRegistration, true},
-                                           StageCase{"instruction", Stage::Instruction, kStageInstruction,
-                                                     false},
-                                           StageCase{"exposure", Stage::Exposure, kStageTest, false},
-                                           StageCase{"answer_phase", Stage::AnswerPhase, kStageTest, false},
-                                           StageCase{"closing", Stage::Closing, kStageFinished, true}),
-                         testing::CaseName());
+                         ::testing::Combine(::testing::ValuesIn(kStages),
+                                            ::testing::Values(WindowMenuShown::AsPopup,
+                                                              WindowMenuShown::InsideWindow)),
+                         StageAndMenuName());
+
+
+// Drawn inside the window, the menu takes the keyboard and the mouse for itself while it is
+// open, as a popup window would: nothing reaches the screens beneath it.
+class InsideWindowMenu : public ::testing::Test {
+protected:
+    void SetUp() override {
+        menu = new OwnWindowMenu(&h.Form(), [this] { h.Form().FormSysCommand(kAboutCommand); },
+                                 WindowMenuShown::InsideWindow);
+        menu->SetRightClickOpens(h.workstation.rightClickOpens);
+    }
+    InWindowMenu& Inside() { return *h.Form().findChild<InWindowMenu*>(); }
+    void AltSpace() { QTest::keyClick(h.Window(), Qt::Key_Space, Qt::AltModifier); }
+    QRect ItemRect(int index) {
+        QMenu* items = h.Form().findChild<QMenu*>(QStringLiteral("WindowMenu"));
+        return items->actionGeometry(items->actions()[index]).translated(Inside().MenuRect().topLeft());
+    }
+    void ClickAt(const QPoint& inWindow, Qt::MouseButton button = Qt::LeftButton) {
+        QTest::mouseClick(h.Window(), button, Qt::NoModifier, inWindow);
+    }
+
+    FormHarness h;
+    OwnWindowMenu* menu = nullptr;
+};
+
+TEST_F(InsideWindowMenu, NoKeyOrClickReachesTheAnswerPanelWhileItIsOpen) {
+    h.Register(QStringLiteral("7"), QString::fromUtf8("Сидоров С.С."));
+    h.Key(Qt::Key_F1);
+    h.EndExposure();
+    AltSpace();
+    ASSERT_TRUE(Inside().IsOpen());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    // The menu is drawn over the panel, at the window's corner.
+    const QRect box = Inside().MenuRect();
+    EXPECT_EQ(box.topLeft(), QPoint(0, 0));
+    const QImage shown = h.Form().grab(box).toImage();
+    const QImage own = h.Form().findChild<QMenu*>(QStringLiteral("WindowMenu"))->grab().toImage();
+    EXPECT_EQ(shown.convertToFormat(QImage::Format_RGB32), own.convertToFormat(QImage::Format_RGB32));
+
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_F1}) {
+        h.Key(key);
+    }
+    h.Type(QStringLiteral("5"));
+    EXPECT_TRUE(Inside().IsOpen());
+    // A click beside the menu closes it and marks nothing.
+    h.ClickCell(12);
+    EXPECT_FALSE(Inside().IsOpen());
+    EXPECT_TRUE(h.Form().Exam().Saved().sets.empty());
+    EXPECT_EQ(h.Form().Exam().Record().ClickCount, 0);
+    EXPECT_TRUE(Named<QLineEdit>(h.Form(), "edAnswer")->text().isEmpty());
+    // Then the window has its clicks and keys back.
+    h.ClickCell(12);
+    EXPECT_EQ(h.Form().Exam().Record().ClickCount, 1);
+    h.Key(Qt::Key_Return);
+    EXPECT_EQ(h.Form().Exam().Saved().sets.size(), 1u);
+}
+
+TEST_F(InsideWindowMenu, EscapeGivesTheFieldItsFocusAndTextBack) {
+    h.OpenAboutAndConfirm();
+    h.Type(QStringLiteral("12"));
+    ASSERT_EQ(FocusName(h.Form()), QStringLiteral("EditUser"));
+    QTest::keyClick(h.Window(), Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_TRUE(Inside().IsOpen());
+    h.Type(QStringLiteral("3"));
+    h.Key(Qt::Key_Escape);
+    EXPECT_FALSE(Inside().IsOpen());
+    EXPECT_EQ(h.Form().ExamStage(), kStageRegistration);
+    EXPECT_EQ(FocusName(h.Form()), QStringLiteral("EditUser"));
+    h.Type(QStringLiteral("4"));
+    EXPECT_EQ(Named<QLineEdit>(h.Form(), "EditUser")->text(), QStringLiteral("124"));
+}
+
+struct KeyPath {
+    const char* name;
+    std::vector<Qt::Key> keys;
+    bool about;
+};
+
+void PrintTo(const KeyPath& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class InsideWindowMenuKeys : public InsideWindowMenu, public ::testing::WithParamInterface<KeyPath> {};
+
+// The items in turn, past the separator and round; Return or Space takes the item.
+TEST_P(InsideWindowMenuKeys, ChooseTheItemTheArrowsReach) {
+    h.OpenAboutAndConfirm();
+    AltSpace();
+    for (Qt::Key key : GetParam().keys) {
+        h.Key(key);
+    }
+    EXPECT_TRUE(WaitUntil([this] { return h.About().isVisible() == GetParam().about; }));
+    EXPECT_FALSE(Inside().IsOpen());
+    EXPECT_TRUE(h.Form().isVisible());
+    EXPECT_FALSE(h.Form().isMinimized());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, InsideWindowMenuKeys,
+    ::testing::Values(KeyPath{"up_is_the_last", {Qt::Key_Up, Qt::Key_Return}, true},
+                      KeyPath{"down_skips_the_separator", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Space},
+                              true},
+                      KeyPath{"down_goes_round", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down,
+                                                  Qt::Key_Up, Qt::Key_Return}, true},
+                      KeyPath{"return_without_an_item_does_nothing", {Qt::Key_Return, Qt::Key_Escape}, false},
+                      KeyPath{"escape", {Qt::Key_Up, Qt::Key_Escape}, false}),
+    testing::CaseName());
+
+TEST_F(InsideWindowMenu, TheRightClickThatOpensItChoosesNothing) {
+    const QPoint at(300, 200);
+    ClickAt(at, Qt::RightButton);
+    ASSERT_TRUE(Inside().IsOpen());
+    EXPECT_EQ(Inside().MenuRect().topLeft(), at);
+    // Its first item, "Свернуть", lies under that click's release, which left it alone.
+    EXPECT_TRUE(ItemRect(0).adjusted(-2, -2, 0, 0).contains(at));
+    EXPECT_TRUE(h.Form().isVisible());
+    EXPECT_FALSE(h.Form().isMinimized());
+    // Near the far corner it moves in to show whole.
+    ClickAt(QPoint(h.Form().width() - 2, h.Form().height() - 2), Qt::RightButton);
+    ASSERT_TRUE(Inside().IsOpen());
+    EXPECT_TRUE(h.Form().rect().contains(Inside().MenuRect())) << Inside().MenuRect().x();
+    ClickAt(ItemRect(3).center());
+    EXPECT_TRUE(WaitUntil([this] { return h.About().isVisible(); }));
+    EXPECT_FALSE(Inside().IsOpen());
+}
+
+TEST_F(InsideWindowMenu, CloseClosesTheWindow) {
+    AltSpace();
+    ClickAt(ItemRect(1).center());
+    EXPECT_TRUE(WaitUntil([this] { return !h.Form().isVisible(); }));
+}
 
 } // namespace
 } // namespace telvor::testing

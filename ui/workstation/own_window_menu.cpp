@@ -1,5 +1,7 @@
 #include "ui/workstation/own_window_menu.h"
 
+#include "ui/workstation/in_window_menu.h"
+
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QShortcut>
@@ -7,7 +9,7 @@
 
 namespace telvor {
 
-OwnWindowMenu::OwnWindowMenu(QWidget* window, std::function<void()> onAbout)
+OwnWindowMenu::OwnWindowMenu(QWidget* window, std::function<void()> onAbout, WindowMenuShown shown)
     : QObject(window), window_(window), onAbout_(std::move(onAbout)) {
     menu_ = new QMenu(window);
     menu_->setObjectName(QStringLiteral("WindowMenu"));
@@ -19,6 +21,9 @@ OwnWindowMenu::OwnWindowMenu(QWidget* window, std::function<void()> onAbout)
             onAbout_();
         }
     });
+    if (shown == WindowMenuShown::InsideWindow) {
+        inWindow_ = new InWindowMenu(window, menu_);
+    }
     altSpace_ = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), window);
     connect(altSpace_, &QShortcut::activated, this, [this] { PopUpAtCorner(); });
     // Desktops that keep Alt+Space for themselves (GNOME's window menu, Plasma's KRunner):
@@ -44,6 +49,7 @@ OwnWindowMenu::~OwnWindowMenu() {
     for (const QPointer<QShortcut>& shortcut : menuKeys_) {
         delete shortcut.data();
     }
+    delete inWindow_.data();
     delete menu_.data();
 }
 
@@ -54,7 +60,9 @@ void OwnWindowMenu::PopUpAtCorner() {
 }
 
 void OwnWindowMenu::Open(const QPoint& global) {
-    if (window_ && menu_) {
+    if (window_ && inWindow_) {
+        inWindow_->Open(window_->mapFromGlobal(global));
+    } else if (window_ && menu_) {
         menu_->popup(global);
     }
 }
@@ -79,10 +87,10 @@ void OwnWindowMenuSlot::Attach(QWidget* window) {
     window_ = window;
 }
 
-void OwnWindowMenuSlot::Install(std::function<void()> onAbout) {
+void OwnWindowMenuSlot::Install(std::function<void()> onAbout, WindowMenuShown shown) {
     delete menu_.data();
     if (window_) {
-        menu_ = new OwnWindowMenu(window_, std::move(onAbout));
+        menu_ = new OwnWindowMenu(window_, std::move(onAbout), shown);
         menu_->SetRightClickOpens(mayOpen_);
     }
 }

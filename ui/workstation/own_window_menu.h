@@ -3,7 +3,8 @@
 // (X11 window managers, Wayland, offscreen): "Свернуть", "Закрыть", a separator and
 // "О программе", opened by a right click anywhere on the window that no control takes
 // for itself, or by Alt+Space; where the right click may open it, by the Menu key and
-// Shift+F10 too.
+// Shift+F10 too. Where the desktop would stack a popup under the full-screen window, the
+// menu is drawn inside the window instead.
 
 #include <QObject>
 #include <QPointer>
@@ -17,10 +18,15 @@ class QWidget;
 
 namespace telvor {
 
+class InWindowMenu;
+
+enum class WindowMenuShown { AsPopup, InsideWindow };
+
 class OwnWindowMenu final : public QObject {
 public:
     // A child of `window`: it goes when the window goes.
-    OwnWindowMenu(QWidget* window, std::function<void()> onAbout);
+    OwnWindowMenu(QWidget* window, std::function<void()> onAbout,
+                  WindowMenuShown shown = WindowMenuShown::AsPopup);
     ~OwnWindowMenu() override;
 
     void SetRightClickOpens(std::function<bool()> mayOpen) { mayOpen_ = std::move(mayOpen); }
@@ -34,6 +40,7 @@ private:
 
     QPointer<QWidget> window_;
     QPointer<QMenu> menu_;
+    QPointer<InWindowMenu> inWindow_;
     QPointer<QShortcut> altSpace_;
     std::vector<QPointer<QShortcut>> menuKeys_;
     std::function<void()> onAbout_;
@@ -50,7 +57,7 @@ public:
     ~OwnWindowMenuSlot();
 
     void Attach(QWidget* window);
-    void Install(std::function<void()> onAbout);
+    void Install(std::function<void()> onAbout, WindowMenuShown shown = WindowMenuShown::AsPopup);
     void SetRightClickOpens(std::function<bool()> mayOpen);
 
 private:

@@ -257,17 +257,12 @@ def run(desktop, app, mode, results, shots, program_log):
     start = wait_for("the blank start screen was not shown", 10, start_screen)
     shot("1-start")
     # The operator's keyboard key for the window menu, again until the window has the keyboard.
-    # Under XWayland the compositor may stack the menu and the About box under the full-screen
-    # window: they are found on XWayland's display, natively on the screen.
+    # The menu is seen on the screen, over the full-screen window, at the window's corner.
     corner = (0, 0, 240, 120)
-    full = (0, 0, WIDTH, HEIGHT)
-    windows = desktop.x11_windows() if xwayland else set()
 
     def menu_open():
         program_alive()
-        if xwayland and desktop.x11_windows() - windows:
-            return True
-        if not xwayland and desktop.grab().region(corner) != start.region(corner):
+        if desktop.grab().region(corner) != start.region(corner):
             return True
         desktop.xdotool("key", "shift+F10")
         return False

@@ -148,7 +148,8 @@ void X11Workstation::WarnTimedByProgram() {
 }
 
 void X11Workstation::InstallWindowMenu(std::function<void()> onAbout) {
-    menu_.Install(std::move(onAbout));
+    // weston's XWayland stacks override-redirect popups under a full-screen window.
+    menu_.Install(std::move(onAbout), xwayland_ ? WindowMenuShown::InsideWindow : WindowMenuShown::AsPopup);
 }
 
 void X11Workstation::SetRightClickOpensMenu(std::function<bool()> mayOpen) {
