@@ -62,12 +62,23 @@ printf '[General]\nResultsDir=%s\nReportEncoding=utf-8\n' "$work/results" >"$wor
 "$program" --config "$work/telvor.ini" >"$work/program.log" 2>&1 &
 app=$!
 
-window=$(timeout 30 xdotool search --sync --onlyvisible --name '^TELVOR - Quent$' | head -1) ||
-  fail "the main window did not open"
-# The main window covers the screen while it runs.
+# The main window covers the screen while it runs. Looked for again until one window of its
+# name does: a window that goes while xdotool looks the windows over fails the search, and the
+# window may be made anew on its way to full screen.
 read -r screenWidth screenHeight <<<"$(xdotool getdisplaygeometry)"
-CoversScreen() { [[ "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(X|Y|WIDTH|HEIGHT)=' | tr '\n' ' ')" == "X=0 Y=0 WIDTH=$screenWidth HEIGHT=$screenHeight " ]]; }
-WaitFor 10 CoversScreen || fail "the main window does not cover the screen"
+CoversScreen() { [[ "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(X|Y|WIDTH|HEIGHT)=' | tr '\n' ' ')" == "X=0 Y=0 WIDTH=$screenWidth HEIGHT=$screenHeight " ]]; }
+window=""
+FindCoveringWindow() {
+  local id
+  for id in $(xdotool search --onlyvisible --name '^TELVOR - Quent$' 2>/dev/null); do
+    if CoversScreen "$id" 2>/dev/null; then
+      window=$id
+      return 0
+    fi
+  done
+  return 1
+}
+WaitFor 40 FindCoveringWindow || fail "no main window covering the screen opened"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 
 # The screens are laid out for a 1028 x 749 client area, centred in a larger one.
@@ -100,8 +111,9 @@ OpenWindowMenu() {
 }
 OpenWindowMenu
 xdotool key Up Return
-about=$(timeout 10 xdotool search --sync --onlyvisible --name '^О программе$' | head -1) ||
-  fail "the About box did not open"
+about=""
+FindAbout() { about=$(xdotool search --onlyvisible --name '^О программе$' 2>/dev/null | head -1) && [[ -n $about ]]; }
+WaitFor 10 FindAbout || fail "the About box did not open"
 xdotool windowactivate --sync "$about" key Return
 WaitFor 10 bash -c "! xdotool search --onlyvisible --name '^О программе$'" || fail "OK did not close the About box"
 
