@@ -46,7 +46,8 @@ protected:
         // The menu the workstation gives the window where the system's menu takes no items,
         // with the rule the window gave its workstation.
         ASSERT_TRUE(h.workstation.rightClickOpens);
-        menu = new OwnWindowMenu(&h.Form(), [this] { h.Form().FormSysCommand(kAboutCommand); }, Shown());
+        menu = new OwnWindowMenu(
+            &h.Form(), [this] { h.Form().FormSysCommand(kAboutCommand); }, Shown());
         menu->SetRightClickOpens(h.workstation.rightClickOpens);
         Reach(Case().stage);
         ASSERT_EQ(h.Form().ExamStage(), Case().examStage);
@@ -155,7 +156,8 @@ TEST_P(RightClickByStage, AltSpaceOpensTheMenuAtEveryStage) {
 // right click would, and leave the subject's work alone elsewhere.
 TEST_P(RightClickByStage, TheMenuKeyAndShiftF10OpenItWhereTheRightClickDoes) {
     ExpectMenuAfter([this] { QTest::keyClick(h.Window(), Qt::Key_Menu); }, Case().menuOpens);
-    ExpectMenuAfter([this] { QTest::keyClick(h.Window(), Qt::Key_F10, Qt::ShiftModifier); }, Case().menuOpens);
+    ExpectMenuAfter([this] { QTest::keyClick(h.Window(), Qt::Key_F10, Qt::ShiftModifier); },
+                    Case().menuOpens);
 }
 
 TEST_P(RightClickByStage, TheAboutItemActsAsBefore) {
@@ -189,14 +191,13 @@ INSTANTIATE_TEST_SUITE_P(Stages, RightClickByStage,
                                                               WindowMenuShown::InsideWindow)),
                          StageAndMenuName());
 
-
 // Drawn inside the window, the menu takes the keyboard and the mouse for itself while it is
 // open, as a popup window would: nothing reaches the screens beneath it.
 class InsideWindowMenu : public ::testing::Test {
 protected:
     void SetUp() override {
-        menu = new OwnWindowMenu(&h.Form(), [this] { h.Form().FormSysCommand(kAboutCommand); },
-                                 WindowMenuShown::InsideWindow);
+        menu = new OwnWindowMenu(
+            &h.Form(), [this] { h.Form().FormSysCommand(kAboutCommand); }, WindowMenuShown::InsideWindow);
         menu->SetRightClickOpens(h.workstation.rightClickOpens);
     }
     InWindowMenu& Inside() { return *h.Form().findChild<InWindowMenu*>(); }
@@ -287,13 +288,14 @@ TEST_P(InsideWindowMenuKeys, ChooseTheItemTheArrowsReach) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, InsideWindowMenuKeys,
-    ::testing::Values(KeyPath{"up_is_the_last", {Qt::Key_Up, Qt::Key_Return}, true},
-                      KeyPath{"down_skips_the_separator", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Space},
-                              true},
-                      KeyPath{"down_goes_round", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down,
-                                                  Qt::Key_Up, Qt::Key_Return}, true},
-                      KeyPath{"return_without_an_item_does_nothing", {Qt::Key_Return, Qt::Key_Escape}, false},
-                      KeyPath{"escape", {Qt::Key_Up, Qt::Key_Escape}, false}),
+    ::testing::Values(
+        KeyPath{"up_is_the_last", {Qt::Key_Up, Qt::Key_Return}, true},
+        KeyPath{"down_skips_the_separator", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Space}, true},
+        KeyPath{"down_goes_round",
+                {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Return},
+                true},
+        KeyPath{"return_without_an_item_does_nothing", {Qt::Key_Return, Qt::Key_Escape}, false},
+        KeyPath{"escape", {Qt::Key_Up, Qt::Key_Escape}, false}),
     testing::CaseName());
 
 TEST_F(InsideWindowMenu, TheRightClickThatOpensItChoosesNothing) {

@@ -29,6 +29,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,8 @@ namespace telvor {
 namespace {
 
 using namespace std::chrono_literals;
-using ::testing::HasSubstr;
 using telvor::testing::WaitUntil;
+using ::testing::HasSubstr;
 
 bool DisplayTestsEnabled() {
     return qEnvironmentVariableIsSet("TELVOR_TEST_DISPLAY") && qApp != nullptr;
@@ -280,8 +281,10 @@ public:
     TForm1& Form() { return form_; }
 
     // Set `set` has ended: what the window held after its tick is the frame prepared for it,
-    // and its exposure lasted the refreshes of `interval`.
-    void ExpectFrameLocked(std::size_t set, std::chrono::milliseconds interval) {
+    // and its exposure lasted the refreshes of `interval` at `aimedWith`, the period the frame
+    // was aimed with (by default the period recorded at the end).
+    void ExpectFrameLocked(std::size_t set, std::chrono::milliseconds interval,
+                           std::optional<std::chrono::nanoseconds> aimedWith = std::nullopt) {
         SCOPED_TRACE(set);
         ASSERT_TRUE(WaitUntil([&] { return afterTick.size() == set; }, interval + 5000ms));
         EXPECT_EQ(afterTick.back(), form_.AnswerFrame().convertToFormat(QImage::Format_RGB32));
@@ -292,7 +295,8 @@ public:
         ASSERT_TRUE(done.exposure->onsetRefresh.has_value());
         ASSERT_TRUE(done.exposure->offsetRefresh.has_value());
         ASSERT_TRUE(done.exposure->refreshPeriodNs.has_value());
-        const std::chrono::nanoseconds period(*done.exposure->refreshPeriodNs);
+        const std::chrono::nanoseconds period =
+            aimedWith.value_or(std::chrono::nanoseconds(*done.exposure->refreshPeriodNs));
         EXPECT_EQ(done.exposure->offsetRefresh->counter - done.exposure->onsetRefresh->counter,
                   static_cast<std::uint64_t>(RefreshesFor(interval, period)));
     }
@@ -334,15 +338,24 @@ TEST(PresentedExposure, LastsTheRefreshesOfItsIntervalAndShowsThePreparedFrame) 
 // takes), and the exposure stays on the display's refreshes.
 TEST(PresentedExposure, AResizeAfterTheFrameWasPreparedPreparesItAgain) {
     SKIP_WITHOUT_DISPLAY();
-    constexpr std::chrono::milliseconds kInterval = 4500ms;
+    constexpr std::chrono::milliseconds kInterval = 9000ms;
     ExamWindow w(kInterval);
     ASSERT_NO_FATAL_FAILURE(w.Start());
     const QSize fullScreen = w.DeviceSize();
-    // Prepared early enough that the window manager's step surely comes before the tick,
-    // and after the refresh noted two thirds into the exposure has made the period sure.
-    w.Timer()->SetPrepareLead(1200ms);
+    // Prepared early enough that the window manager's steps surely come before the tick, even
+    // on a loaded machine, and after the refresh noted two thirds into the exposure has made
+    // the period sure.
+    w.Timer()->SetPrepareLead(2800ms);
     bool prepared = false;
-    QObject::connect(w.Timer(), &ExposureTimer::Prepare, &w.Form(), [&] { prepared = true; });
+    // The period the frame is first aimed with: the frame prepared again keeps its refresh,
+    // while the estimate of a loaded test server's period may move on before the end.
+    std::optional<std::chrono::nanoseconds> aimedWith;
+    QObject::connect(w.Timer(), &ExposureTimer::Prepare, &w.Form(), [&] {
+        if (!prepared) {
+            aimedWith = w.workstation.Presenter()->RefreshPeriod();
+        }
+        prepared = true;
+    });
     w.Form().bbTestClick();
     ASSERT_TRUE(WaitUntil([&] { return prepared; }));
     ASSERT_EQ(w.Form().AnswerFrame().size(), fullScreen);
@@ -352,7 +365,8 @@ TEST(PresentedExposure, AResizeAfterTheFrameWasPreparedPreparesItAgain) {
                w.pixels.SizeOf(w.window) == w.DeviceSize() && w.Form().AnswerFrame().size() == w.DeviceSize();
     })) << "the window did not leave full screen, or its frame was not prepared again";
     EXPECT_TRUE(w.afterTick.empty()) << "the window manager was slower than the prepare lead";
-    ASSERT_NO_FATAL_FAILURE(w.ExpectFrameLocked(1, kInterval));
+    ASSERT_TRUE(aimedWith.has_value());
+    ASSERT_NO_FATAL_FAILURE(w.ExpectFrameLocked(1, kInterval, aimedWith));
     EXPECT_EQ(w.recorder.last.timing->frames, kFramesOnRefresh);
 }
 
