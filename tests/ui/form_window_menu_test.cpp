@@ -246,6 +246,23 @@ TEST_F(InsideWindowMenu, NoKeyOrClickReachesTheAnswerPanelWhileItIsOpen) {
     EXPECT_EQ(h.Form().Exam().Saved().sets.size(), 1u);
 }
 
+// Opened during an exposure, it stays in sight over the answer frame that ends it.
+TEST_F(InsideWindowMenu, StaysOverTheAnswerFrame) {
+    h.Register(QStringLiteral("7"), QString::fromUtf8("Сидоров С.С."));
+    h.Key(Qt::Key_F1);
+    AltSpace();
+    ASSERT_TRUE(Inside().IsOpen());
+    h.EndExposure();
+    ASSERT_EQ(h.Form().ExamStage(), kStageTest);
+    QWidget* shown = h.Form().childAt(Inside().MenuRect().center());
+    EXPECT_TRUE(shown == &Inside() || Inside().isAncestorOf(shown))
+        << (shown ? shown->metaObject()->className() : "none");
+    h.Key(Qt::Key_Escape);
+    EXPECT_FALSE(Inside().IsOpen());
+    h.ClickCell(12);
+    EXPECT_EQ(h.Form().Exam().Record().ClickCount, 1);
+}
+
 TEST_F(InsideWindowMenu, EscapeGivesTheFieldItsFocusAndTextBack) {
     h.OpenAboutAndConfirm();
     h.Type(QStringLiteral("12"));
