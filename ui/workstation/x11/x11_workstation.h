@@ -5,7 +5,8 @@
 // a connection of our own; the sounds through the PulseAudio server. Under XWayland the
 // compositor draws the cursor and keeps the keymap: the pointer is never moved (the X pointer
 // would part from the cursor the subject sees), the cursor is hidden by an empty window
-// cursor too, the layouts are those of the live keymap, and Present's ticks are the X server's.
+// cursor too, the layouts are those of the live keymap (a key typed in the desktop's group is
+// given the wanted group's text), and Present's ticks are the X server's.
 
 #include "ui/workstation/blank_cursor.h"
 #include "ui/workstation/full_screen_keeper.h"
