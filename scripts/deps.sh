@@ -4,7 +4,7 @@ set -euo pipefail
 
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
   libpulse-dev qt6-tools-dev qt6-l10n-tools nlohmann-json3-dev libsodium-dev libx11-dev libxtst-dev libxfixes-dev
-  libxcb1-dev libxcb-present-dev libxlsxwriter-dev
+  libxcb1-dev libxcb-present-dev libxkbcommon-dev libxlsxwriter-dev
   fonts-liberation)
 TEST_PACKAGES=(libgtest-dev libgmock-dev googletest xvfb xauth openbox xdotool x11-xkb-utils x11-utils
   pulseaudio pulseaudio-utils sox g++-mingw-w64-x86-64 wine64 libbenchmark-dev libxdamage-dev

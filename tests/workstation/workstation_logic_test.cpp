@@ -126,6 +126,48 @@ TEST(GroupOfLayoutNameTest, FindsTheGroupByItsDescription) {
     EXPECT_EQ(GroupOfLayoutName({"English (US)", "German", "French", "Italian", "Russian"}, "ru"), -1);
 }
 
+// An X key event's state: Shift 1, Lock 2, Control 4, Mod1 8, ..., the group in bits 13-14.
+TEST(KeyStateGroupTest, ReadsAndReplacesTheGroupBitsOnly) {
+    EXPECT_EQ(GroupOfKeyState(0x0001), 0);
+    EXPECT_EQ(GroupOfKeyState(0x2001), 1);
+    EXPECT_EQ(GroupOfKeyState(0x4000), 2);
+    EXPECT_EQ(GroupOfKeyState(0x60ff), 3);
+    // Button masks (bits 8-12) and bit 15 are no group.
+    EXPECT_EQ(GroupOfKeyState(0x9f00), 0);
+    EXPECT_EQ(KeyStateInGroup(0x0001, 1), 0x2001u);
+    EXPECT_EQ(KeyStateInGroup(0x6005, 1), 0x2005u);
+    EXPECT_EQ(KeyStateInGroup(0x2101, 0), 0x0101u);
+    EXPECT_EQ(KeyStateInGroup(0x8001, 3), 0xe001u);
+}
+
+struct RetypeCase {
+    int wanted;
+    unsigned state;
+    const char* text;
+    bool withCommandKey;
+    bool retyped;
+};
+
+class TakesTextOfWantedGroupTest : public ::testing::TestWithParam<RetypeCase> {};
+
+TEST_P(TakesTextOfWantedGroupTest, OnlyTextTypedInAnotherGroup) {
+    const RetypeCase c = GetParam();
+    EXPECT_EQ(TakesTextOfWantedGroup(c.wanted, c.state, c.text, c.withCommandKey), c.retyped)
+        << c.wanted << " " << c.state << " " << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TakesTextOfWantedGroupTest,
+    ::testing::Values(RetypeCase{1, 0x0001, "N", false, true}, RetypeCase{1, 0x0000, "n", false, true},
+                      RetypeCase{0, 0x2000, "т", false, true}, RetypeCase{2, 0x2000, "т", false, true},
+                      // Already in the wanted group, or none wanted.
+                      RetypeCase{1, 0x2001, "Т", false, false}, RetypeCase{-1, 0x0001, "N", false, false},
+                      // No text, control characters, shortcuts.
+                      RetypeCase{1, 0x0000, "", false, false}, RetypeCase{1, 0x0000, "\r", false, false},
+                      RetypeCase{1, 0x0000, "\x1b", false, false},
+                      RetypeCase{1, 0x0000, "\x7f", false, false}, RetypeCase{1, 0x0004, "\x0e", true, false},
+                      RetypeCase{1, 0x0008, "n", true, false}, RetypeCase{1, 0x0000, " ", false, true}));
+
 TEST(UnavailableOperationsNoticeTest, NamesEachMissingOperationOnce) {
     const std::string all =
         UnavailableOperationsNotice("wayland", kFeatureTaskbar | kFeatureCursor | kFeatureMotion |

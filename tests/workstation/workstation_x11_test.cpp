@@ -4,10 +4,12 @@
 #include "support/printing_workstation.h"
 #include "support/wait_until.h"
 #include "ui/workstation/workstation_factory.h"
+#include "ui/workstation/x11/x11_session.h"
 #include "ui/workstation/x11/x11_workstation.h"
 #include "x11_probe.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QProcess>
@@ -17,6 +19,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <X11/keysym.h>
 
 #include <cstdlib>
 #include <memory>
@@ -249,6 +253,169 @@ TEST_F(KeyboardLayoutTest, TheProgramTypesInTheSelectedLayout) {
     probe_.TapKey('d');
     EXPECT_TRUE(WaitUntil([&] { return edit.text() == QString::fromUtf8("вd"); }))
         << edit.text().toStdString();
+}
+
+// ---- the wanted group's text under XWayland -------------------------------------------------
+
+constexpr unsigned kShiftMask = 1u << 0;
+constexpr unsigned kLockMask = 1u << 1;
+constexpr unsigned kControlMask = 1u << 2;
+constexpr unsigned kMod1Mask = 1u << 3;
+constexpr unsigned kInSecondGroup = 1u << 13;
+
+// A key named by what it gives in the first group (us), asked for in a state and a group.
+struct KeyTextCase {
+    unsigned long keysym;
+    unsigned state;
+    int group;
+    const char* text;
+};
+
+class KeyTextTest : public KeyboardLayoutTest, public ::testing::WithParamInterface<KeyTextCase> {};
+
+TEST_P(KeyTextTest, TheKeyGivesTheTextOfTheGroupAskedFor) {
+    SetLayouts("us,ru");
+    X11Session session;
+    session.ReadKeymap();
+    const KeyTextCase c = GetParam();
+    EXPECT_EQ(session.TranslateKey(probe_.KeycodeOf(c.keysym), c.state, c.group).utf8, c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(UsRu, KeyTextTest,
+                         ::testing::Values(KeyTextCase{'n', kShiftMask, 1, "Т"}, KeyTextCase{'n', 0, 1, "т"},
+                                           KeyTextCase{'n', kLockMask, 1, "Т"},
+                                           KeyTextCase{'n', kShiftMask | kLockMask, 1, "т"},
+                                           KeyTextCase{'n', kShiftMask, 0, "N"},
+                                           KeyTextCase{'n', kShiftMask | kInSecondGroup, 0, "N"},
+                                           KeyTextCase{',', 0, 1, "б"}, KeyTextCase{'2', kShiftMask, 1, "\""},
+                                           KeyTextCase{XK_Shift_L, 0, 1, ""},
+                                           KeyTextCase{XK_Left, 0, 1, ""}));
+
+// The key presses that reach a widget, after the application's filters.
+class PressRecorder final : public QObject {
+public:
+    struct Press {
+        const QEvent* event;
+        QString text;
+        int key;
+        quint32 nativeModifiers;
+    };
+    std::vector<Press> presses;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        (void)watched;
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<const QKeyEvent*>(event);
+            presses.push_back({event, key->text(), key->key(), key->nativeModifiers()});
+        }
+        return false;
+    }
+};
+
+class WantedGroupTextTest : public KeyboardLayoutTest {
+protected:
+    void SetUp() override {
+        KeyboardLayoutTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        SetLayouts("us,ru");
+        edit_.show();
+        edit_.activateWindow();
+        ASSERT_TRUE(WaitUntil([&] { return edit_.isActiveWindow() && edit_.hasFocus(); }));
+        edit_.installEventFilter(&recorder_);
+    }
+
+    QLineEdit edit_;
+    PressRecorder recorder_;
+};
+
+// The compositor gives its own group back at the Shift, before the letter reaches the program.
+TEST_F(WantedGroupTextTest, UnderXwaylandLettersTypedInTheDesktopsGroupComeOutInTheWantedOne) {
+    ::testing::internal::CaptureStderr(); // the pointer's notice
+    X11Workstation workstation(nullptr, true);
+    ::testing::internal::GetCapturedStderr();
+    workstation.SelectKeyboardLayout("00000419");
+    probe_.TapKeyInGroup(0, 'n', true);
+    ASSERT_TRUE(WaitUntil([&] { return !edit_.text().isEmpty(); }));
+    EXPECT_EQ(edit_.text(), QString::fromUtf8("Т"));
+    probe_.TapKeyInGroup(0, 'n', false);
+    ASSERT_TRUE(WaitUntil([&] { return edit_.text().size() > 1; }));
+    EXPECT_EQ(edit_.text(), QString::fromUtf8("Тт"));
+    // The group is the wanted one again for the next key.
+    EXPECT_TRUE(WaitUntil([&] { return probe_.KeyboardGroup() == 1; }));
+}
+
+// A key press as Qt's xcb plugin hands it over: the X keycode, the X state with its group,
+// and the text of that group.
+struct PressCase {
+    const char* what;
+    unsigned long keysym; // of the key in the first group
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    unsigned state;
+    const char* text;
+    const char* expectedText; // nullptr: the press itself goes on, untouched
+    int expectedKey;
+};
+
+void PrintTo(const PressCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class WantedGroupPressTest : public WantedGroupTextTest, public ::testing::WithParamInterface<PressCase> {};
+
+TEST_P(WantedGroupPressTest, UnderXwaylandAPressOfAnotherGroupTakesTheWantedText) {
+    ::testing::internal::CaptureStderr();
+    X11Workstation workstation(nullptr, true);
+    ::testing::internal::GetCapturedStderr();
+    workstation.SelectKeyboardLayout("00000419");
+    const PressCase c = GetParam();
+    QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers, probe_.KeycodeOf(c.keysym),
+                    static_cast<quint32>(c.keysym), c.state, QString::fromUtf8(c.text));
+    QCoreApplication::sendEvent(&edit_, &press);
+    const std::vector<PressRecorder::Press>& reached = recorder_.presses;
+    ASSERT_EQ(reached.size(), 1u);
+    if (c.expectedText == nullptr) {
+        EXPECT_EQ(reached[0].event, &press);
+        EXPECT_EQ(reached[0].text, QString::fromUtf8(c.text));
+        return;
+    }
+    EXPECT_NE(reached[0].event, &press);
+    EXPECT_EQ(reached[0].text, QString::fromUtf8(c.expectedText));
+    EXPECT_EQ(reached[0].key, c.expectedKey);
+    EXPECT_EQ(reached[0].nativeModifiers, c.state | kInSecondGroup);
+    EXPECT_TRUE(press.isAccepted());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Presses, WantedGroupPressTest,
+    ::testing::Values(
+        PressCase{"ShiftN", 'n', Qt::Key_N, Qt::ShiftModifier, kShiftMask, "N", "Т", 0x422},
+        PressCase{"N", 'n', Qt::Key_N, Qt::NoModifier, 0, "n", "т", 0x422},
+        PressCase{"Comma", ',', Qt::Key_Comma, Qt::NoModifier, 0, ",", "б", 0x411},
+        PressCase{"ShiftTwo", '2', Qt::Key_At, Qt::ShiftModifier, kShiftMask, "@", "\"", Qt::Key_QuoteDbl},
+        PressCase{"One", '1', Qt::Key_1, Qt::NoModifier, 0, "1", nullptr, 0},
+        PressCase{"Shift", XK_Shift_L, Qt::Key_Shift, Qt::NoModifier, 0, "", nullptr, 0},
+        PressCase{"Left", XK_Left, Qt::Key_Left, Qt::NoModifier, 0, "", nullptr, 0},
+        PressCase{"Return", XK_Return, Qt::Key_Return, Qt::NoModifier, 0, "\r", nullptr, 0},
+        PressCase{"CtrlN", 'n', Qt::Key_N, Qt::ControlModifier, kControlMask, "\x0e", nullptr, 0},
+        PressCase{"AltN", 'n', Qt::Key_N, Qt::AltModifier, kMod1Mask, "n", nullptr, 0},
+        PressCase{"InTheWantedGroup", 'n', 0x422, Qt::ShiftModifier, kShiftMask | kInSecondGroup, "Т",
+                  nullptr, 0}),
+    [](const ::testing::TestParamInfo<PressCase>& param) { return std::string(param.param.what); });
+
+// On X11 the locked group holds over Shift: nothing is typed again.
+TEST_F(WantedGroupTextTest, OnX11APressIsLeftAsTheServerGaveIt) {
+    X11Workstation workstation;
+    workstation.SelectKeyboardLayout("00000419");
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_N, Qt::ShiftModifier, probe_.KeycodeOf('n'), 'N', kShiftMask,
+                    QStringLiteral("N"));
+    QCoreApplication::sendEvent(&edit_, &press);
+    ASSERT_EQ(recorder_.presses.size(), 1u);
+    EXPECT_EQ(recorder_.presses[0].event, &press);
+    EXPECT_EQ(recorder_.presses[0].text, QStringLiteral("N"));
 }
 
 // ---- pointer ----------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <array>
 #include <fstream>
@@ -57,10 +58,29 @@ void X11Probe::LockGroup(int group) {
     XSync(display_, False);
 }
 
+unsigned X11Probe::KeycodeOf(unsigned long keysym) {
+    return XKeysymToKeycode(display_, keysym);
+}
+
 void X11Probe::TapKey(unsigned long keysym) {
     const KeyCode code = XKeysymToKeycode(display_, keysym);
     XTestFakeKeyEvent(display_, code, True, CurrentTime);
     XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    XSync(display_, False);
+}
+
+void X11Probe::TapKeyInGroup(int group, unsigned long keysym, bool withShift) {
+    const KeyCode code = XKeysymToKeycode(display_, keysym);
+    const KeyCode shift = XKeysymToKeycode(display_, XK_Shift_L);
+    XkbLockGroup(display_, XkbUseCoreKbd, static_cast<unsigned int>(group));
+    if (withShift) {
+        XTestFakeKeyEvent(display_, shift, True, CurrentTime);
+    }
+    XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    if (withShift) {
+        XTestFakeKeyEvent(display_, shift, False, CurrentTime);
+    }
     XSync(display_, False);
 }
 

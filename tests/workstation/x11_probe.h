@@ -26,8 +26,13 @@ public:
     std::pair<int, int> PointerPosition();
     int KeyboardGroup();
     void LockGroup(int group);
+    // The key that gives `keysym` in the first group.
+    unsigned KeycodeOf(unsigned long keysym);
     // Presses and releases the key that gives `keysym` in the first group.
     void TapKey(unsigned long keysym);
+    // Locks `group`, then presses and releases the key (inside Shift when `withShift`), in one
+    // go: as a compositor hands XWayland a key together with the desktop's own group.
+    void TapKeyInGroup(int group, unsigned long keysym, bool withShift);
     // A dock across the top of the screen that reserves its strip, filled with `rgb`.
     unsigned long CreateDock(int height, std::uint32_t rgb);
     void DestroyWindow(unsigned long window);

@@ -111,4 +111,27 @@ int GroupOfLayout(const std::vector<std::string>& layouts, std::string_view layo
     return -1;
 }
 
+namespace {
+// Bits 13 and 14 of a core event's state: the group under XKB.
+constexpr unsigned kGroupShift = 13;
+constexpr unsigned kGroupBits = 3u << kGroupShift;
+} // namespace
+
+int GroupOfKeyState(unsigned state) {
+    return static_cast<int>((state & kGroupBits) >> kGroupShift);
+}
+
+unsigned KeyStateInGroup(unsigned state, int group) {
+    return (state & ~kGroupBits) | ((static_cast<unsigned>(group) << kGroupShift) & kGroupBits);
+}
+
+bool TakesTextOfWantedGroup(int wantedGroup, unsigned state, std::string_view utf8Text, bool withCommandKey) {
+    if (wantedGroup < 0 || GroupOfKeyState(state) == wantedGroup || withCommandKey || utf8Text.empty()) {
+        return false;
+    }
+    // Return, Tab, Backspace and Escape type control characters: no layout changes them.
+    const auto first = static_cast<unsigned char>(utf8Text.front());
+    return first >= 0x20 && first != 0x7f;
+}
+
 } // namespace telvor

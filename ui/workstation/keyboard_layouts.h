@@ -25,4 +25,14 @@ int GroupOfLayoutName(const std::vector<std::string>& groupNames, std::string_vi
 // The XKB group (0..3) whose layout is `layout`, or -1 when no group has it.
 int GroupOfLayout(const std::vector<std::string>& layouts, std::string_view layout);
 
+// The XKB group (0..3) that the state of an X key event carries in its bits 13 and 14.
+int GroupOfKeyState(unsigned state);
+// The same modifiers in `group` (0..3).
+unsigned KeyStateInGroup(unsigned state, int group);
+
+// Whether a key press takes the text of `wantedGroup` in place of its own: a group is wanted,
+// the event's `state` carries another one, and the key typed text (`utf8Text`, no control
+// character) with no Ctrl, Alt or Super held (`withCommandKey`), so not a shortcut.
+bool TakesTextOfWantedGroup(int wantedGroup, unsigned state, std::string_view utf8Text, bool withCommandKey);
+
 } // namespace telvor

@@ -328,8 +328,9 @@ def run(desktop, app, mode, results, shots, program_log):
     desktop.move(park)
     type_into(field, "417")
     shot("4-code")
-    # On the keys of the Latin layout: with the Russian one selected it reads "тест".
-    type_into((LEFT + 303 + 16, TOP + 208 + 28 + 89), "ntcn")
+    # On the keys of the Latin layout: with the Russian one selected it reads "Тест", its capital
+    # typed at once with the Shift that gives XWayland the desktop's group back.
+    type_into((LEFT + 303 + 16, TOP + 208 + 28 + 89), "Ntcn")
 
     # The instruction; the cursor on screen where the pointer is, over a blank part of the form.
     cursor_box = (park[0] - 2, park[1] - 2, park[0] + 24, park[1] + 24)
@@ -402,6 +403,8 @@ def run(desktop, app, mode, results, shots, program_log):
         if marked != list(marks):
             fail("set %d marked cells %s, the subject clicked %s" % (s["set"], marked, list(marks)))
     print("subject: %s" % json.dumps(data["subject"], ensure_ascii=False))
+    if xwayland and data["subject"]["name"] != "Тест":
+        fail("the name typed in the Russian layout was saved as %r" % data["subject"]["name"])
     workstation = data.get("workstation")
     print("workstation: %s" % json.dumps(workstation, ensure_ascii=False))
     print("timing: %s" % json.dumps(data.get("timing"), ensure_ascii=False))

@@ -5,8 +5,10 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
 
@@ -34,6 +36,9 @@ X11Session::X11Session(const char* displayName) : display_(XOpenDisplay(displayN
 }
 
 X11Session::~X11Session() {
+    if (keymap_ != nullptr) {
+        XkbFreeKeyboard(keymap_, 0, True);
+    }
     if (display_ != nullptr) {
         // Closing the connection also lifts a hide that is still in force.
         XCloseDisplay(display_);
@@ -136,6 +141,46 @@ void X11Session::LockGroup(int group) {
     }
     XkbLockGroup(display_, XkbUseCoreKbd, static_cast<unsigned int>(group));
     XSync(display_, False);
+}
+
+void X11Session::ReadKeymap() {
+    if (display_ == nullptr || !hasXkb_) {
+        return;
+    }
+    XkbDescPtr keymap = XkbGetMap(display_, XkbAllClientInfoMask, XkbUseCoreKbd);
+    if (keymap == nullptr) {
+        return;
+    }
+    if (keymap_ != nullptr) {
+        XkbFreeKeyboard(keymap_, 0, True);
+    }
+    keymap_ = keymap;
+}
+
+X11Session::KeyText X11Session::TranslateKey(unsigned keycode, unsigned state, int group) const {
+    KeyText key;
+    if (keymap_ == nullptr || group < 0 || keycode > 255) {
+        return key;
+    }
+    unsigned consumed = 0;
+    KeySym keysym = NoSymbol;
+    if (!XkbTranslateKeyCode(keymap_, static_cast<KeyCode>(keycode), KeyStateInGroup(state, group), &consumed,
+                             &keysym)) {
+        return key;
+    }
+    // Caps Lock capitalises a key whose type does not take it, as Xlib and libxkbcommon do.
+    if ((state & LockMask) != 0 && (consumed & LockMask) == 0) {
+        KeySym lower = NoSymbol;
+        KeySym upper = NoSymbol;
+        XConvertCase(keysym, &lower, &upper);
+        keysym = upper;
+    }
+    key.keysym = keysym;
+    char text[16] = {};
+    if (xkb_keysym_to_utf8(static_cast<xkb_keysym_t>(keysym), text, sizeof text) > 1) {
+        key.utf8 = text;
+    }
+    return key;
 }
 
 } // namespace telvor

@@ -1,12 +1,13 @@
 #pragma once
 // A connection of our own to the X server for the parts of the workstation that Qt does
-// not offer: cursor hiding (XFixes), synthesised pointer motion (XTest), pointer warps and
-// the XKB layout group. Free of Qt so that it can be driven on its own.
+// not offer: cursor hiding (XFixes), synthesised pointer motion (XTest), pointer warps, the
+// XKB layout group and its keys' texts. Free of Qt so that it can be driven on its own.
 
 #include <string>
 #include <vector>
 
 struct _XDisplay;
+struct _XkbDesc;
 
 namespace telvor {
 
@@ -42,12 +43,24 @@ public:
     // The group in force now, -1 when unknown.
     int CurrentGroup();
 
+    // Reads the keymap that TranslateKey looks keys up in: again whenever the desktop may
+    // have changed it.
+    void ReadKeymap();
+    struct KeyText {
+        unsigned long keysym = 0; // NoSymbol: the key gives nothing there
+        std::string utf8;         // empty: the keysym has no text (Shift, the arrows)
+    };
+    // What `keycode` gives with the modifiers of the X event state `state` in `group`, in the
+    // keymap read last, with the Lock that the key's type leaves over applied as Xlib does.
+    KeyText TranslateKey(unsigned keycode, unsigned state, int group) const;
+
 private:
     _XDisplay* display_ = nullptr;
     bool hasXfixes_ = false;
     bool hasXtest_ = false;
     bool hasXkb_ = false;
     bool cursorHidden_ = false;
+    _XkbDesc* keymap_ = nullptr;
 };
 
 } // namespace telvor

@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 
 #include <iostream>
@@ -18,8 +19,22 @@
 
 namespace telvor {
 
-// Under XWayland a Shift gives the compositor's group back to the X server: while a group
-// is wanted, each key event of the program locks it again before the next key comes.
+namespace {
+
+// The key Qt gives a key of that text: its digit, or its capital.
+int QtKeyOfText(const QString& text) {
+    if (text.front().isDigit()) {
+        return Qt::Key_0 + text.front().digitValue();
+    }
+    return static_cast<int>(text.toUpper().toUcs4().front());
+}
+
+} // namespace
+
+// Under XWayland the compositor keeps the keymap's state: each modifier it sees (a Shift)
+// gives the X server the desktop's group again. While a group is wanted, each key event of
+// the program locks it again, and a key press that reached a text field in another group,
+// as a letter typed at once with its Shift does, is delivered with the wanted group's text.
 class X11Workstation::GroupKeeper final : public QObject {
 public:
     explicit GroupKeeper(X11Session& session) : session_(session) {
@@ -34,21 +49,54 @@ public:
     }
     void Want(int group) {
         wanted_ = group;
+        // The desktop's layouts may have changed since the last field.
+        session_.ReadKeymap();
         session_.LockGroup(group);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        (void)watched;
         const QEvent::Type type = event->type();
-        if (wanted_ >= 0 && (type == QEvent::KeyPress || type == QEvent::KeyRelease) &&
-            session_.CurrentGroup() != wanted_) {
+        if (wanted_ < 0 || (type != QEvent::KeyPress && type != QEvent::KeyRelease)) {
+            return false;
+        }
+        const bool retyped = type == QEvent::KeyPress && Retype(watched, static_cast<QKeyEvent*>(event));
+        if (session_.CurrentGroup() != wanted_) {
             session_.LockGroup(wanted_);
         }
-        return false;
+        return retyped;
     }
 
 private:
+    // Delivers the key press again with the wanted group's text; false: the press is its own.
+    bool Retype(QObject* watched, QKeyEvent* key) {
+        if (!watched->isWidgetType() ||
+            !static_cast<QWidget*>(watched)->testAttribute(Qt::WA_InputMethodEnabled)) {
+            return false;
+        }
+        const bool command =
+            (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
+        const QByteArray typed = key->text().toUtf8();
+        if (!TakesTextOfWantedGroup(wanted_, key->nativeModifiers(),
+                                    std::string_view(typed.constData(), typed.size()), command)) {
+            return false;
+        }
+        const X11Session::KeyText wanted =
+            session_.TranslateKey(key->nativeScanCode(), key->nativeModifiers(), wanted_);
+        const QString text = QString::fromStdString(wanted.utf8);
+        if (text.isEmpty() || text == key->text()) {
+            return false;
+        }
+        // In the wanted group's state: the filter, seeing it in turn, leaves it as it is.
+        QKeyEvent again(key->type(), QtKeyOfText(text), key->modifiers(), key->nativeScanCode(),
+                        static_cast<quint32>(wanted.keysym), KeyStateInGroup(key->nativeModifiers(), wanted_),
+                        text, key->isAutoRepeat(), static_cast<quint16>(key->count()), key->device());
+        again.setTimestamp(key->timestamp());
+        QCoreApplication::sendEvent(watched, &again);
+        key->accept();
+        return true;
+    }
+
     X11Session& session_;
     int wanted_ = -1;
 };

@@ -5,8 +5,9 @@
 // a connection of our own; the sounds through the PulseAudio server. Under XWayland the
 // compositor draws the cursor and keeps the keymap: the pointer is never moved (the X pointer
 // would part from the cursor the subject sees), the cursor is hidden by an empty window
-// cursor too, the layouts are those of the live keymap, Present's ticks are the X server's, and
-// the window menu is drawn inside the full-screen window, which the compositor keeps above popups.
+// cursor too, the layouts are those of the live keymap (a key typed in the desktop's group is
+// given the wanted group's text), Present's ticks are the X server's, and the window menu is
+// drawn inside the full-screen window, which the compositor keeps above popups.
 
 #include "ui/workstation/blank_cursor.h"
 #include "ui/workstation/full_screen_keeper.h"
