@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -886,7 +887,9 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         HeldForGate(event)) {
         return true;
     }
-    if (event->type() == QEvent::KeyPress && windowHandle() != nullptr && watched == windowHandle()) {
+    if (event->type() == QEvent::KeyPress && windowHandle() != nullptr && watched == windowHandle() &&
+        QApplication::activePopupWidget() == nullptr) {
+        // While a menu is open its keys are its own: on Wayland they come through this window.
         const auto* keyEvent = static_cast<QKeyEvent*>(event);
         if (OnKeyDown != nullptr) {
             inputEvent_ = InputEventTime(*keyEvent);

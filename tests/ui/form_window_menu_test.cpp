@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <ostream>
@@ -191,6 +192,48 @@ INSTANTIATE_TEST_SUITE_P(Stages, RightClickByStage,
                                                               WindowMenuShown::InsideWindow)),
                          StageAndMenuName());
 
+// On Wayland the keys for an open popup come through the main window: they are the menu's,
+// not the screen's, whose Esc would end the program and whose Enter would register.
+struct PopupKeyCase {
+    const char* name;
+    Qt::Key key;
+    bool about;
+};
+
+void PrintTo(const PopupKeyCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class PopupMenuKeys : public ::testing::TestWithParam<PopupKeyCase> {};
+
+TEST_P(PopupMenuKeys, AreTheMenusAlone) {
+    FormHarness h;
+    new OwnWindowMenu(&h.Form(), [&h] { h.Form().FormSysCommand(kAboutCommand); });
+    h.OpenAboutAndConfirm();
+    // Filled in: the screen's own Enter would register now.
+    h.Type(QStringLiteral("7"));
+    Named<QLineEdit>(h.Form(), "EditPassword")->setFocus();
+    h.Type(QString::fromUtf8("Сидоров С.С."));
+    QTest::keyClick(h.Window(), Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_TRUE(WaitUntil([] { return QApplication::activePopupWidget() != nullptr; }));
+    if (GetParam().about) {
+        h.Key(Qt::Key_Up);
+    }
+    h.Key(GetParam().key);
+    EXPECT_TRUE(WaitUntil([] { return QApplication::activePopupWidget() == nullptr; }));
+    EXPECT_TRUE(h.Form().isVisible());
+    EXPECT_EQ(h.Form().ExamStage(), kStageRegistration);
+    EXPECT_EQ(Named<QLineEdit>(h.Form(), "EditUser")->text(), QStringLiteral("7"));
+    EXPECT_EQ(h.About().isVisible(), GetParam().about);
+    const std::vector<std::string> calls = h.recorder.Names();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Registered"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, PopupMenuKeys,
+                         ::testing::Values(PopupKeyCase{"escape_closes_the_menu_only", Qt::Key_Escape, false},
+                                           PopupKeyCase{"return_chooses_about_only", Qt::Key_Return, true}),
+                         testing::CaseName());
+
 // Drawn inside the window, the menu takes the keyboard and the mouse for itself while it is
 // open, as a popup window would: nothing reaches the screens beneath it.
 class InsideWindowMenu : public ::testing::Test {
@@ -261,6 +304,29 @@ TEST_F(InsideWindowMenu, StaysOverTheAnswerFrame) {
     EXPECT_FALSE(Inside().IsOpen());
     h.ClickCell(12);
     EXPECT_EQ(h.Form().Exam().Record().ClickCount, 1);
+}
+
+// A field's own menu would be a popup out of sight as well: there the window's menu answers the
+// right click, where the stage allows it, and no popup takes the keys unseen.
+TEST_F(InsideWindowMenu, AFieldsRightClickOpensTheWindowMenuInstead) {
+    h.OpenAboutAndConfirm();
+    QLineEdit* field = Named<QLineEdit>(h.Form(), "EditUser");
+    const QPoint onField = field->mapTo(&h.Form(), field->rect().center());
+    ClickAt(onField, Qt::RightButton);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    ASSERT_TRUE(Inside().IsOpen());
+    EXPECT_EQ(Inside().MenuRect().topLeft(), onField);
+    h.Key(Qt::Key_Escape);
+    h.Register(QStringLiteral("7"), QString::fromUtf8("Сидоров С.С."));
+    h.Key(Qt::Key_F1);
+    h.EndExposure();
+    QLineEdit* answer = Named<QLineEdit>(h.Form(), "edAnswer");
+    ASSERT_TRUE(answer->isVisible());
+    ClickAt(answer->mapTo(&h.Form(), answer->rect().center()), Qt::RightButton);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_FALSE(Inside().IsOpen());
 }
 
 TEST_F(InsideWindowMenu, EscapeGivesTheFieldItsFocusAndTextBack) {

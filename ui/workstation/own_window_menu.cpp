@@ -2,6 +2,7 @@
 
 #include "ui/workstation/in_window_menu.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QShortcut>
@@ -39,11 +40,18 @@ OwnWindowMenu::OwnWindowMenu(QWidget* window, std::function<void()> onAbout, Win
     }
     // The window sees a right click that none of its controls took for itself.
     window->installEventFilter(this);
+    if (inWindow_ && qApp != nullptr) {
+        // The controls' own menus (a field's) would open out of sight too: the window's answers.
+        qApp->installEventFilter(this);
+    }
 }
 
 OwnWindowMenu::~OwnWindowMenu() {
     if (window_) {
         window_->removeEventFilter(this);
+    }
+    if (qApp != nullptr) {
+        qApp->removeEventFilter(this);
     }
     delete altSpace_.data();
     for (const QPointer<QShortcut>& shortcut : menuKeys_) {
@@ -55,24 +63,39 @@ OwnWindowMenu::~OwnWindowMenu() {
 
 void OwnWindowMenu::PopUpAtCorner() {
     if (window_) {
-        Open(window_->mapToGlobal(QPoint(0, 0)));
+        Open(QPoint(0, 0), window_->mapToGlobal(QPoint(0, 0)));
     }
 }
 
-void OwnWindowMenu::Open(const QPoint& global) {
+void OwnWindowMenu::Open(const QPoint& inWindow, const QPoint& global) {
     if (window_ && inWindow_) {
-        inWindow_->Open(window_->mapFromGlobal(global));
+        // From the window's own coordinates: under XWayland the window's place on the screen,
+        // which a global point would go through, is the compositor's.
+        inWindow_->Open(inWindow);
     } else if (window_ && menu_) {
         menu_->popup(global);
     }
 }
 
 bool OwnWindowMenu::eventFilter(QObject* watched, QEvent* event) {
+    if (inWindow_ && window_ && event->type() == QEvent::ContextMenu && watched != window_ &&
+        watched->isWidgetType()) {
+        auto* control = static_cast<QWidget*>(watched);
+        if (window_->isAncestorOf(control) && control != inWindow_ && !inWindow_->isAncestorOf(control)) {
+            event->accept();
+            if (!mayOpen_ || mayOpen_()) {
+                const auto* click = static_cast<QContextMenuEvent*>(event);
+                Open(control->mapTo(window_, click->pos()), click->globalPos());
+            }
+            return true;
+        }
+    }
     if (watched == window_ && event->type() == QEvent::ContextMenu && menu_ != nullptr) {
         if (mayOpen_ && !mayOpen_()) {
             return false;
         }
-        Open(static_cast<QContextMenuEvent*>(event)->globalPos());
+        const auto* click = static_cast<QContextMenuEvent*>(event);
+        Open(click->pos(), click->globalPos());
         event->accept();
         return true;
     }

@@ -36,7 +36,7 @@ protected:
 
 private:
     void PopUpAtCorner();
-    void Open(const QPoint& global);
+    void Open(const QPoint& inWindow, const QPoint& global);
 
     QPointer<QWidget> window_;
     QPointer<QMenu> menu_;

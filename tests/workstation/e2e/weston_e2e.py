@@ -325,6 +325,29 @@ def run(desktop, app, mode, results, shots, program_log):
 
     desktop.move((field[0] + 150, field[1] + 14))
     desktop.xdotool("click", 1)
+    # A right click on the field opens a menu at the click: under XWayland the window's own,
+    # drawn inside the window, natively the field's popup. Its first item is right of the click.
+    at = (field[0] + 150, field[1] + 14)
+    first_item = (at[0] + 20, at[1] + 4, at[0] + 90, at[1] + 22)
+    # Once the field shows its focus, which the left click gave it.
+    last = [None]
+
+    def settled():
+        frame = desktop.grab()
+        same = last[0] is not None and frame.region(first_item) == last[0].region(first_item)
+        last[0] = frame
+        return frame if same else None
+
+    before = wait_for("the entry field never settled", 10, settled, step=0.3)
+    desktop.xdotool("click", 3)
+    wait_for("a right click on the field opened no menu at the click", 10,
+             lambda: program_alive() and desktop.grab().region(first_item) != before.region(first_item))
+    shot("4-field-menu")
+
+    # Once: a second Esc would be the entry screen's own, which ends the program.
+    desktop.xdotool("key", "Escape")
+    wait_for("Esc did not close the menu on the field", 10,
+             lambda: program_alive() and desktop.grab().region(first_item) == before.region(first_item))
     desktop.move(park)
     type_into(field, "417")
     shot("4-code")
