@@ -117,7 +117,7 @@ class Desktop:
         if (int(where["X"]), int(where["Y"])) != tuple(point):
             self.xdotool("mousemove", "--sync", *point)
 
-    def x11_windows(self, name=""):
+    def x11_windows(self, name):
         """The mapped windows of XWayland's display by name: what the compositor may stack
         under a full-screen window is seen there all the same."""
         found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name], capture_output=True,
